@@ -1,0 +1,16 @@
+#pragma once
+// Start-up and shutdown of the framework's units, in their fixed order: the
+// main thread is recorded, the log unit learns the default log name and the
+// program folder, and the log thread starts last; shutdown runs in reverse,
+// the log thread first.
+#include <string>
+
+class FrameworkStartup {
+public:
+    // executablePath: empty means the running executable; tests pass a path in
+    // a temporary folder to give the process another program folder.
+    explicit FrameworkStartup(const std::string& executablePath = "");
+    ~FrameworkStartup();
+    FrameworkStartup(const FrameworkStartup&) = delete;
+    FrameworkStartup& operator=(const FrameworkStartup&) = delete;
+};

@@ -1,0 +1,162 @@
+#include "framework/params/T_Param.h"
+
+#include "framework/log/FuncsLog.h"
+#include "framework/platform/Process.h"
+#include "framework/system/T_FileName.h"
+#include "framework/text/CaseFold.h"
+#include "framework/text/DateTime.h"
+
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+// Name of a line: the text before its first "="; a line without "=" has none.
+bool LineName(const std::string& line, std::string& name) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos)
+        return false;
+    name = line.substr(0, eq);
+    return true;
+}
+
+std::string LineValue(const std::string& line) { return line.substr(line.find('=') + 1); }
+
+// The first line whose name equals cName in the locale's case rules.
+const std::string* FindLine(const std::vector<std::string>& lines, const std::string& cName) {
+    std::string name;
+    for (const auto& line : lines)
+        if (LineName(line, name) && text::SameText(name, cName))
+            return &line;
+    return nullptr;
+}
+
+std::vector<std::string> SplitLines(const std::string& s) {
+    std::vector<std::string> lines;
+    std::string cur;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+        } else {
+            cur += s[i];
+        }
+    }
+    if (!cur.empty())
+        lines.push_back(cur);
+    return lines;
+}
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+std::string VersionText(const std::string& exe) {
+    struct stat st {};
+    const std::string date = ::stat(exe.c_str(), &st) == 0 ? text::ShortDate(text::FromTimeT(st.st_mtime)) : "";
+    return GetFileVersion(exe) + " от " + date;
+}
+
+} // namespace
+
+T_Param::T_Param(std::vector<std::string> args, const std::string& executablePath)
+    : fileAppl_(executablePath.empty() ? platform::ExecutablePath() : executablePath), arguments_(std::move(args)) {
+    cvApplicationVersion = VersionText(fileAppl_);
+    const std::string dir = cPathAppl();
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0)
+        throw std::system_error(errno, std::generic_category(), "chdir " + dir);
+    rvLstCom = arguments_;
+
+    std::string name;
+    for (const auto& arg : rvLstCom)
+        if (LineName(arg, name) && text::SameText(name, "/i")) {
+            cvFileIni = Trim(LineValue(arg));
+            break;
+        }
+    if (cvFileIni.empty())
+        cvFileIni = T_FileName::ChangeFileExt(fileAppl_, ".ini");
+
+    struct stat st {};
+    if (::stat(cvFileIni.c_str(), &st) == 0) {
+        std::ifstream in(cvFileIni, std::ios::binary);
+        if (!in)
+            throw std::system_error(errno, std::generic_category(), "Cannot read " + cvFileIni);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        rvLstIni = SplitLines(text::DecodeWithBom(bytes, text::AnsiCodePage()));
+    }
+}
+
+void T_Param::AddParam(const std::string& cName, const std::string& cDefault, const std::string& cDescr) {
+    R_Par par{cName, cDefault, cDescr};
+    if (const std::string* line = FindLine(rvLstIni, cName))
+        par.cVal = LineValue(*line);
+    if (const std::string* arg = FindLine(rvLstCom, cName))
+        par.cVal = LineValue(*arg);
+    rvLstVal.push_back(std::move(par));
+}
+
+std::string T_Param::ValueByName(const std::string& cfName) const { return ValueByIndex(IndexByName(cfName)); }
+
+int T_Param::IndexByName(const std::string& cfName) const {
+    for (size_t i = 0; i < rvLstVal.size(); ++i)
+        if (text::SameTextAscii(rvLstVal[i].cName, cfName))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string T_Param::ValueByIndex(int ifIndex) const {
+    if (ifIndex < 0 || ifIndex >= Count())
+        return {};
+    return rvLstVal[static_cast<size_t>(ifIndex)].cVal;
+}
+
+void T_Param::SetValueByIndex(int index, const std::string& value) {
+    if (index >= 0 && index < Count())
+        rvLstVal[static_cast<size_t>(index)].cVal = value;
+}
+
+void T_Param::FreeLists() {
+    rvLstCom.clear();
+    rvLstCom.shrink_to_fit();
+    rvLstIni.clear();
+    rvLstIni.shrink_to_fit();
+}
+
+bool T_Param::ParamExists(const std::string& ParamName) const {
+    for (const auto& arg : arguments_)
+        if (text::SameTextAscii(arg, ParamName))
+            return true;
+    return false;
+}
+
+bool T_Param::StrToBoolean(const std::string& cfVal, const std::string& cfMask) {
+    if (cfVal.empty())
+        return false;
+    const std::string mask = cfMask.empty() ? "TRUE" : text::UpperText(cfMask.substr(0, cfMask.find(';')));
+    return text::UpperText(cfVal) == mask;
+}
+
+void T_Param::SaveToFile(const std::string& cfFileIni, text::CodePage codePage) const {
+    std::string content;
+    for (const auto& par : rvLstVal) {
+        if (!par.cDescr.empty())
+            content += "//" + par.cDescr + "\r\n";
+        content += par.cName + "=" + par.cVal + "\r\n";
+    }
+    const std::string bytes = text::Encode(content, codePage);
+    std::ofstream out(cfFileIni, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())
+        throw std::system_error(errno ? errno : EIO, std::generic_category(), "Cannot write " + cfFileIni);
+}
+
+std::string T_Param::cAppl() const { return T_FileName::ExtractFileName(fileAppl_); }
+
+std::string T_Param::cPathAppl() const { return T_FileName::ExtractFileFolder(fileAppl_); }

@@ -1,0 +1,23 @@
+#pragma once
+// The calling process and thread.
+#include <string>
+
+namespace platform {
+
+// Full path of the running executable.
+std::string ExecutablePath();
+int CurrentProcessId();
+long CurrentThreadId();
+
+// The main thread is the one that called RecordMainThread (the framework's
+// start-up does, first thing).
+void RecordMainThread();
+bool IsMainThread();
+
+// "[main]" on the main thread, else "[<thread id>]": the tag of log lines.
+std::string ThreadTag();
+
+// Lowest scheduling priority for the calling thread (the log thread's).
+void SetCurrentThreadLowestPriority();
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#include "framework/platform/Process.h"
+
+#include <atomic>
+#include <climits>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+std::atomic<long> g_mainThreadId{0};
+}
+
+std::string ExecutablePath() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+int CurrentProcessId() { return static_cast<int>(::getpid()); }
+
+long CurrentThreadId() { return static_cast<long>(::syscall(SYS_gettid)); }
+
+void RecordMainThread() { g_mainThreadId.store(CurrentThreadId()); }
+
+bool IsMainThread() {
+    const long main = g_mainThreadId.load();
+    // Before start-up records it, the process's first thread counts as main.
+    return main != 0 ? main == CurrentThreadId() : CurrentThreadId() == CurrentProcessId();
+}
+
+std::string ThreadTag() { return IsMainThread() ? "[main]" : "[" + std::to_string(CurrentThreadId()) + "]"; }
+
+void SetCurrentThreadLowestPriority() {
+    sched_param param{};
+    param.sched_priority = 0;
+    ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &param);
+}
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#include "framework/platform/UniqueFd.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+void UniqueFd::reset(int fd) {
+    const int old = std::exchange(fd_, fd);
+    if (old >= 0)
+        ::close(old); // not retried: on Linux the descriptor is gone even after EINTR
+}
+
+UniqueFd OpenFd(const std::string& path, int flags, int mode, std::error_code& ec) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        ec = std::error_code(errno, std::generic_category());
+    else
+        ec.clear();
+    return UniqueFd(fd);
+}
+
+bool WriteAll(int fd, const void* data, size_t size, std::error_code& ec) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ec = std::error_code(errno, std::generic_category());
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    ec.clear();
+    return true;
+}
+
+} // namespace platform

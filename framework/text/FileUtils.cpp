@@ -1,0 +1,133 @@
+#include "framework/text/FileUtils.h"
+
+#include "framework/platform/FileShare.h"
+#include "framework/platform/PathStyle.h"
+#include "framework/text/CodePage.h"
+
+#include <cmath>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace text {
+
+namespace {
+constexpr int kTries = 16;
+constexpr auto kPause = std::chrono::milliseconds(200);
+constexpr double kFileTimePerDay = 864000000000.0;
+constexpr double kDaysFrom1601To1899 = 109205.0;
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+} // namespace
+
+std::string IncludeTrailingBackslash(const std::string& s) {
+    if (s.empty() || s.back() == '\\' || s.back() == '/')
+        return s;
+    return s + platform::PathDelimiter(platform::NativePathStyle());
+}
+
+void WriteTextOEM(const std::string& fileName, const std::string& s) {
+    const std::string bytes = Encode(s + "\r\n", OemCodePage());
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        std::error_code ec;
+        platform::UniqueFd fd = platform::OpenExclusive(fileName, O_WRONLY | O_CREAT, 0644, ec);
+        if (fd && ::ftruncate(fd.get(), 0) == 0 && platform::WriteAll(fd.get(), bytes.data(), bytes.size(), ec))
+            return;
+        std::this_thread::sleep_for(kPause);
+    }
+}
+
+bool CanOpenRead(const std::string& fileName) {
+    std::error_code ec;
+    return static_cast<bool>(platform::OpenExclusive(fileName, O_RDONLY, 0, ec));
+}
+
+bool CanOpenWrite(const std::string& fileName) {
+    if (!Exists(fileName))
+        return true;
+    std::error_code ec;
+    return static_cast<bool>(platform::OpenExclusive(fileName, O_RDWR, 0, ec));
+}
+
+bool DeleteFolder(const std::string& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = folder + "/" + name;
+            struct stat est {};
+            if (::lstat(path.c_str(), &est) == 0 && S_ISDIR(est.st_mode))
+                DeleteFolder(path);
+            else
+                ::unlink(path.c_str()); // files and links alike: a link is never followed
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(folder.c_str());
+    return true;
+}
+
+bool FileContainsText(const std::string& fileName, const std::string& needle, uint64_t maximum) {
+    if (!Exists(fileName))
+        return false;
+    for (int attempt = 0; attempt < kTries && !CanOpenRead(fileName); ++attempt)
+        std::this_thread::sleep_for(kPause);
+    std::error_code ec;
+    platform::UniqueFd fd = platform::OpenExclusive(fileName, O_RDONLY, 0, ec);
+    if (!fd)
+        throw std::system_error(ec, fileName);
+    std::string head(static_cast<size_t>(std::min<uint64_t>(maximum, 1u << 30)), '\0');
+    size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(fd.get(), head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    head.resize(got);
+    return !needle.empty() && head.find(needle) != std::string::npos;
+}
+
+std::string FileToAnsi(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        return {};
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+DateTime FileTimeToDateTime(uint64_t fileTime) {
+    return {static_cast<double>(fileTime) / kFileTimePerDay - kDaysFrom1601To1899};
+}
+
+uint64_t DateTimeToFileTime(DateTime dt) {
+    return static_cast<uint64_t>(std::llround((dt.days + kDaysFrom1601To1899) * kFileTimePerDay));
+}
+
+bool SetFileDateTime(const std::string& fileName, uint64_t fileTime, int kind) {
+    std::error_code ec;
+    platform::UniqueFd fd = platform::OpenFd(fileName, O_WRONLY, 0, ec);
+    if (!fd || (kind != 0 && kind != 1))
+        return false; // POSIX keeps no settable creation time
+    // The FILETIME is read as local time, as the Windows build does.
+    const std::time_t t = ToTimeT(FileTimeToDateTime(fileTime));
+    timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+    times[kind == 0 ? 0 : 1] = {t, 0};
+    return ::futimens(fd.get(), times) == 0;
+}
+
+bool SetFileWriteTime(const std::string& fileName, uint64_t fileTime) { return SetFileDateTime(fileName, fileTime, 1); }
+
+} // namespace text

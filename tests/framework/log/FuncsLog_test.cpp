@@ -1,0 +1,149 @@
+#include "framework/log/FuncsLog.h"
+
+#include "framework/platform/FileShare.h"
+#include "framework/platform/Process.h"
+#include "tests/framework/log/LogFixture.h"
+#include "tests/support/FileBytes.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <thread>
+
+using testsupport::ReadBytes;
+using testsupport::ReadLogLines;
+using testsupport::SetAgeDays;
+using testsupport::WriteBytes;
+namespace fs = std::filesystem;
+
+using FuncsLog = LogFixture;
+
+TEST_F(FuncsLog, LineFormatEncodingAndDayFileName) {
+    WriteLog("Info: Первая строка");
+    long workerId = 0;
+    std::thread([&] {
+        workerId = platform::CurrentThreadId();
+        WriteLog("Info: Первая строка");
+    }).join();
+
+    const std::string bytes = ReadBytes(DayFile());
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\xFF'), 1) << "only the new file gets a byte order mark";
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));
+
+    const auto lines = ReadLogLines(DayFile());
+    ASSERT_EQ(lines.size(), 2u);
+    const std::regex stamp(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d:\d{3} )");
+    EXPECT_TRUE(std::regex_search(lines[0], std::regex("^" + std::string(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d:\d{3})") +
+                                                       R"( \[main\] Info: Первая строка$)")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_search(lines[1], stamp));
+    EXPECT_EQ(lines[1].substr(24), "[" + std::to_string(workerId) + "] Info: Первая строка");
+}
+
+TEST_F(FuncsLog, EmptyMessageWritesNothing) {
+    WriteLog("");
+    EXPECT_FALSE(fs::exists(LogsDir()));
+}
+
+TEST_F(FuncsLog, PrefixReplacesStampAndTag) {
+    WriteLog("text", "", "P");
+    EXPECT_EQ(ReadLogLines(DayFile()), std::vector<std::string>{"P text"});
+}
+
+TEST_F(FuncsLog, LogNameWithFolderIsTheFileItself) {
+    const std::string trace = root_ / "trace.txt";
+    WriteLog("x", trace);
+    EXPECT_EQ(ReadLogLines(trace).size(), 1u);
+    EXPECT_FALSE(fs::exists(LogsDir()));
+
+    WriteLog("lost", root_ / "missing/trace.txt");
+    EXPECT_FALSE(fs::exists(root_ / "missing"));
+
+    WriteLog("y", "Hangup");
+    EXPECT_TRUE(fs::exists(DayFile("Hangup")));
+}
+
+TEST_F(FuncsLog, HousekeepingDeletesFilesOlderThan90DaysOnTheFirstLine) {
+    fs::create_directories(LogsDir() + "old.dir");
+    for (const char* name : {"a.log", "b.txt", "c.el", "d.dat"}) {
+        WriteBytes(LogsDir() + name, "x");
+        SetAgeDays(LogsDir() + name, 91);
+    }
+    for (const char* name : {"young.log", "young.txt"}) {
+        WriteBytes(LogsDir() + name, "x");
+        SetAgeDays(LogsDir() + name, 89);
+    }
+    SetAgeDays(LogsDir() + "old.dir", 91);
+
+    WriteLog("Info: trigger");
+    for (const char* gone : {"a.log", "b.txt", "c.el"})
+        EXPECT_FALSE(fs::exists(LogsDir() + gone)) << gone;
+    for (const char* kept : {"d.dat", "young.log", "young.txt", "old.dir"})
+        EXPECT_TRUE(fs::exists(LogsDir() + kept)) << kept;
+
+    const auto lines = ReadLogLines(DayFile());
+    ASSERT_EQ(lines.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        const char* pattern[] = {"*.log", "*.txt", "*.el"};
+        EXPECT_EQ(lines[i].substr(24), "[main] Delete_old_logs: " + LogsDir() + pattern[i] + " deleted 1 items");
+    }
+    EXPECT_TRUE(lines[3].ends_with("Info: trigger"));
+
+    // Only the first line of the day cleans up.
+    WriteBytes(LogsDir() + "late.log", "x");
+    SetAgeDays(LogsDir() + "late.log", 100);
+    WriteLog("Info: second");
+    EXPECT_TRUE(fs::exists(LogsDir() + "late.log"));
+}
+
+TEST_F(FuncsLog, FirstLineToAFolderNameUsesUpTheDaysHousekeeping) {
+    fs::create_directories(LogsDir());
+    WriteBytes(LogsDir() + "a.log", "x");
+    SetAgeDays(LogsDir() + "a.log", 91);
+    WriteLog("x", root_ / "trace.txt");
+    WriteLog("Info: later");
+    EXPECT_TRUE(fs::exists(LogsDir() + "a.log"));
+}
+
+TEST_F(FuncsLog, LineIsDroppedWhileAnotherHolderHasTheFile) {
+    WriteLog("first");
+    std::error_code ec;
+    auto holder = platform::OpenExclusive(DayFile(), O_RDONLY, 0, ec);
+    ASSERT_TRUE(holder);
+    WriteLog("lost");
+    holder.reset();
+    WriteLog("third");
+    const auto lines = ReadLogLines(DayFile());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[1].ends_with("third"));
+}
+
+TEST_F(FuncsLog, EightThreadsWritingAtOnceLoseNoLine) {
+    constexpr int kThreads = 8, kLines = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i)
+                WriteLog("w" + std::to_string(t) + "-" + std::to_string(i));
+        });
+    for (auto& th : threads)
+        th.join();
+    const auto lines = ReadLogLines(DayFile());
+    std::set<std::string> seen;
+    for (const auto& l : lines)
+        seen.insert(l.substr(l.rfind(' ') + 1));
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+TEST(FuncsLogVersion, SidecarVersionText) {
+    testsupport::TempDir dir;
+    WriteBytes(dir / "fbserver", "");
+    EXPECT_EQ(GetFileVersion(dir / "fbserver"), "");
+    WriteBytes(dir / "fbserver.version", " 3.0.11.33637 \n");
+    EXPECT_EQ(GetFileVersion(dir / "fbserver"), "3.0.11.33637");
+}

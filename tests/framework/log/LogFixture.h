@@ -1,0 +1,26 @@
+#pragma once
+// A program folder in a temporary directory with the framework started for it,
+// so the day's log lands in <tmp>/Tovan/Convertor/Logs/.
+#include "framework/FrameworkStartup.h"
+#include "framework/text/DateTime.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+class LogFixture : public testing::Test {
+protected:
+    void SetUp() override { startup_ = std::make_unique<FrameworkStartup>(layout_.executable); }
+    void TearDown() override { startup_.reset(); }
+
+    std::string LogsDir() const { return layout_.programDir + "Logs/"; }
+    std::string DayFile(const std::string& name = "dbconvertor") const {
+        const auto p = text::DecodeDateTime(text::Now());
+        return LogsDir() + name + std::to_string(p.year) + "_" + std::to_string(p.month) + "_" +
+               std::to_string(p.day) + ".txt";
+    }
+
+    testsupport::TempDir root_;
+    testsupport::ProgramLayout layout_{root_};
+    std::unique_ptr<FrameworkStartup> startup_;
+};

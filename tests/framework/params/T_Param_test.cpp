@@ -1,0 +1,136 @@
+#include "framework/params/T_Param.h"
+
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using testsupport::ProgramLayout;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+namespace {
+
+class ParamTest : public testing::Test {
+protected:
+    void SetUp() override { oldCwd_ = std::filesystem::current_path(); }
+    void TearDown() override { std::filesystem::current_path(oldCwd_); }
+
+    // The parameter object of a program installed in a temporary folder, with
+    // one registered parameter "AliasBase".
+    std::unique_ptr<T_Param> Make(const std::string& iniBytes, std::vector<std::string> args) {
+        if (!iniBytes.empty())
+            WriteBytes(layout_.programDir + "dbconvertor.ini", iniBytes);
+        auto p = std::make_unique<T_Param>(std::move(args), layout_.executable);
+        p->AddParam("AliasBase", "Default", "Псевдоним базы");
+        return p;
+    }
+
+    TempDir root_;
+    ProgramLayout layout_{root_};
+    std::filesystem::path oldCwd_;
+};
+
+} // namespace
+
+TEST_F(ParamTest, CommandLineOverIniOverDefault) {
+    struct Case {
+        const char* ini;
+        std::vector<std::string> args;
+        const char* value;
+    } cases[] = {
+        {"", {}, "Default"},
+        {"AliasBase=Main\r\n", {}, "Main"},
+        {"AliasBase=Main\r\n", {"AliasBase="}, ""},
+        {"AliasBase=Main\r\n", {"aliasbase=Cmd"}, "Cmd"},
+        {"AliasBase = Main\r\n", {}, "Default"},
+        {"aliasbase=Main\r\n", {}, "Main"},
+        {"AliasBase=First\r\nAliasBase=Second\r\n", {}, "First"},
+        {"AliasBase=\xD0\x91\xD0\xB0\xD0\xB7\xD0\xB0 1 \n", {}, "База 1 "},
+        {"\xEF\xBB\xBF" "AliasBase=Склад\r\n", {}, "Склад"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(layout_.programDir + "dbconvertor.ini");
+        auto p = Make(c.ini, c.args);
+        EXPECT_EQ(p->ValueByName("ALIASBASE"), c.value) << c.ini;
+    }
+}
+
+TEST_F(ParamTest, Utf16IniIsReadByItsByteOrderMark) {
+    auto p = Make(std::string("\xFF\xFE" "A\0=\0\x16\x04\r\0\n\0", 12), {});
+    p->AddParam("A", "", "");
+    EXPECT_EQ(p->ValueByName("A"), "Ж");
+}
+
+TEST_F(ParamTest, IniFileNamedByTheIArgument) {
+    WriteBytes(layout_.programDir + "x.ini", "AliasBase=FromX\r\n");
+    auto p = Make("AliasBase=Main\r\n", {"/i= x.ini "});
+    EXPECT_EQ(p->cFileIni(), "x.ini");
+    EXPECT_EQ(p->ValueByName("AliasBase"), "FromX");
+
+    const std::string other = root_ / "cfg.ini";
+    WriteBytes(other, "AliasBase=FromCfg\r\n");
+    auto q = Make("", {"/I=" + other});
+    EXPECT_EQ(q->cFileIni(), other);
+    EXPECT_EQ(q->ValueByName("AliasBase"), "FromCfg");
+}
+
+TEST_F(ParamTest, ProgramFolderBecomesTheCurrentDirectory) {
+    auto p = Make("", {});
+    EXPECT_EQ(std::filesystem::current_path().string() + "/", layout_.programDir);
+    EXPECT_EQ(p->cPathAppl(), layout_.programDir);
+    EXPECT_EQ(p->cAppl(), "dbconvertor");
+    EXPECT_EQ(p->cFileIni(), layout_.executable + ".ini");
+    EXPECT_TRUE(p->cApplicationVersion().starts_with(" от ")) << p->cApplicationVersion();
+}
+
+TEST_F(ParamTest, SwitchesAndIndexes) {
+    auto p = Make("", {"/run", "x=1"});
+    EXPECT_TRUE(p->ParamExists("/RUN"));
+    EXPECT_FALSE(Make("", {"/RUN=1"})->ParamExists("/RUN"));
+    EXPECT_EQ(p->ValueByIndex(-1), "");
+    EXPECT_EQ(p->ValueByIndex(p->Count()), "");
+    p->SetValueByIndex(p->Count(), "x");
+    EXPECT_EQ(p->Count(), 1);
+    EXPECT_EQ(p->IndexByName("nothing"), -1);
+    p->FreeLists();
+    EXPECT_TRUE(p->ParamExists("/Run"));
+    EXPECT_EQ(p->ValueByName("AliasBase"), "Default");
+}
+
+TEST(ParamStrToBoolean, Table) {
+    struct Case {
+        const char* value;
+        const char* mask;
+        bool result;
+    } cases[] = {
+        {"true", "", true}, {"", "", false},      {"1", "YES;1", false}, {"yes", "ДА;YES", false},
+        {"да", "ДА;YES", true}, {" true", "", false}, {"Yes", "yes", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(T_Param::StrToBoolean(c.value, c.mask), c.result) << c.value << " / " << c.mask;
+}
+
+TEST_F(ParamTest, SaveWritesDescriptionsAndValuesWithCrLf) {
+    auto p = Make("", {});
+    p->AddParam("timeout", "", "");
+    p->AddParam("FirebirdNum", "3", "Версия Firebird");
+    p->SetValueByIndex(0, "Склад");
+    const std::string file = root_ / "out.ini";
+    p->SaveToFile(file);
+    EXPECT_EQ(ReadBytes(file), "//Псевдоним базы\r\nAliasBase=Склад\r\ntimeout=\r\n//Версия Firebird\r\nFirebirdNum=3\r\n");
+
+    // The Windows rendering: the same lines in code page 1251.
+    p->SaveToFile(file, text::CodePage::Cp1251);
+    const std::string bytes = ReadBytes(file);
+    EXPECT_EQ(bytes.substr(0, 8), "//\xCF\xF1\xE5\xE2\xE4\xEE");
+    EXPECT_TRUE(text::Decode(bytes, text::CodePage::Cp1251).starts_with("//Псевдоним базы\r\nAliasBase=Склад\r\n"));
+}
+
+TEST_F(ParamTest, UnwritableIniRaises) {
+    auto p = Make("", {});
+    EXPECT_THROW(p->SaveToFile(root_ / "no/such/dir/x.ini"), std::system_error);
+}

@@ -1,0 +1,49 @@
+#include "framework/text/CaseFold.h"
+#include "framework/text/CodePage.h"
+#include "framework/text/Unicode.h"
+
+#include <gtest/gtest.h>
+
+using namespace text;
+
+TEST(CodePage, GoldenBytesOfCyrillicText) {
+    EXPECT_EQ(Encode("Привет, Ёж №1", CodePage::Cp1251), "\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6 \xB9" "1");
+    EXPECT_EQ(Encode("Привет, Ёж №1", CodePage::Cp866), "\x8F\xE0\xA8\xA2\xA5\xE2, \xF0\xA6 \xFC" "1");
+    EXPECT_EQ(Encode("Ω", CodePage::Cp1251), "?");
+}
+
+TEST(CodePage, EveryAssignedByteRoundTrips) {
+    for (CodePage cp : {CodePage::Cp1251, CodePage::Cp866}) {
+        for (int b = 0; b < 256; ++b) {
+            if (cp == CodePage::Cp1251 && b == 0x98)
+                continue; // unassigned in 1251
+            const std::string byte(1, static_cast<char>(b));
+            EXPECT_EQ(Encode(Decode(byte, cp), cp), byte) << "byte " << b;
+        }
+    }
+}
+
+TEST(CodePage, ByteOrderMarkNamesTheEncoding) {
+    EXPECT_EQ(DecodeWithBom("\xEF\xBB\xBF" "Ж", CodePage::Cp1251), "Ж");
+    EXPECT_EQ(DecodeWithBom(std::string("\xFF\xFE\x16\x04" "A\0", 6), CodePage::Utf8), "ЖA");
+    EXPECT_EQ(DecodeWithBom(std::string("\xFE\xFF\x04\x16", 4), CodePage::Utf8), "Ж");
+    EXPECT_EQ(DecodeWithBom("\xC6", CodePage::Cp1251), "Ж");
+    EXPECT_EQ(DecodeWithBom("\xD0\x96", CodePage::Utf8), "Ж");
+}
+
+TEST(CaseFold, LocaleRulesFoldLatinAndCyrillic) {
+    EXPECT_EQ(UpperText("ёжик Hello ґ"), "ЁЖИК HELLO Ґ");
+    EXPECT_EQ(LowerText("ЁЖИК HELLO"), "ёжик hello");
+    EXPECT_TRUE(SameText("ПУТЬ\\db.FDB", "путь\\DB.fdb"));
+}
+
+TEST(CaseFold, AsciiRuleLeavesCyrillicAlone) {
+    EXPECT_TRUE(SameTextAscii("FirebirdServerDefaultInstance", "firebirdserverdefaultinstance"));
+    EXPECT_FALSE(SameTextAscii("Сервис", "сервис"));
+    EXPECT_EQ(UpperAscii("gbak.exe ж"), "GBAK.EXE ж");
+}
+
+TEST(Unicode, Utf16LeBytesOfTheLogFile) {
+    EXPECT_EQ(Utf8ToUtf16LeBytes("Aж"), std::string("A\0\x36\x04", 4));
+    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("𝄞 ж")), "𝄞 ж");
+}

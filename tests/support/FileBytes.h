@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+// Sets the file's modification time to now minus the given days.
+void SetAgeDays(const std::string& path, double days);
+// A UTF-16LE log file (with BOM) decoded into its lines (CR LF removed).
+std::vector<std::string> ReadLogLines(const std::string& path);
+
+} // namespace testsupport
