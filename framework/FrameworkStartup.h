@@ -1,8 +1,8 @@
 #pragma once
 // Start-up and shutdown of the framework's units, in their fixed order: the
 // main thread is recorded, the log unit learns the default log name and the
-// program folder, and the log thread starts last; shutdown runs in reverse,
-// the log thread first.
+// program folder, the query helpers' cache is created, and the log thread
+// starts last; shutdown runs in reverse, the log thread first.
 #include <string>
 
 class FrameworkStartup {

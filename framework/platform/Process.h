@@ -20,4 +20,11 @@ std::string ThreadTag();
 // Lowest scheduling priority for the calling thread (the log thread's).
 void SetCurrentThreadLowestPriority();
 
+// The process's command line as one text: the arguments joined by blanks,
+// those holding a blank in double quotes.
+std::string ProcessCommandLine();
+
+// A debugger is attached to the process (it traces it).
+bool DebuggerAttached();
+
 } // namespace platform

@@ -21,6 +21,38 @@ namespace testsupport {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+namespace {
+
+// Firebird takes file names in its locale's character set: without a UTF-8
+// locale a database path with Cyrillic letters loses them.
+const char* const kUtf8Locale = "LC_ALL=C.UTF-8";
+
+// A null-terminated array of the strings' texts, for exec.
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (auto& s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& extra : extraEnv)
+            replaced = replaced || extra.rfind(name, 0) == 0;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return env;
+}
+
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::vector<std::string>& extraEnv, const std::string& stdinText, std::string& output) {
     int in[2], out[2];
@@ -32,21 +64,11 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
 
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e != nullptr; ++e)
-        envStore.emplace_back(*e);
-    for (const auto& e : extraEnv)
-        envStore.push_back(e);
-    std::vector<char*> envp;
-    for (auto& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> envStore = EnvironmentWith(extraEnv);
+    std::vector<char*> envp = Pointers(envStore);
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(argStore);
 
     pid_t pid = -1;
     const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -100,13 +122,26 @@ void FbInstance::Start() {
     if (pid_ > 0)
         return;
     const std::string server = programDir_ + "/firebird";
-    char* argv[] = {const_cast<char*>(server.c_str()), nullptr};
+    // A test that crashes must leave no server behind: the server gets SIGKILL
+    // when the thread that started it ends (setpriv sets that, then execs the
+    // kit's wrapper, which execs the server: one process). Its output goes to
+    // a file of the kit, so no test runner waits on a pipe the server holds.
+    std::vector<std::string> argStore{"/usr/bin/setpriv", "--pdeathsig", "KILL", "--", server};
+    std::vector<char*> argv = Pointers(argStore);
+    const std::string output = kitDir_ + "/server.out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setpgroup(&attr, 0); // its own process group, so a test's Ctrl-C does not race it
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    const int rc = ::posix_spawn(&pid_, server.c_str(), nullptr, &attr, argv, environ);
+    std::vector<std::string> envStore = EnvironmentWith({kUtf8Locale});
+    std::vector<char*> envp = Pointers(envStore);
+    const int rc = ::posix_spawn(&pid_, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         pid_ = -1;
         throw std::runtime_error("cannot start " + server + ": " + std::strerror(rc));
@@ -151,7 +186,7 @@ std::string FbInstance::Isql(const std::string& script, const std::string& datab
     if (!database.empty())
         args.push_back(Address(database));
     std::string output;
-    const int rc = RunProgram(programDir_ + "/isql", args, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + FbPassword()},
+    const int rc = RunProgram(programDir_ + "/isql", args, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + FbPassword(), kUtf8Locale},
                               script, output);
     if (rc != 0)
         throw std::runtime_error("isql failed (" + std::to_string(rc) + "): " + output);

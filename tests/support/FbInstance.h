@@ -1,7 +1,8 @@
 #pragma once
 // A private Firebird server for one test: a copy of a built kit in a folder
 // of the test, on a free port of 127.0.0.1, started directly (not as a
-// service) and stopped by its own pid when the object dies.
+// service) and stopped by its own pid when the object dies. The server also
+// ends when the thread that started it ends (a crashed test leaves none).
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -40,7 +41,11 @@ private:
     pid_t pid_ = -1;
 };
 
-// Runs a program with arguments and extra environment; returns its exit
+// The process's environment with the given "NAME=value" entries in place of
+// (or in addition to) its own.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEnv);
+
+// Runs a program with arguments and extra environment (overriding the process's own); returns its exit
 // status and collects stdout+stderr. stdinText is written to its input.
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::vector<std::string>& extraEnv, const std::string& stdinText, std::string& output);

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -39,6 +42,33 @@ void SetCurrentThreadLowestPriority() {
     sched_param param{};
     param.sched_priority = 0;
     ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &param);
+}
+
+std::string ProcessCommandLine() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string out;
+    size_t start = 0;
+    while (start < raw.size()) {
+        size_t end = raw.find('\0', start);
+        if (end == std::string::npos)
+            end = raw.size();
+        const std::string arg = raw.substr(start, end - start);
+        if (!out.empty())
+            out += ' ';
+        out += arg.find(' ') != std::string::npos ? "\"" + arg + "\"" : arg;
+        start = end + 1;
+    }
+    return out;
+}
+
+bool DebuggerAttached() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("TracerPid:", 0) == 0)
+            return std::strtol(line.c_str() + 10, nullptr, 10) != 0;
+    return false;
 }
 
 } // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// A private Firebird 3 server, a copy of the fixture database at a path
+// with Cyrillic letters and a blank, and the framework started for a
+// program folder of the test (so its log can be read).
+#include "framework/db/rConDB.h"
+#include "tests/framework/log/LogFixture.h"
+#include "tests/support/FbInstance.h"
+#include "tests/support/FbKits.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/FixtureDatabase.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class FbFixture : public LogFixture {
+protected:
+    // Connects through the kit's client (or the given library) as SYSDBA.
+    void Connect(TConDB& con, const std::string& charSet = "WIN1251", const std::string& library = "",
+                 const std::string& file = "") {
+        con.Connect("127.0.0.1", std::to_string(fb_.port()), charSet, "SYSDBA", testsupport::FbPassword(),
+                    file.empty() ? db_ : file, library.empty() ? fb_.clientLibrary() : library);
+    }
+
+    // Log lines without their time stamp and thread tag, from line `from` on.
+    std::vector<std::string> LogMessages(size_t from = 0) const {
+        std::vector<std::string> out;
+        if (!std::filesystem::exists(DayFile())) return out;
+        const auto lines = testsupport::ReadLogLines(DayFile());
+        for (size_t i = from; i < lines.size(); ++i) {
+            const size_t tag = lines[i].find("] ");
+            out.push_back(tag == std::string::npos ? lines[i] : lines[i].substr(tag + 2));
+        }
+        return out;
+    }
+    size_t LogMark() const { return LogMessages().size(); }
+
+    testsupport::FbInstance fb_{root_.path()};
+    std::string db_ = testsupport::MakeFixtureDatabase(root_.path());
+};
