@@ -1,0 +1,32 @@
+#include "framework/system/T_RegWin.h"
+
+#include "tests/framework/system/MachineRootFixture.h"
+#include "tests/framework/system/RunTool.h"
+
+#include <future>
+
+class RegistryConcurrencyTest : public MachineRootTest {};
+
+TEST_F(RegistryConcurrencyTest, TwoProcessesOfEightThreadsLoseNoWrite) {
+    constexpr int kThreads = 8, kCount = 40;
+    const std::string n = std::to_string(kThreads), c = std::to_string(kCount);
+    auto other = std::async(std::launch::async, [&] { return RunTool({REGISTRY_WRITER, "B", n, c}); });
+    const ToolResult own = RunTool({REGISTRY_WRITER, "A", n, c});
+    const ToolResult second = other.get();
+    ASSERT_EQ(own.status, 0) << own.output;
+    ASSERT_EQ(second.status, 0) << second.output;
+
+    std::vector<std::string> shared;
+    ASSERT_TRUE(T_RegWin::ListValName("HKEY_LOCAL_MACHINE\\SOFTWARE\\Load\\Shared\\", shared));
+    EXPECT_EQ(shared.size(), size_t{2 * kThreads * kCount});
+    for (const char* tag : {"A", "B"})
+        for (int t = 0; t < kThreads; ++t) {
+            const std::string who = std::string(tag) + "_" + std::to_string(t);
+            for (int i = 0; i < kCount; ++i) {
+                EXPECT_EQ(T_RegWin::ValIntGet("HKEY_LOCAL_MACHINE\\SOFTWARE\\Load\\" + who + "\\V" + std::to_string(i)), i);
+                EXPECT_EQ(T_RegWin::ValStrGet("HKEY_LOCAL_MACHINE\\SOFTWARE\\Load\\Shared\\" + who + "_" +
+                                              std::to_string(i)),
+                          who);
+            }
+        }
+}
