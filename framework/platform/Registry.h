@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -44,6 +45,10 @@ bool RegKeyExists_sys(RegRoot root, const std::string& keyPath, std::error_code&
 // nullopt with ec clear when the key or the value does not exist.
 std::optional<RegValue> RegReadValue_sys(RegRoot root, const std::string& keyPath, const std::string& name,
                                          std::error_code& ec);
+// Every value of the key, in the key's order; nullopt with ec clear when the key does not exist.
+std::optional<std::vector<std::pair<std::string, RegValue>>> RegReadValues_sys(RegRoot root,
+                                                                               const std::string& keyPath,
+                                                                               std::error_code& ec);
 // Creates the key and its missing parents.
 bool RegWriteValue_sys(RegRoot root, const std::string& keyPath, const std::string& name, const RegValue& value,
                        std::error_code& ec);

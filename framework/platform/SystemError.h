@@ -15,6 +15,7 @@ enum WinErrorCode : int {
     kErrorAccessDenied = 5,
     kErrorDiskFull = 112,
     kErrorInvalidName = 123,
+    kErrorBadExeFormat = 193,
     kErrorBadDb = 1009,
     kErrorServiceRequestTimeout = 1053,
     kErrorServiceAlreadyRunning = 1056,

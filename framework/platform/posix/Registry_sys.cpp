@@ -25,6 +25,25 @@ std::optional<RegValue> RegReadValue_sys(RegRoot root, const std::string& keyPat
     return value;
 }
 
+std::optional<std::vector<std::pair<std::string, RegValue>>> RegReadValues_sys(RegRoot root,
+                                                                               const std::string& keyPath,
+                                                                               std::error_code& ec) {
+    std::optional<std::vector<std::pair<std::string, RegValue>>> values;
+    hive::ReadHive(
+        root,
+        [&](pugi::xml_node top) {
+            pugi::xml_node key = hive::FindKey(top, SplitRegKeyPath(keyPath));
+            if (!key)
+                return;
+            values.emplace();
+            for (pugi::xml_node node : key.children("value"))
+                if (auto value = hive::ValueFromNode(node))
+                    values->emplace_back(node.attribute("name").value(), std::move(*value));
+        },
+        ec);
+    return values;
+}
+
 bool RegWriteValue_sys(RegRoot root, const std::string& keyPath, const std::string& name, const RegValue& value,
                        std::error_code& ec) {
     return hive::ChangeHive(

@@ -16,6 +16,7 @@ const char* WinText(int code) {
     case kErrorAccessDenied: return "Access is denied.";
     case kErrorDiskFull: return "There is not enough space on the disk.";
     case kErrorInvalidName: return "The filename, directory name, or volume label syntax is incorrect.";
+    case kErrorBadExeFormat: return "%1 is not a valid Win32 application.";
     case kErrorBadDb: return "The configuration registry database is corrupt.";
     case kErrorServiceRequestTimeout:
         return "The service did not respond to the start or control request in a timely fashion.";
@@ -58,6 +59,7 @@ int WinCodeFromErrno(int err) {
     case ENOTDIR: return kErrorPathNotFound;
     case ENAMETOOLONG:
     case EINVAL: return kErrorInvalidName;
+    case ENOEXEC: return kErrorBadExeFormat;
     case ENOSPC:
     case EDQUOT: return kErrorDiskFull;
     default: return kErrorInternal;

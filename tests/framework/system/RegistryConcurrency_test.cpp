@@ -1,7 +1,7 @@
 #include "framework/system/T_RegWin.h"
 
 #include "tests/framework/system/MachineRootFixture.h"
-#include "tests/framework/system/RunTool.h"
+#include "tests/support/FbInstance.h"
 
 #include <future>
 
@@ -10,11 +10,11 @@ class RegistryConcurrencyTest : public MachineRootTest {};
 TEST_F(RegistryConcurrencyTest, TwoProcessesOfEightThreadsLoseNoWrite) {
     constexpr int kThreads = 8, kCount = 40;
     const std::string n = std::to_string(kThreads), c = std::to_string(kCount);
-    auto other = std::async(std::launch::async, [&] { return RunTool({REGISTRY_WRITER, "B", n, c}); });
-    const ToolResult own = RunTool({REGISTRY_WRITER, "A", n, c});
-    const ToolResult second = other.get();
-    ASSERT_EQ(own.status, 0) << own.output;
-    ASSERT_EQ(second.status, 0) << second.output;
+    std::string ownOutput, otherOutput;
+    auto other = std::async(std::launch::async,
+                            [&] { return testsupport::RunProgram(REGISTRY_WRITER, {"B", n, c}, {}, "", otherOutput); });
+    ASSERT_EQ(testsupport::RunProgram(REGISTRY_WRITER, {"A", n, c}, {}, "", ownOutput), 0) << ownOutput;
+    ASSERT_EQ(other.get(), 0) << otherOutput;
 
     std::vector<std::string> shared;
     ASSERT_TRUE(T_RegWin::ListValName("HKEY_LOCAL_MACHINE\\SOFTWARE\\Load\\Shared\\", shared));
