@@ -201,7 +201,19 @@ void TZipper::ExtractAll(const std::string& folder, bool anyFormat) {
         archive_entry_set_pathname(e, (folder + name).c_str());
         if (const char* link = archive_entry_hardlink(e))
             archive_entry_set_hardlink(e, (folder + link).c_str());
-        if (archive_read_extract2(r.get(), e, w.get()) < ARCHIVE_WARN)
+        // Not archive_read_extract2: it turns a refused header into a warning.
+        if (archive_write_header(w.get(), e) < ARCHIVE_WARN)
+            throw TZipperError(FailureText("extracting", name, Error(w.get())));
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int data;
+        while ((data = archive_read_data_block(r.get(), &block, &size, &offset)) == ARCHIVE_OK)
+            if (archive_write_data_block(w.get(), block, size, offset) < ARCHIVE_WARN)
+                throw TZipperError(FailureText("extracting", name, Error(w.get())));
+        if (data < ARCHIVE_WARN)
+            throw TZipperError(FailureText("extracting", name, Error(r.get())));
+        if (archive_write_finish_entry(w.get()) < ARCHIVE_WARN)
             throw TZipperError(FailureText("extracting", name, Error(w.get())));
         if (Fsl)
             Fsl->push_back(name);

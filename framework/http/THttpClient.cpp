@@ -108,6 +108,24 @@ bool EntryIsFor(const std::string& entry, const std::string& hostPort) {
            entry[hostPort.size()] == ':';
 }
 
+// Bytes a URL may not carry as they are (blanks, controls, 8-bit text) are
+// percent-encoded at the wire; everything else is sent as the caller wrote it.
+std::string WireUrl(const std::string& url) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : url) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 template <typename T>
 void SetOpt(CURL* h, CURLoption option, T value) {
     const CURLcode rc = curl_easy_setopt(h, option, value);
@@ -160,7 +178,8 @@ void THttpClient::Perform(const std::string& url, const std::string* body, const
     if (!easy)
         throw THttpError("curl_easy_init");
     CURL* h = easy.get();
-    SetOpt(h, CURLOPT_URL, url.c_str());
+    const std::string wire = WireUrl(url);
+    SetOpt(h, CURLOPT_URL, wire.c_str());
     SetOpt(h, CURLOPT_NOSIGNAL, 1L);
     SetOpt(h, CURLOPT_ERRORBUFFER, errorText);
     SetOpt(h, CURLOPT_PROTOCOLS_STR, "http,https");

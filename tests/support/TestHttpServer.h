@@ -44,6 +44,60 @@ struct HttpScript {
     size_t patternSize = 0;
     size_t paceChunk = 1 << 20;
     int paceDelayMs = 0;
+
+    // Chainable setters: HttpScript().Body("x").FailTimes(2).
+    HttpScript& Status(int v) {
+        status = std::move(v);
+        return *this;
+    }
+    HttpScript& Body(std::string v) {
+        body = std::move(v);
+        return *this;
+    }
+    HttpScript& ContentType(std::string v) {
+        contentType = std::move(v);
+        return *this;
+    }
+    HttpScript& Headers(std::vector<std::pair<std::string, std::string>> v) {
+        headers = std::move(v);
+        return *this;
+    }
+    HttpScript& Encode(Encoding v) {
+        encoding = std::move(v);
+        return *this;
+    }
+    HttpScript& ContentEncodingName(std::string v) {
+        contentEncodingName = std::move(v);
+        return *this;
+    }
+    HttpScript& FailTimes(int v) {
+        failTimes = std::move(v);
+        return *this;
+    }
+    HttpScript& FailStatus(int v) {
+        failStatus = std::move(v);
+        return *this;
+    }
+    HttpScript& RedirectTo(std::string v) {
+        redirectTo = std::move(v);
+        return *this;
+    }
+    HttpScript& StallMs(int v) {
+        stallMs = std::move(v);
+        return *this;
+    }
+    HttpScript& PatternSize(size_t v) {
+        patternSize = std::move(v);
+        return *this;
+    }
+    HttpScript& PaceChunk(size_t v) {
+        paceChunk = std::move(v);
+        return *this;
+    }
+    HttpScript& PaceDelayMs(int v) {
+        paceDelayMs = std::move(v);
+        return *this;
+    }
 };
 
 struct SeenRequest {
