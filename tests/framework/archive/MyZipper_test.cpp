@@ -116,20 +116,12 @@ TEST_F(Zipper, ZipRoundTripStoresBareNamesAndListsEntriesInOrder) {
 TEST_F(Zipper, LaterSaveKeepsEntriesAndPasswordProtects) {
     WriteBytes(Dir("one.txt"), "1");
     WriteBytes(Dir("two.txt"), "2");
-    {
+    for (const char* name : {"one.txt", "two.txt"}) {
         TZipper z;
         z.SetFilename(Dir("p.zip"));
         z.SetBaseDir(root_.path());
         z.SetPassword("секрет");
-        z.AddFiles("one.txt");
-        z.Save();
-    }
-    {
-        TZipper z;
-        z.SetFilename(Dir("p.zip"));
-        z.SetBaseDir(root_.path());
-        z.SetPassword("секрет");
-        z.AddFiles("two.txt");
+        z.AddFiles(name);
         z.Save();
     }
     TZipper ok;
