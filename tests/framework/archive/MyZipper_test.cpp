@@ -2,7 +2,7 @@
 // archives that try to write outside the target folder.
 #include "framework/archive/MyZipper.h"
 
-#include "tests/framework/log/LogFixture.h"
+#include "tests/support/LogFixture.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/FileBytes.h"
 
