@@ -17,8 +17,8 @@ const std::string kRulesKey = std::string("HKEY_LOCAL_MACHINE\\") + platform::kF
 std::string RuleName(const std::string& exePath) { return "Allow " + T_FileName::ExtractFileName(exePath); }
 
 std::string RuleCommand(const std::string& exePath) {
-    return "netsh advfirewall firewall add rule name=\"" + RuleName(exePath) +
-           "\" dir=in action=allow program=\"" + exePath + "\"";
+    return "netsh advfirewall firewall add rule name=\"" + RuleName(exePath) + "\" dir=in action=allow program=\"" +
+           exePath + "\"";
 }
 
 bool RuleRegistered(const std::string& ruleName) {

@@ -46,8 +46,7 @@ bool RegKeyExists_sys(RegRoot root, const std::string& keyPath, std::error_code&
 std::optional<RegValue> RegReadValue_sys(RegRoot root, const std::string& keyPath, const std::string& name,
                                          std::error_code& ec);
 // Every value of the key, in the key's order; nullopt with ec clear when the key does not exist.
-std::optional<std::vector<std::pair<std::string, RegValue>>> RegReadValues_sys(RegRoot root,
-                                                                               const std::string& keyPath,
+std::optional<std::vector<std::pair<std::string, RegValue>>> RegReadValues_sys(RegRoot root, const std::string& keyPath,
                                                                                std::error_code& ec);
 // Creates the key and its missing parents.
 bool RegWriteValue_sys(RegRoot root, const std::string& keyPath, const std::string& name, const RegValue& value,

@@ -1,20 +1,12 @@
 #include "framework/system/RegKeyString.h"
 
 #include "framework/text/CaseFold.h"
+#include "framework/text/TextUtils.h"
 
 #include <array>
 #include <utility>
 
 namespace {
-
-std::string Trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
 
 const std::array<std::pair<const char*, platform::RegRoot>, 7> kRootNames{{
     {"HKEY_CLASSES_ROOT", platform::RegRoot::ClassesRoot},
@@ -34,7 +26,7 @@ RegKeyString RegKeyString::Parse(const std::string& cfKey) {
     k.valueName = lastDelimiter == std::string::npos ? cfKey : cfKey.substr(lastDelimiter + 1);
     k.namesKey = !cfKey.empty() && cfKey.back() == '\\';
 
-    const std::string trimmed = Trimmed(cfKey);
+    const std::string trimmed = text::Trim(cfKey);
     const auto firstSlash = trimmed.find('\\');
     if (firstSlash == std::string::npos)
         return k;

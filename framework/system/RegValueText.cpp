@@ -1,6 +1,7 @@
 #include "framework/system/RegValueText.h"
 
 #include "framework/text/Convert.h"
+#include "framework/text/TextUtils.h"
 #include "framework/text/Unicode.h"
 
 #include <algorithm>
@@ -20,20 +21,16 @@ std::string BinToText(const std::string& bytes) {
 }
 
 std::string TextToBin(const std::string& text) {
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
+    const std::string trimmed = text::Trim(text);
     std::string bytes;
-    size_t start = b;
-    while (start <= e) {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos || end > e)
-            end = e;
+    size_t start = 0;
+    while (start <= trimmed.size()) {
+        size_t end = trimmed.find(',', start);
+        if (end == std::string::npos)
+            end = trimmed.size();
         if (end > start) {
             // A piece is read as "$" + piece: no blanks, no sign of its own.
-            const std::string piece = text.substr(start, end - start);
+            const std::string piece = trimmed.substr(start, end - start);
             if (piece[0] == '-' || piece[0] == '+' || piece[0] == ' ' || piece[0] == '\t')
                 throw text::EConvertError("'$" + piece + "' is not a valid integer value");
             bytes += static_cast<char>(text::StrToInt("$" + piece) & 0xFF);

@@ -7,11 +7,12 @@
 #include "framework/text/CaseFold.h"
 
 #include <array>
-#include <csignal>
-#include <unistd.h>
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,9 +34,9 @@ TJclServiceState StateOf(platform::ServiceState s) { return static_cast<TJclServ
 
 TJclServiceTypes TypesOf(uint32_t type) {
     static const std::pair<uint32_t, TJclServiceType> bits[] = {
-        {0x001, TJclServiceType::stKernelDriver},     {0x002, TJclServiceType::stFileSystemDriver},
-        {0x004, TJclServiceType::stAdapter},          {0x008, TJclServiceType::stRecognizerDriver},
-        {0x010, TJclServiceType::stWin32OwnProcess},  {0x020, TJclServiceType::stWin32ShareProcess},
+        {0x001, TJclServiceType::stKernelDriver},      {0x002, TJclServiceType::stFileSystemDriver},
+        {0x004, TJclServiceType::stAdapter},           {0x008, TJclServiceType::stRecognizerDriver},
+        {0x010, TJclServiceType::stWin32OwnProcess},   {0x020, TJclServiceType::stWin32ShareProcess},
         {0x100, TJclServiceType::stInteractiveProcess}};
     TJclServiceTypes types;
     for (const auto& [bit, t] : bits)
@@ -55,8 +56,8 @@ void FillAll(TServiceRec& rec, const platform::ServiceInfo& info) {
     rec.DisplayName = info.displayName;
     rec.Description = info.description;
     rec.ObjectName = info.objectName;
-    rec.StartType = info.startType <= 4 ? static_cast<TJclServiceStartType>(info.startType)
-                                        : TJclServiceStartType::sstDisabled;
+    rec.StartType =
+        info.startType <= 4 ? static_cast<TJclServiceStartType>(info.startType) : TJclServiceStartType::sstDisabled;
     rec.ServiceType = TypesOf(info.serviceType);
 }
 
@@ -112,6 +113,72 @@ std::string JoinNames(const std::array<const char*, N>& names, size_t first = 0,
     return out;
 }
 
+// The registry writers: a failure is logged after logHead and gives False.
+bool Guarded(const std::string& logHead, const std::function<void()>& write) {
+    try {
+        write();
+        return true;
+    } catch (const std::exception& e) {
+        WriteLog(logHead + e.what());
+        return false;
+    }
+}
+
+// Name, command line and state of the first (or last) service that matches.
+TServiceRec FirstOrLast(const char* op, bool first, const std::function<bool(const platform::ServiceInfo&)>& match) {
+    TServiceRec rec;
+    std::string error;
+    const auto services = Refresh(error);
+    if (!error.empty())
+        WriteLog(std::string("Error: T_Service.") + op + ": ScManager.Refresh(True): " + error);
+    for (const auto& info : services)
+        if (match(info)) {
+            FillShort(rec, info);
+            if (first)
+                break;
+        }
+    return rec;
+}
+
+// A stop or a start: the texts of its failures, the state that makes the
+// request needless, and the request itself.
+struct RequestKind {
+    const char* refreshFailed;
+    const char* requestFailed;
+    TJclServiceState done;
+    std::error_code (*send)(const std::string& name);
+};
+const RequestKind kStop{"Error: T_Service.ServiceStop: ScManager.Refresh(True): ",
+                        "Error: T_Service.ServiceStop: NtSvc.Stop(False): ", TJclServiceState::ssStopped,
+                        platform::StopService_sys};
+const RequestKind kStart{"Error: ServiceStart: ScManager.Refresh(True): ", "Error: ServiceStart: NtSvc.Start(False): ",
+                         TJclServiceState::ssRunning, platform::StartService_sys};
+
+// Reads the service, sends the request unless it is already done, then polls
+// up to ifTimeOut seconds. A name the manager does not know is not waited for.
+TServiceRec Request(const RequestKind& kind, const std::string& cfName, int ifTimeOut) {
+    TServiceRec rec;
+    std::string error;
+    const auto services = Refresh(error);
+    if (!error.empty()) {
+        rec.Error = kind.refreshFailed + error;
+        return rec;
+    }
+    const auto* info = Find(services, cfName);
+    if (info == nullptr) {
+        rec.Name = "none";
+        rec.Error = kind.requestFailed + platform::OsErrorText(platform::WinError(platform::kErrorServiceDoesNotExist));
+        return rec;
+    }
+    FillShort(rec, *info);
+    if (rec.State != kind.done)
+        if (const std::error_code ec = kind.send(info->name))
+            rec.Error = kind.requestFailed + platform::OsErrorText(ec);
+    if (ifTimeOut > 0)
+        WaitFor(rec, cfName, kind.done, ifTimeOut);
+    return rec;
+}
+
 // INTERIM until T_Appl lands: replaced by T_Appl::Terminate(ifPID, 0).
 void TerminateServiceProcess(uint32_t pid) {
     if (pid > 1 && static_cast<int>(pid) != ::getpid())
@@ -134,113 +201,48 @@ TServiceRec T_Service::ServiceByName(const std::string& cfName) {
 }
 
 TServiceRec T_Service::ServiceByProcess(const std::string& cfProc) {
-    TServiceRec rec;
-    std::string error;
-    const auto services = Refresh(error);
-    if (!error.empty())
-        WriteLog("Error: T_Service.ServiceByProcess: ScManager.Refresh(True): " + error);
     const std::string wanted = text::UpperAscii(cfProc);
-    for (const auto& info : services)
-        if (text::UpperAscii(info.imagePath).starts_with(wanted))
-            FillShort(rec, info);
-    return rec;
+    return FirstOrLast("ServiceByProcess", false, [&](const platform::ServiceInfo& info) {
+        return text::UpperAscii(info.imagePath).starts_with(wanted);
+    });
 }
 
 TServiceRec T_Service::ServiceByAppl(const std::string& cfAppl) {
-    TServiceRec rec;
-    std::string error;
-    const auto services = Refresh(error);
-    if (!error.empty())
-        WriteLog("Error: T_Service.ServiceByAppl: ScManager.Refresh(True): " + error);
     const std::string wanted = text::UpperAscii(cfAppl);
-    for (const auto& info : services)
-        if (text::UpperAscii(info.imagePath).find(wanted) != std::string::npos) {
-            FillShort(rec, info);
-            break;
-        }
-    return rec;
+    return FirstOrLast("ServiceByAppl", true, [&](const platform::ServiceInfo& info) {
+        return text::UpperAscii(info.imagePath).find(wanted) != std::string::npos;
+    });
 }
 
 TServiceRec T_Service::ServiceStop(const std::string& cfName, uint32_t ifPID, bool lfTaskkill, int ifTimeOut) {
+    if (!lfTaskkill)
+        return Request(kStop, cfName, ifTimeOut);
+    WriteLog("Info: T_Service.ServiceStop: Аварийная остановка службы " + cfName + " PID=" + std::to_string(ifPID));
+    TerminateServiceProcess(ifPID);
     TServiceRec rec;
-    if (lfTaskkill) {
-        WriteLog("Info: T_Service.ServiceStop: Аварийная остановка службы " + cfName + " PID=" + std::to_string(ifPID));
-        TerminateServiceProcess(ifPID);
-    } else {
-        std::string error;
-        const auto services = Refresh(error);
-        if (!error.empty()) {
-            rec.Error = "Error: T_Service.ServiceStop: ScManager.Refresh(True): " + error;
-            return rec;
-        }
-        const auto* info = Find(services, cfName);
-        if (info == nullptr) {
-            // Nothing to wait for: the manager does not know the name.
-            rec.Name = "none";
-            rec.Error = "Error: T_Service.ServiceStop: NtSvc.Stop(False): " +
-                        platform::OsErrorText(platform::WinError(platform::kErrorServiceDoesNotExist));
-            return rec;
-        }
-        FillShort(rec, *info);
-        if (rec.State != TJclServiceState::ssStopped)
-            if (const std::error_code ec = platform::StopService_sys(info->name))
-                rec.Error = "Error: T_Service.ServiceStop: NtSvc.Stop(False): " + platform::OsErrorText(ec);
-    }
     if (ifTimeOut > 0)
         WaitFor(rec, cfName, TJclServiceState::ssStopped, ifTimeOut);
     return rec;
 }
 
 TServiceRec T_Service::ServiceStart(const std::string& cfName, int ifTimeOut) {
-    TServiceRec rec;
-    std::string error;
-    const auto services = Refresh(error);
-    if (!error.empty()) {
-        rec.Error = "Error: ServiceStart: ScManager.Refresh(True): " + error;
-        return rec;
-    }
-    const auto* info = Find(services, cfName);
-    if (info == nullptr) {
-        rec.Name = "none";
-        rec.Error = "Error: ServiceStart: NtSvc.Start(False): " +
-                    platform::OsErrorText(platform::WinError(platform::kErrorServiceDoesNotExist));
-        return rec;
-    }
-    FillShort(rec, *info);
-    if (rec.State != TJclServiceState::ssRunning)
-        if (const std::error_code ec = platform::StartService_sys(info->name))
-            rec.Error = "Error: ServiceStart: NtSvc.Start(False): " + platform::OsErrorText(ec);
-    if (ifTimeOut > 0)
-        WaitFor(rec, cfName, TJclServiceState::ssRunning, ifTimeOut);
-    return rec;
+    return Request(kStart, cfName, ifTimeOut);
 }
 
 bool T_Service::ServiceStartTypeSet(const std::string& cfName, TJclServiceStartType rfStartType) {
-    try {
-        T_RegWin::ValIntSet(ServiceKey(cfName) + "\\Start", static_cast<int32_t>(rfStartType));
-        return true;
-    } catch (const std::exception& e) {
-        WriteLog(std::string("Error: T_Service.ServiceStartTypeSet: Ошибка изменения режима запуска службы: ") +
-                 e.what());
-        return false;
-    }
+    return Guarded("Error: T_Service.ServiceStartTypeSet: Ошибка изменения режима запуска службы: ",
+                   [&] { T_RegWin::ValIntSet(ServiceKey(cfName) + "\\Start", static_cast<int32_t>(rfStartType)); });
 }
 
 bool T_Service::ServiceDescriptionSet(const std::string& cfName, const std::string& cfDescription) {
-    try {
-        T_RegWin::ValStrSet(ServiceKey(cfName) + "\\Description", cfDescription);
-        return true;
-    } catch (const std::exception& e) {
-        WriteLog(std::string("Error: T_Service.ServiceDescriptionSet: Ошибка установки описания службы: ") +
-                 e.what());
-        return false;
-    }
+    return Guarded("Error: T_Service.ServiceDescriptionSet: Ошибка установки описания службы: ",
+                   [&] { T_RegWin::ValStrSet(ServiceKey(cfName) + "\\Description", cfDescription); });
 }
 
 bool T_Service::ServiceInstall(const std::string& cfName, const std::string& cfDisplayName,
                                const std::string& cfDescription, const std::string& cfObjectName,
                                const std::string& cfAppl) {
-    try {
+    return Guarded("Error: T_Service.ServiceInstall: Ошибка установки службы: ", [&] {
         const std::string key = ServiceKey(cfName) + "\\";
         T_RegWin::ValStrSet(key + "DisplayName", cfDisplayName);
         T_RegWin::ValStrSet(key + "Description", cfDescription);
@@ -249,28 +251,18 @@ bool T_Service::ServiceInstall(const std::string& cfName, const std::string& cfD
         T_RegWin::ValIntSet(key + "Start", 2);        // automatic
         T_RegWin::ValIntSet(key + "ErrorControl", 1); // normal
         T_RegWin::ValStrExpSet(key + "ImagePath", cfAppl);
-        return true;
-    } catch (const std::exception& e) {
-        WriteLog(std::string("Error: T_Service.ServiceInstall: Ошибка установки службы: ") + e.what());
-        return false;
-    }
+    });
 }
 
 bool T_Service::ServiceUnInstall(const std::string& cfName) {
-    try {
+    return Guarded("Error: T_Service.ServiceUnInstall: ", [&] {
         const std::string key = ServiceKey(cfName) + "\\";
         if (!T_RegWin::Del(key))
             throw ERegistryException("Failed to delete key " + key);
-        return true;
-    } catch (const std::exception& e) {
-        WriteLog(std::string("Error: T_Service.ServiceUnInstall: ") + e.what());
-        return false;
-    }
+    });
 }
 
-std::string T_Service::ServiceStateToStr(TJclServiceState rfState) {
-    return kStateNames[static_cast<size_t>(rfState)];
-}
+std::string T_Service::ServiceStateToStr(TJclServiceState rfState) { return kStateNames[static_cast<size_t>(rfState)]; }
 
 TJclServiceState T_Service::ServiceStateByName(const std::string& cfState) {
     return static_cast<TJclServiceState>(IndexByName(kStateNames, cfState, 0));

@@ -6,7 +6,9 @@ namespace {
 
 [[noreturn]] void Invalid(const std::string& s) { throw EConvertError("'" + s + "' is not a valid integer value"); }
 
-int HexValue(char c) {
+} // namespace
+
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'A' && c <= 'F')
@@ -15,8 +17,6 @@ int HexValue(char c) {
         return c - 'a' + 10;
     return -1;
 }
-
-} // namespace
 
 int32_t StrToInt(const std::string& s) {
     size_t i = 0;
@@ -37,7 +37,7 @@ int32_t StrToInt(const std::string& s) {
         Invalid(s);
     uint64_t value = 0;
     for (; i < s.size(); ++i) {
-        const int digit = hex ? HexValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+        const int digit = hex ? HexDigitValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
         if (digit < 0)
             Invalid(s);
         value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);

@@ -18,4 +18,7 @@ public:
 // decimal numbers out of range included, raises EConvertError.
 int32_t StrToInt(const std::string& s);
 
+// 0-15 for 0-9, A-F, a-f; -1 for any other character.
+int HexDigitValue(char c);
+
 } // namespace text

@@ -8,7 +8,8 @@
 
 namespace {
 const std::string kRules =
-    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\Parameters\\FirewallPolicy\\FirewallRules\\";
+    "HKEY_LOCAL_"
+    "MACHINE\\SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\Parameters\\FirewallPolicy\\FirewallRules\\";
 }
 
 class FirewallRuleTest : public MachineRootTest {};

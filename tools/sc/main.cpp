@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
         return Report(T_Service::ServiceStop(name, 0, false, Seconds(args, 2)));
     if (cmd == "config" && args.size() == 4 && args[2] == "start=") {
         static const std::map<std::string, TJclServiceStartType> types{{"auto", TJclServiceStartType::sstAuto},
-                                                                      {"demand", TJclServiceStartType::sstDemand},
-                                                                      {"disabled", TJclServiceStartType::sstDisabled}};
+                                                                       {"demand", TJclServiceStartType::sstDemand},
+                                                                       {"disabled", TJclServiceStartType::sstDisabled}};
         const auto type = types.find(args[3]);
         if (type == types.end())
             return Usage();

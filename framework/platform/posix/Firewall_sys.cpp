@@ -20,8 +20,7 @@ std::string NewRuleId() {
 } // namespace
 
 std::error_code AddInboundProgramRule_sys(const std::string& ruleName, const std::string& programPath) {
-    const std::string rule =
-        "v2.30|Action=Allow|Active=TRUE|Dir=In|App=" + programPath + "|Name=" + ruleName + "|";
+    const std::string rule = "v2.30|Action=Allow|Active=TRUE|Dir=In|App=" + programPath + "|Name=" + ruleName + "|";
     std::error_code ec;
     RegWriteValue_sys(RegRoot::LocalMachine, kFirewallRulesKey, NewRuleId(), RegValue::Sz(rule), ec);
     return ec;

@@ -27,8 +27,7 @@ void StoreValue(pugi::xml_node key, const std::string& name, const RegValue& val
 // with its first values; a caller that may not create it reads those values.
 bool ReadHive(RegRoot root, const std::function<void(pugi::xml_node)>& fn, std::error_code& ec);
 // fn returns whether it changed the hive; only then is the file rewritten.
-bool ChangeHive(RegRoot root, const std::function<bool(pugi::xml_node, std::error_code&)>& fn,
-                std::error_code& ec);
+bool ChangeHive(RegRoot root, const std::function<bool(pugi::xml_node, std::error_code&)>& fn, std::error_code& ec);
 
 // The values of a new hive: Program Files, the system folder and the product
 // name of an emulated 64-bit Windows, the services and firewall rules keys.

@@ -4,6 +4,7 @@
 #include "framework/platform/SystemError.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/text/CaseFold.h"
+#include "framework/text/Convert.h"
 
 #include <array>
 #include <cerrno>
@@ -51,11 +52,16 @@ constexpr unsigned kParseFlags = pugi::parse_default & ~(pugi::parse_wconv_attri
 
 const char* KindName(RegKind kind) {
     switch (kind) {
-    case RegKind::Sz: return "REG_SZ";
-    case RegKind::ExpandSz: return "REG_EXPAND_SZ";
-    case RegKind::Dword: return "REG_DWORD";
-    case RegKind::Binary: return "REG_BINARY";
-    case RegKind::MultiSz: return "REG_MULTI_SZ";
+    case RegKind::Sz:
+        return "REG_SZ";
+    case RegKind::ExpandSz:
+        return "REG_EXPAND_SZ";
+    case RegKind::Dword:
+        return "REG_DWORD";
+    case RegKind::Binary:
+        return "REG_BINARY";
+    case RegKind::MultiSz:
+        return "REG_MULTI_SZ";
     }
     return "REG_SZ";
 }
@@ -71,22 +77,12 @@ std::string ToHex(const std::string& bytes) {
     return out;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::optional<std::string> FromHex(const std::string& hex) {
     if (hex.size() % 2 != 0)
         return std::nullopt;
     std::string out;
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+        const int hi = text::HexDigitValue(hex[i]), lo = text::HexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
@@ -241,9 +237,15 @@ void StoreValue(pugi::xml_node key, const std::string& name, const RegValue& val
     }
     switch (value.kind) {
     case RegKind::Sz:
-    case RegKind::ExpandSz: node.append_attribute("data") = value.data.c_str(); break;
-    case RegKind::Dword: node.append_attribute("data") = std::to_string(value.number).c_str(); break;
-    case RegKind::Binary: node.append_attribute("data") = ToHex(value.data).c_str(); break;
+    case RegKind::ExpandSz:
+        node.append_attribute("data") = value.data.c_str();
+        break;
+    case RegKind::Dword:
+        node.append_attribute("data") = std::to_string(value.number).c_str();
+        break;
+    case RegKind::Binary:
+        node.append_attribute("data") = ToHex(value.data).c_str();
+        break;
     case RegKind::MultiSz:
         for (const std::string& line : value.lines)
             node.append_child("line").append_attribute("data") = line.c_str();
@@ -251,8 +253,7 @@ void StoreValue(pugi::xml_node key, const std::string& name, const RegValue& val
     }
 }
 
-bool ChangeHive(RegRoot root, const std::function<bool(pugi::xml_node, std::error_code&)>& fn,
-                std::error_code& ec) {
+bool ChangeHive(RegRoot root, const std::function<bool(pugi::xml_node, std::error_code&)>& fn, std::error_code& ec) {
     std::lock_guard guard(HiveMutex(root));
     std::filesystem::create_directories(HiveDir(), ec);
     if (ec) {
@@ -294,7 +295,8 @@ bool ReadHive(RegRoot root, const std::function<void(pugi::xml_node)>& fn, std::
         // First use: create the hive; a caller without the right to still
         // sees the values it would have been created with.
         std::error_code createEc;
-        ChangeHive(root, [](pugi::xml_node, std::error_code&) { return false; }, createEc);
+        ChangeHive(
+            root, [](pugi::xml_node, std::error_code&) { return false; }, createEc);
         if (createEc || !LoadHive(root, doc, missing, ec)) {
             ec.clear();
             NewHive(root, doc);

@@ -3,45 +3,73 @@
 #include "framework/platform/SystemError.h"
 #include "framework/platform/posix/RegistryHive.h"
 
+#include <functional>
+
 namespace platform {
 
-bool RegKeyExists_sys(RegRoot root, const std::string& keyPath, std::error_code& ec) {
+namespace {
+
+// Runs fn on the key when it exists; false (ec clear) when it does not.
+bool WithKey(RegRoot root, const std::string& keyPath, const std::function<void(pugi::xml_node)>& fn,
+             std::error_code& ec) {
     bool found = false;
-    hive::ReadHive(root, [&](pugi::xml_node top) { found = bool(hive::FindKey(top, SplitRegKeyPath(keyPath))); }, ec);
+    hive::ReadHive(
+        root,
+        [&](pugi::xml_node top) {
+            if (pugi::xml_node key = hive::FindKey(top, SplitRegKeyPath(keyPath))) {
+                found = true;
+                fn(key);
+            }
+        },
+        ec);
     return found;
+}
+
+std::optional<std::vector<std::string>> ChildNames(RegRoot root, const std::string& keyPath, const char* element,
+                                                   std::error_code& ec) {
+    std::vector<std::string> names;
+    const bool found = WithKey(
+        root, keyPath,
+        [&](pugi::xml_node key) {
+            for (pugi::xml_node child : key.children(element))
+                names.emplace_back(child.attribute("name").value());
+        },
+        ec);
+    return found ? std::optional(std::move(names)) : std::nullopt;
+}
+
+} // namespace
+
+bool RegKeyExists_sys(RegRoot root, const std::string& keyPath, std::error_code& ec) {
+    return WithKey(
+        root, keyPath, [](pugi::xml_node) {}, ec);
 }
 
 std::optional<RegValue> RegReadValue_sys(RegRoot root, const std::string& keyPath, const std::string& name,
                                          std::error_code& ec) {
     std::optional<RegValue> value;
-    hive::ReadHive(
-        root,
-        [&](pugi::xml_node top) {
-            if (pugi::xml_node key = hive::FindKey(top, SplitRegKeyPath(keyPath)))
-                if (pugi::xml_node node = hive::FindValue(key, name))
-                    value = hive::ValueFromNode(node);
+    WithKey(
+        root, keyPath,
+        [&](pugi::xml_node key) {
+            if (pugi::xml_node node = hive::FindValue(key, name))
+                value = hive::ValueFromNode(node);
         },
         ec);
     return value;
 }
 
-std::optional<std::vector<std::pair<std::string, RegValue>>> RegReadValues_sys(RegRoot root,
-                                                                               const std::string& keyPath,
+std::optional<std::vector<std::pair<std::string, RegValue>>> RegReadValues_sys(RegRoot root, const std::string& keyPath,
                                                                                std::error_code& ec) {
-    std::optional<std::vector<std::pair<std::string, RegValue>>> values;
-    hive::ReadHive(
-        root,
-        [&](pugi::xml_node top) {
-            pugi::xml_node key = hive::FindKey(top, SplitRegKeyPath(keyPath));
-            if (!key)
-                return;
-            values.emplace();
+    std::vector<std::pair<std::string, RegValue>> values;
+    const bool found = WithKey(
+        root, keyPath,
+        [&](pugi::xml_node key) {
             for (pugi::xml_node node : key.children("value"))
                 if (auto value = hive::ValueFromNode(node))
-                    values->emplace_back(node.attribute("name").value(), std::move(*value));
+                    values.emplace_back(node.attribute("name").value(), std::move(*value));
         },
         ec);
-    return values;
+    return found ? std::optional(std::move(values)) : std::nullopt;
 }
 
 bool RegWriteValue_sys(RegRoot root, const std::string& keyPath, const std::string& name, const RegValue& value,
@@ -93,27 +121,6 @@ bool RegDeleteKeyTree_sys(RegRoot root, const std::string& keyPath, std::error_c
         },
         ec);
 }
-
-namespace {
-
-std::optional<std::vector<std::string>> ChildNames(RegRoot root, const std::string& keyPath, const char* element,
-                                                   std::error_code& ec) {
-    std::optional<std::vector<std::string>> names;
-    hive::ReadHive(
-        root,
-        [&](pugi::xml_node top) {
-            pugi::xml_node key = hive::FindKey(top, SplitRegKeyPath(keyPath));
-            if (!key)
-                return;
-            names.emplace();
-            for (pugi::xml_node child : key.children(element))
-                names->emplace_back(child.attribute("name").value());
-        },
-        ec);
-    return names;
-}
-
-} // namespace
 
 std::optional<std::vector<std::string>> RegSubKeyNames_sys(RegRoot root, const std::string& keyPath,
                                                            std::error_code& ec) {

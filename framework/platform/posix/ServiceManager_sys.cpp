@@ -167,6 +167,24 @@ std::error_code SpawnSupervisor(const std::string& path, const std::string& name
     return rc == 0 ? std::error_code() : std::error_code(rc, std::generic_category());
 }
 
+// What every request does first: check the name, read the configuration
+// and take the state file's lock, which only a caller with the right to
+// control gets. A service that is not installed is unknown, unless
+// runningWillDo and it still runs (removed while running).
+std::error_code BeginRequest(const std::string& name, bool runningWillDo, std::optional<ServiceInfo>& config,
+                             svc::StateFile& file) {
+    if (!ValidServiceName(name))
+        return WinError(kErrorInvalidName);
+    std::error_code ec;
+    config = ReadConfig(name, ec);
+    if (ec)
+        return ToWinError(ec);
+    if (!config && (!runningWillDo || svc::EffectiveState(svc::ReadRecord(name, ec)) == ServiceState::Stopped))
+        return WinError(kErrorServiceDoesNotExist);
+    file = svc::StateFile::Lock(name, ec);
+    return file ? std::error_code() : ToWinError(ec);
+}
+
 void Reap(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -217,20 +235,12 @@ ServiceStatus QueryServiceStatus_sys(const std::string& name, std::error_code& e
 }
 
 std::error_code StartService_sys(const std::string& name) {
-    if (!ValidServiceName(name))
-        return WinError(kErrorInvalidName);
-    std::error_code ec;
-    const auto config = ReadConfig(name, ec);
-    if (ec)
-        return ToWinError(ec);
-    if (!config)
-        return WinError(kErrorServiceDoesNotExist);
+    std::optional<ServiceInfo> config;
+    svc::StateFile file;
+    if (const std::error_code refused = BeginRequest(name, false, config, file))
+        return refused;
     if (config->startType == 4)
         return WinError(kErrorServiceDisabled);
-
-    svc::StateFile file = svc::StateFile::Lock(name, ec);
-    if (!file)
-        return ToWinError(ec);
     if (svc::EffectiveState(file.Read()) != ServiceState::Stopped)
         return WinError(kErrorServiceAlreadyRunning);
     const std::string supervisor = SupervisorPath();
@@ -240,6 +250,7 @@ std::error_code StartService_sys(const std::string& name) {
     svc::ServiceRecord rec;
     rec.state = ServiceState::StartPending;
     rec.boot = svc::BootId();
+    std::error_code ec;
     if (!file.Write(rec, ec))
         return ToWinError(ec);
 
@@ -266,15 +277,10 @@ std::error_code StartService_sys(const std::string& name) {
 }
 
 std::error_code StopService_sys(const std::string& name) {
-    if (!ValidServiceName(name))
-        return WinError(kErrorInvalidName);
-    std::error_code ec;
-    const auto config = ReadConfig(name, ec);
-    if (ec)
-        return ToWinError(ec);
-    svc::StateFile file = svc::StateFile::Lock(name, ec);
-    if (!file)
-        return ToWinError(ec);
+    std::optional<ServiceInfo> config;
+    svc::StateFile file;
+    if (const std::error_code refused = BeginRequest(name, true, config, file))
+        return refused;
     svc::ServiceRecord rec = file.Read();
     const ServiceState state = svc::EffectiveState(rec);
     // A service removed from the registry while it runs can still be stopped.
@@ -288,7 +294,7 @@ std::error_code StopService_sys(const std::string& name) {
     // The supervisor stops the process and records the end; when the
     // supervisor itself is gone, the process is asked directly.
     const bool supervised = svc::IsAlive(rec.supervisor);
-    ec = SignalIdentified(supervised ? rec.supervisor : rec.process, SIGTERM);
+    std::error_code ec = SignalIdentified(supervised ? rec.supervisor : rec.process, SIGTERM);
     if (ec == std::errc::no_such_process) {
         rec.state = ServiceState::Stopped;
         file.Write(rec, ec);

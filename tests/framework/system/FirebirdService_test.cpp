@@ -49,8 +49,9 @@ TEST_F(FirebirdServiceTest, AKitServerRunsAsAServiceAndObeysItsStartType) {
     std::filesystem::create_directories(Root() + "db");
     const std::string address = "127.0.0.1/" + std::to_string(port_) + ":" + db;
     std::string out;
-    ASSERT_EQ(Isql("create database '" + address + "' default character set WIN1251;\n"
-                   "select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database;\n",
+    ASSERT_EQ(Isql("create database '" + address +
+                       "' default character set WIN1251;\n"
+                       "select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database;\n",
                    out),
               0)
         << out;

@@ -39,19 +39,18 @@ constexpr RegRoot LM = RegRoot::LocalMachine;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyStringParse,
-    testing::Values(
-        KeyCase{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRoot", true, LM,
-                "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot", false, 4},
-        KeyCase{"hkey_local_machine\\SOFTWARE\\X\\V", true, LM, "SOFTWARE\\X", "V", false, 2},
-        KeyCase{"HKLM\\SOFTWARE\\X\\V", false, LM, "SOFTWARE\\X", "V", false, 2},
-        KeyCase{"HKEY_CURRENT_USER\\Software\\A\\", true, RegRoot::CurrentUser, "Software\\A", "", true, 2},
-        KeyCase{"HKEY_LOCAL_MACHINE\\", true, LM, "", "", true, 0},
-        KeyCase{"HKEY_LOCAL_MACHINE\\SOFTWARE\\", true, LM, "SOFTWARE", "", true, 1},
-        KeyCase{"HKEY_LOCAL_MACHINE\\Value", true, LM, "", "Value", false, 0},
-        // Blanks and control characters are cut from the ends for root and
-        // path, but the value name comes from the string as passed.
-        KeyCase{" \tHKEY_USERS\\S\\Name  ", true, RegRoot::Users, "S", "Name  ", false, 1},
-        // A colon ends the key path too.
-        KeyCase{"HKEY_LOCAL_MACHINE\\A\\b:c", true, LM, "A\\b:", "c", false, 2},
-        KeyCase{"NoBackslashAtAll", false, LM, "", "NoBackslashAtAll", false, 0},
-        KeyCase{"HKEY_DYN_DATA\\K\\\\V", true, RegRoot::DynData, "K", "V", false, 1}));
+    testing::Values(KeyCase{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRoot", true, LM,
+                            "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot", false, 4},
+                    KeyCase{"hkey_local_machine\\SOFTWARE\\X\\V", true, LM, "SOFTWARE\\X", "V", false, 2},
+                    KeyCase{"HKLM\\SOFTWARE\\X\\V", false, LM, "SOFTWARE\\X", "V", false, 2},
+                    KeyCase{"HKEY_CURRENT_USER\\Software\\A\\", true, RegRoot::CurrentUser, "Software\\A", "", true, 2},
+                    KeyCase{"HKEY_LOCAL_MACHINE\\", true, LM, "", "", true, 0},
+                    KeyCase{"HKEY_LOCAL_MACHINE\\SOFTWARE\\", true, LM, "SOFTWARE", "", true, 1},
+                    KeyCase{"HKEY_LOCAL_MACHINE\\Value", true, LM, "", "Value", false, 0},
+                    // Blanks and control characters are cut from the ends for root and
+                    // path, but the value name comes from the string as passed.
+                    KeyCase{" \tHKEY_USERS\\S\\Name  ", true, RegRoot::Users, "S", "Name  ", false, 1},
+                    // A colon ends the key path too.
+                    KeyCase{"HKEY_LOCAL_MACHINE\\A\\b:c", true, LM, "A\\b:", "c", false, 2},
+                    KeyCase{"NoBackslashAtAll", false, LM, "", "NoBackslashAtAll", false, 0},
+                    KeyCase{"HKEY_DYN_DATA\\K\\\\V", true, RegRoot::DynData, "K", "V", false, 1}));

@@ -11,8 +11,9 @@ TEST_F(RegistryConcurrencyTest, TwoProcessesOfEightThreadsLoseNoWrite) {
     constexpr int kThreads = 8, kCount = 40;
     const std::string n = std::to_string(kThreads), c = std::to_string(kCount);
     std::string ownOutput, otherOutput;
-    auto other = std::async(std::launch::async,
-                            [&] { return testsupport::RunProgram(REGISTRY_WRITER, {"B", n, c}, {}, "", otherOutput); });
+    auto other = std::async(std::launch::async, [&] {
+        return testsupport::RunProgram(REGISTRY_WRITER, {"B", n, c}, {}, "", otherOutput);
+    });
     ASSERT_EQ(testsupport::RunProgram(REGISTRY_WRITER, {"A", n, c}, {}, "", ownOutput), 0) << ownOutput;
     ASSERT_EQ(other.get(), 0) << otherOutput;
 
@@ -23,10 +24,11 @@ TEST_F(RegistryConcurrencyTest, TwoProcessesOfEightThreadsLoseNoWrite) {
         for (int t = 0; t < kThreads; ++t) {
             const std::string who = std::string(tag) + "_" + std::to_string(t);
             for (int i = 0; i < kCount; ++i) {
-                EXPECT_EQ(T_RegWin::ValIntGet("HKEY_LOCAL_MACHINE\\SOFTWARE\\Load\\" + who + "\\V" + std::to_string(i)), i);
-                EXPECT_EQ(T_RegWin::ValStrGet("HKEY_LOCAL_MACHINE\\SOFTWARE\\Load\\Shared\\" + who + "_" +
-                                              std::to_string(i)),
-                          who);
+                EXPECT_EQ(T_RegWin::ValIntGet("HKEY_LOCAL_MACHINE\\SOFTWARE\\Load\\" + who + "\\V" + std::to_string(i)),
+                          i);
+                EXPECT_EQ(
+                    T_RegWin::ValStrGet("HKEY_LOCAL_MACHINE\\SOFTWARE\\Load\\Shared\\" + who + "_" + std::to_string(i)),
+                    who);
             }
         }
 }

@@ -222,8 +222,8 @@ TEST_F(RegWinTest, DelRemovesKeyTreesAndValuesButNeverTopKeys) {
     EXPECT_TRUE(T_RegWin::Del(kTest + "Sub\\"));
     EXPECT_TRUE(T_RegWin::Del(kTest + "Nothing"));
 
-    for (const char* top : {"HKEY_LOCAL_MACHINE\\", "HKEY_LOCAL_MACHINE\\SOFTWARE\\", "hkey_local_machine\\software\\\\",
-                            "HKEY_LOCAL_MACHINE\\SYSTEM\\"}) {
+    for (const char* top : {"HKEY_LOCAL_MACHINE\\", "HKEY_LOCAL_MACHINE\\SOFTWARE\\",
+                            "hkey_local_machine\\software\\\\", "HKEY_LOCAL_MACHINE\\SYSTEM\\"}) {
         EXPECT_FALSE(T_RegWin::Del(top)) << top;
     }
     EXPECT_TRUE(T_RegWin::Exists(kTest));

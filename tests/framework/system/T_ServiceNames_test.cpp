@@ -6,8 +6,9 @@ using S = TJclServiceState;
 using T = TJclServiceStartType;
 
 TEST(ServiceNames, StatesAndStartTypesByNameAndBack) {
-    EXPECT_EQ(T_Service::ServiceStateList(), "Unknown,Остановлена,SERVICE_START_PENDING,SERVICE_STOP_PENDING,"
-                                             "Выполняется,SERVICE_CONTINUE_PENDING,SERVICE_PAUSE_PENDING,SERVICE_PAUSED");
+    EXPECT_EQ(T_Service::ServiceStateList(),
+              "Unknown,Остановлена,SERVICE_START_PENDING,SERVICE_STOP_PENDING,"
+              "Выполняется,SERVICE_CONTINUE_PENDING,SERVICE_PAUSE_PENDING,SERVICE_PAUSED");
     EXPECT_EQ(T_Service::ServiceStartTypeList(), "Автоматически,Вручную,Отключена");
     EXPECT_EQ(T_Service::ServiceStartTypeToStr(T::sstDisabled), "Отключена");
     EXPECT_EQ(T_Service::ServiceStateToStr(S::ssRunning), "Выполняется");
@@ -27,8 +28,11 @@ TEST(ServiceNames, StatesAndStartTypesByNameAndBack) {
     const struct {
         const char* text;
         T type;
-    } types[] = {{"Вручную", T::sstDemand}, {"вручную", T::sstDisabled}, {"BOOT", T::sstBoot},
-                 {"Автоматически", T::sstAuto}, {"whatever", T::sstDisabled}};
+    } types[] = {{"Вручную", T::sstDemand},
+                 {"вручную", T::sstDisabled},
+                 {"BOOT", T::sstBoot},
+                 {"Автоматически", T::sstAuto},
+                 {"whatever", T::sstDisabled}};
     for (const auto& c : types)
         EXPECT_EQ(T_Service::ServiceStartTypeByName(c.text), c.type) << c.text;
 }

@@ -219,9 +219,9 @@ TEST_F(ServiceTest, TheCommandLineIsSplitNotShelledAndTheEnvironmentIsTheSystems
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(Helper(), dir + "/helper");
     const std::string record = root_ / "recorded args.txt";
-    ASSERT_TRUE(T_Service::ServiceInstall(
-        "Args", "", "", "",
-        "\"" + dir + "/helper\" --record \"" + record + "\" plain \"two words\" \"say \\\"hi\\\"\" $HOME;id `x`"));
+    ASSERT_TRUE(T_Service::ServiceInstall("Args", "", "", "",
+                                          "\"" + dir + "/helper\" --record \"" + record +
+                                              "\" plain \"two words\" \"say \\\"hi\\\"\" $HOME;id `x`"));
     T_RegWin::ValMultiStrSet(kKey + "Args\\Environment", "FIREBIRD=/opt/kit\r\nLANG=ru_RU.UTF-8");
     ::setenv("ISC_PASSWORD", "not for services", 1);
     Start("Args", 10);
