@@ -3,16 +3,15 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/ServiceManager.h"
 #include "framework/platform/SystemError.h"
+#include "framework/system/T_Appl.h"
 #include "framework/system/T_RegWin.h"
 #include "framework/text/CaseFold.h"
 
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -179,12 +178,6 @@ TServiceRec Request(const RequestKind& kind, const std::string& cfName, int ifTi
     return rec;
 }
 
-// INTERIM until T_Appl lands: replaced by T_Appl::Terminate(ifPID, 0).
-void TerminateServiceProcess(uint32_t pid) {
-    if (pid > 1 && static_cast<int>(pid) != ::getpid())
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-}
-
 } // namespace
 
 TServiceRec T_Service::ServiceByName(const std::string& cfName) {
@@ -218,7 +211,7 @@ TServiceRec T_Service::ServiceStop(const std::string& cfName, uint32_t ifPID, bo
     if (!lfTaskkill)
         return Request(kStop, cfName, ifTimeOut);
     WriteLog("Info: T_Service.ServiceStop: Аварийная остановка службы " + cfName + " PID=" + std::to_string(ifPID));
-    TerminateServiceProcess(ifPID);
+    T_Appl::Terminate(ifPID, 0);
     TServiceRec rec;
     if (ifTimeOut > 0)
         WaitFor(rec, cfName, TJclServiceState::ssStopped, ifTimeOut);

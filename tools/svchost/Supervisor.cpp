@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,10 @@ std::string ReadText(const std::string& key, const std::string& name) {
         return std::to_string(value->number);
     return value->kind == RegKind::Sz || value->kind == RegKind::ExpandSz ? value->data : std::string();
 }
+
+// By system call: glibc 2.36 declares the pidfd functions without C linkage for C++.
+UniqueFd PidfdOpen(int pid) { return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); }
+void PidfdSignal(int pidfd, int sig) { ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0); }
 
 void Say(const std::string& text) { std::fprintf(stderr, "tovan-svchost: %s\n", text.c_str()); }
 
@@ -129,7 +134,7 @@ int Supervisor::StartProcess() {
     if (rc != 0)
         return WinCodeFromErrno(rc);
     pid_ = pid;
-    pidfd_ = svc::PidfdOpen(pid);
+    pidfd_ = PidfdOpen(pid);
     if (!pidfd_) {
         ::kill(pid, SIGKILL); // our own unreaped child: the pid is still ours
         ::waitpid(pid, nullptr, 0);
@@ -177,7 +182,7 @@ void Supervisor::Watch() {
                 stopRequested_ = true;
                 pending = false;
                 Record([](svc::ServiceRecord& rec) { rec.state = ServiceState::StopPending; });
-                svc::PidfdSignal(pidfd_.get(), SIGTERM);
+                PidfdSignal(pidfd_.get(), SIGTERM);
                 killAt = Clock::now() + launch_.stopTimeout;
             }
         }

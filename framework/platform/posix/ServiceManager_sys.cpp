@@ -2,6 +2,7 @@
 
 #include "framework/platform/MachineRoot.h"
 #include "framework/platform/Process.h"
+#include "framework/platform/Processes.h"
 #include "framework/platform/Registry.h"
 #include "framework/platform/SystemError.h"
 #include "framework/platform/posix/ServiceState.h"
@@ -83,16 +84,19 @@ std::string SupervisorPath() {
     return {};
 }
 
-// Signals the process only if it is still the one recorded.
+// Signals the process only if it is still the one recorded: pinned by a
+// pidfd first, then its start time compared, so a reused pid is never hit.
 std::error_code SignalIdentified(const svc::ProcessIdentity& id, int sig) {
-    UniqueFd pidfd = svc::PidfdOpen(id.pid);
-    if (!pidfd)
-        return std::error_code(errno, std::generic_category());
     if (!svc::IsAlive(id))
         return std::make_error_code(std::errc::no_such_process);
-    if (!svc::PidfdSignal(pidfd.get(), sig))
-        return std::error_code(errno, std::generic_category());
-    return {};
+    std::error_code ec;
+    const ProcessRef process = ProcessRef::Open(id.pid, ec);
+    if (!process)
+        return ec;
+    if (!svc::IsAlive(id))
+        return std::make_error_code(std::errc::no_such_process);
+    process.Signal(sig, ec);
+    return ec;
 }
 
 // Reads the supervisor's one-line answer: a Windows error number, 0 when the

@@ -26,11 +26,6 @@ ProcessIdentity IdentityOf(int pid);
 bool IsAlive(const ProcessIdentity& id);
 std::string BootId();
 
-// pidfd_open and pidfd_send_signal by system call: glibc 2.36 declares them
-// without C linkage for C++.
-UniqueFd PidfdOpen(int pid);
-bool PidfdSignal(int pidfd, int sig);
-
 struct ServiceRecord {
     ServiceState state = ServiceState::Stopped;
     std::string boot; // the boot the pids belong to

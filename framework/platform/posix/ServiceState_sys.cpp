@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/file.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform::svc {
@@ -125,10 +124,6 @@ bool IsAlive(const ProcessIdentity& id) {
     bool zombie = false;
     return ReadStat(id.pid, startTime, zombie) && !zombie && startTime == id.startTime;
 }
-
-UniqueFd PidfdOpen(int pid) { return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); }
-
-bool PidfdSignal(int pidfd, int sig) { return ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0; }
 
 std::string BootId() {
     std::ifstream in("/proc/sys/kernel/random/boot_id");

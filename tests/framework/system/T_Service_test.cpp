@@ -270,3 +270,21 @@ TEST_F(ServiceTest, AServiceWhoseSupervisorDiedCanStillBeStopped) {
     EXPECT_EQ(T_Service::ServiceStop("Orphan", 0, false, 10).State, S::ssStopped);
     EXPECT_FALSE(ProcessExists(pid));
 }
+
+TEST_F(ServiceTest, AnEmergencyStopEndsTheProcessAndIsLogged) {
+    InstallHelper("Hung", "--ignore-stop");
+    ASSERT_EQ(Start("Hung", 10).State, S::ssRunning);
+    std::error_code ec;
+    const int pid = platform::QueryServiceStatus_sys("Hung", ec).pid;
+    const TServiceRec rec = T_Service::ServiceStop("Hung", static_cast<uint32_t>(pid), true, 10);
+    EXPECT_EQ(rec.State, S::ssStopped);
+    EXPECT_EQ(rec.Error, "");
+    EXPECT_FALSE(ProcessExists(pid));
+    // It ended without being asked to by the manager.
+    EXPECT_EQ(platform::QueryServiceStatus_sys("Hung", ec).exitCode, platform::kErrorProcessAborted);
+    const auto log = LogTail();
+    EXPECT_NE(
+        std::find(log.begin(), log.end(),
+                  "[main] Info: T_Service.ServiceStop: Аварийная остановка службы Hung PID=" + std::to_string(pid)),
+        log.end());
+}
