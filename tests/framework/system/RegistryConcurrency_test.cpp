@@ -2,6 +2,7 @@
 
 #include "tests/framework/system/MachineRootFixture.h"
 #include "tests/support/FbInstance.h"
+#include "tests/support/HelperProcess.h"
 
 #include <future>
 
@@ -11,10 +12,11 @@ TEST_F(RegistryConcurrencyTest, TwoProcessesOfEightThreadsLoseNoWrite) {
     constexpr int kThreads = 8, kCount = 40;
     const std::string n = std::to_string(kThreads), c = std::to_string(kCount);
     std::string ownOutput, otherOutput;
+    const std::string writer = testsupport::TestHelperPath();
     auto other = std::async(std::launch::async, [&] {
-        return testsupport::RunProgram(REGISTRY_WRITER, {"B", n, c}, {}, "", otherOutput);
+        return testsupport::RunProgram(writer, {"registry-writer", "B", n, c}, {}, "", otherOutput);
     });
-    ASSERT_EQ(testsupport::RunProgram(REGISTRY_WRITER, {"A", n, c}, {}, "", ownOutput), 0) << ownOutput;
+    ASSERT_EQ(testsupport::RunProgram(writer, {"registry-writer", "A", n, c}, {}, "", ownOutput), 0) << ownOutput;
     ASSERT_EQ(other.get(), 0) << otherOutput;
 
     std::vector<std::string> shared;

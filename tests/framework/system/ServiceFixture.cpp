@@ -26,7 +26,7 @@ void ServiceTest::TearDown() {
 
 void ServiceTest::InstallHelper(const std::string& name, const std::string& args) {
     ASSERT_TRUE(T_Service::ServiceInstall(name, name + " display", "A test service", "LocalSystem",
-                                          "\"" + Helper() + "\" " + args));
+                                          "\"" + Helper() + "\" service " + args));
 }
 
 TServiceRec ServiceTest::Start(const std::string& name, int timeout) {

@@ -220,15 +220,15 @@ TEST_F(ServiceTest, TheCommandLineIsSplitNotShelledAndTheEnvironmentIsTheSystems
     std::filesystem::copy_file(Helper(), dir + "/helper");
     const std::string record = root_ / "recorded args.txt";
     ASSERT_TRUE(T_Service::ServiceInstall("Args", "", "", "",
-                                          "\"" + dir + "/helper\" --record \"" + record +
+                                          "\"" + dir + "/helper\" service --record \"" + record +
                                               "\" plain \"two words\" \"say \\\"hi\\\"\" $HOME;id `x`"));
     T_RegWin::ValMultiStrSet(kKey + "Args\\Environment", "FIREBIRD=/opt/kit\r\nLANG=ru_RU.UTF-8");
     ::setenv("ISC_PASSWORD", "not for services", 1);
     Start("Args", 10);
     ::unsetenv("ISC_PASSWORD");
     const auto lines = WaitRecord(record);
-    ASSERT_GE(lines.size(), 7u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 7),
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
               (std::vector<std::string>{"--record", record, "plain", "two words", "say \"hi\"", "$HOME;id"}));
     EXPECT_TRUE(Contains(lines, "FIREBIRD=/opt/kit"));
     EXPECT_TRUE(Contains(lines, "LANG=ru_RU.UTF-8"));

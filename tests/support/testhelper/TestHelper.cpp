@@ -7,16 +7,23 @@
 #include "framework/FrameworkStartup.h"
 #include "framework/platform/FileShare.h"
 #include "framework/system/T_Appl.h"
+#include "framework/system/T_RegWin.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
+
+extern char** environ;
 
 namespace {
 
@@ -113,6 +120,92 @@ int WaitFinish(const Args& a) {
     return 0;
 }
 
+std::atomic<bool> g_stopAsked{false};
+void OnStop(int) { g_stopAsked = true; }
+
+// A program run as a service of the emulated machine:
+//   service [--record FILE] [--stop-delay MS] [--ignore-stop] [--exit-after MS CODE] [--child] [ARG...]
+// --record      writes its arguments, "--env--" and its environment, one a
+//               line, and with --child "--child--" and the child's pid
+// --stop-delay  on SIGTERM waits MS, then ends with 0 (a slow stop)
+// --ignore-stop SIGTERM does nothing
+// --exit-after  ends by itself after MS with CODE
+// --child       starts a child (sleep) in its group that ignores SIGTERM
+// Otherwise it runs until SIGTERM ends it.
+int Service(const Args& a) {
+    std::string record;
+    int stopDelay = 0, exitAfter = -1, exitCode = 0;
+    bool ignoreStop = false, child = false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == "--record" && i + 1 < a.size())
+            record = a[++i];
+        else if (a[i] == "--stop-delay" && i + 1 < a.size())
+            stopDelay = std::stoi(a[++i]);
+        else if (a[i] == "--ignore-stop")
+            ignoreStop = true;
+        else if (a[i] == "--exit-after" && i + 2 < a.size()) {
+            exitAfter = std::stoi(a[++i]);
+            exitCode = std::stoi(a[++i]);
+        } else if (a[i] == "--child")
+            child = true;
+    }
+    pid_t childPid = 0;
+    if (child && (childPid = ::fork()) == 0) {
+        std::signal(SIGTERM, SIG_IGN);
+        ::execl("/bin/sleep", "sleep", "1000", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (!record.empty()) {
+        std::ofstream out(record + ".tmp");
+        for (const std::string& arg : a)
+            out << arg << "\n";
+        out << "--env--\n";
+        for (char** e = environ; *e != nullptr; ++e)
+            out << *e << "\n";
+        if (child)
+            out << "--child--\n" << childPid << "\n";
+        out.close();
+        std::rename((record + ".tmp").c_str(), record.c_str()); // seen whole or not at all
+    }
+    std::signal(SIGTERM, ignoreStop ? SIG_IGN : OnStop);
+    Ready();
+    const auto start = std::chrono::steady_clock::now();
+    while (!g_stopAsked) {
+        if (exitAfter >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(exitAfter))
+            return exitCode;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(stopDelay));
+    return 0;
+}
+
+// registry-writer TAG THREADS COUNT: each thread writes COUNT numbers into a
+// key of its own and COUNT strings into a key that every thread of every
+// process shares (HKEY_LOCAL_MACHINE\SOFTWARE\Load\), all at once.
+int RegistryWriter(const Args& a) {
+    const std::string tag = a.at(0);
+    const int threads = std::stoi(a.at(1)), count = std::stoi(a.at(2));
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            const std::string who = tag + "_" + std::to_string(t);
+            try {
+                for (int i = 0; i < count; ++i) {
+                    const std::string n = std::to_string(i);
+                    T_RegWin::ValIntSet("HKEY_LOCAL_MACHINE\\SOFTWARE\\Load\\" + who + "\\V" + n, i);
+                    T_RegWin::ValStrSet("HKEY_LOCAL_MACHINE\\SOFTWARE\\Load\\Shared\\" + who + "_" + n, who);
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s: %s\n", who.c_str(), e.what());
+                failed = true;
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+    return failed ? 1 : 0;
+}
+
 struct Mode {
     const char* name;
     int (*run)(const Args&);
@@ -120,6 +213,7 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"sleep", Sleep},   {"ignore-term", IgnoreTerm}, {"flock", Flock},
     {"window", Window}, {"instance", Instance},      {"wait-finish", WaitFinish},
+    {"service", Service}, {"registry-writer", RegistryWriter},
 };
 
 } // namespace
