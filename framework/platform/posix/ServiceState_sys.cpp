@@ -135,9 +135,12 @@ std::string BootId() {
 ServiceState EffectiveState(const ServiceRecord& rec) {
     if (rec.state == ServiceState::Stopped || rec.boot != BootId())
         return ServiceState::Stopped;
-    // A service whose supervisor was killed still runs while its process does.
-    if (IsAlive(rec.supervisor) || IsAlive(rec.process))
+    if (IsAlive(rec.supervisor))
         return rec.state;
+    // A service whose supervisor was killed still runs while its process does;
+    // nobody is left to tell it running once started.
+    if (IsAlive(rec.process))
+        return rec.state == ServiceState::StartPending ? ServiceState::Running : rec.state;
     // Start requested, supervisor not yet recorded: the starter holds the
     // lock until it is, so a reader never sees this; a crashed starter left it.
     return ServiceState::Stopped;
