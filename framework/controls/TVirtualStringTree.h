@@ -5,6 +5,7 @@
 #include "framework/controls/TVTHeaderFooter.h"
 #include "framework/controls/TVirtualStringTreeModel.h"
 
+#include <QIcon>
 #include <QTreeView>
 #include <functional>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     TVirtualStringTreeModel& Model() { return *model_; }
 
     std::function<QString(const TVirtualNode& node, int column)> OnGetText;
+    // The image of a cell; none when not set.
+    std::function<QIcon(const TVirtualNode& node, int column)> OnGetImage;
     QString GetText(const TVirtualNode* node, int column) const;
     Qt::Alignment ColumnAlignment(int column) const;
 

@@ -100,6 +100,8 @@ QVariant TVirtualStringTreeModel::data(const QModelIndex& index, int role) const
         return tree_->GetText(node, index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(tree_->ColumnAlignment(index.column()));
+    case Qt::DecorationRole:
+        return tree_->OnGetImage ? QVariant(tree_->OnGetImage(*node, index.column())) : QVariant();
     case Qt::SizeHintRole:
         return QSize(-1, tree_->DefaultNodeHeight());
     default:
