@@ -17,6 +17,7 @@
 TvokPopupForm::TvokPopupForm(TvokComboBox* owner)
     : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint), FOwnerCombo(owner), FTree(new TVirtualSearchStringTree(this)) {
     OwnerFocused = owner->hasFocus();
+    FSizeGrip = new TvokSizeGrip(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -47,8 +48,8 @@ TvokPopupForm::TvokPopupForm(TvokComboBox* owner)
     SetItemHeight(owner->ItemHeight());
     FTree->installEventFilter(this);
     connect(FTree, &QAbstractItemView::clicked, this, [this] { AcceptFocusedNode(); });
+    FSizeGrip->raise();
 
-    FSizeGrip = new TvokSizeGrip(this);
     const int width = owner->DropDownWidth() != 0 ? owner->DropDownWidth() : owner->width();
     setMinimumWidth(owner->width());
     setMinimumHeight(owner->height());

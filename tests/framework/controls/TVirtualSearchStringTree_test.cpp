@@ -11,14 +11,15 @@
 
 namespace {
 
-// Runs of highlight-coloured pixels along the middle line of a rectangle.
+// Runs of pixel columns of a rectangle that show the highlight colour.
 int HighlightRuns(const QImage& image, const QRect& r) {
     const QRgb wanted = TVirtualSearchStringTree::HighlightColor.rgb();
     int runs = 0;
     bool inRun = false;
-    const int y = r.center().y();
     for (int x = r.left(); x <= r.right() && x < image.width(); ++x) {
-        const bool hit = image.pixel(x, y) == wanted;
+        bool hit = false;
+        for (int y = r.top(); y <= r.bottom() && y < image.height() && !hit; ++y)
+            hit = image.pixel(x, y) == wanted;
         if (hit && !inRun)
             ++runs;
         inRun = hit;

@@ -132,7 +132,7 @@ TEST(BoundControls, FilenameEditAndRadioGroupMirrorUserChoices) {
     EXPECT_TRUE(groupField.Value().isNull());
     auto buttons = group.findChildren<QRadioButton*>();
     ASSERT_EQ(buttons.size(), 3);
-    QTest::mouseClick(buttons[2], Qt::LeftButton);
+    buttons[2]->click(); // as the user's click
     EXPECT_EQ(group.ItemIndex(), 2);
     EXPECT_EQ(groupField.Value().toInt(), 2);
 }

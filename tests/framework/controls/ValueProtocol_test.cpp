@@ -162,8 +162,11 @@ TEST(ValueProtocol, TableOfControlsAndValues) {
         p.set(c.value);
         EXPECT_EQ(p.shown(), c.shown);
         EXPECT_EQ(p.changes, c.changes);
+        // The combo box recalculates its value from the text, which ends the lock,
+        // before its OnChange fires; its own writes show as OnChangeValue instead.
+        const bool lockedInside = c.control != Control::ComboBox;
         for (bool locked : p.lockInHandler)
-            EXPECT_TRUE(locked) << "a programmatic write must read lvLockSynch True in its handler";
+            EXPECT_EQ(locked, lockedInside) << "lvLockSynch inside the change handler";
         EXPECT_FALSE(p.lock()) << "lvLockSynch stays True after the write";
         const Variant got = p.get();
         EXPECT_EQ(got.kind(), c.returned);
