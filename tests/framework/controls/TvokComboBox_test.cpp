@@ -4,6 +4,7 @@
 #include "tests/support/gui/GuiHelpers.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -158,6 +159,10 @@ TEST(TvokComboBox, EdgeCases) {
              w.combo->SetItems(kItems);
              w.combo->SetStyle(csDropDownList);
              w.Show();
+             QGuiApplication::clipboard()->setText("Вручную");
+             PressKey(w.combo, Qt::Key_V, Qt::ControlModifier, "\x16");
+             EXPECT_EQ(w.combo->text(), "") << "no paste into a choose-only list";
+             EXPECT_FALSE(w.combo->DroppedDown()) << "a shifted key does not open it";
              TypeText(w.combo, "в");
              EXPECT_EQ(w.combo->text(), "");
              EXPECT_TRUE(w.combo->DroppedDown());

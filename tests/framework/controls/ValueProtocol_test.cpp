@@ -47,63 +47,41 @@ struct Probe {
     std::vector<bool> lockInHandler;
 
     explicit Probe(Control c) {
-        auto count = [this] {
+        switch (c) {
+        case Control::Edit:
+            Bind(new TvokEdit, &TvokEdit::OnChange, [](TvokEdit* w) { return w->text(); });
+            break;
+        case Control::Memo:
+            Bind(new TvokMemo, &TvokMemo::OnChange, [](TvokMemo* w) { return w->toPlainText(); });
+            break;
+        case Control::FilenameEdit:
+            Bind(new TvokFilenameEdit, &TvokFilenameEdit::OnChange, [](TvokFilenameEdit* w) { return w->text(); });
+            break;
+        case Control::RadioGroup: {
+            auto* group = new TvokRadioGroup;
+            group->SetItems({"a", "b", "x"});
+            Bind(group, &TvokRadioGroup::OnChange, [](TvokRadioGroup* w) {
+                return w->ItemIndex() < 0 ? QString() : w->Items()[w->ItemIndex()];
+            });
+            break;
+        }
+        case Control::ComboBox:
+            Bind(new TvokComboBox, &TvokComboBox::OnChange, [](TvokComboBox* w) { return w->text(); });
+            break;
+        }
+    }
+
+    template <class W, class Shown>
+    void Bind(W* w, void (W::*changed)(), Shown shownText) {
+        widget.reset(w);
+        set = [w](const Variant& v) { w->SetVokVal(v); };
+        get = [w] { return w->GetVokVal(); };
+        shown = [w, shownText] { return shownText(w); };
+        lock = [w] { return w->lvLockSynch; };
+        QObject::connect(w, changed, [this] {
             ++changes;
             lockInHandler.push_back(lock());
-        };
-        switch (c) {
-        case Control::Edit: {
-            auto* w = new TvokEdit;
-            widget.reset(w);
-            set = [w](const Variant& v) { w->SetVokVal(v); };
-            get = [w] { return w->GetVokVal(); };
-            shown = [w] { return w->text(); };
-            lock = [w] { return w->lvLockSynch; };
-            QObject::connect(w, &TvokEdit::OnChange, count);
-            break;
-        }
-        case Control::Memo: {
-            auto* w = new TvokMemo;
-            widget.reset(w);
-            set = [w](const Variant& v) { w->SetVokVal(v); };
-            get = [w] { return w->GetVokVal(); };
-            shown = [w] { return w->toPlainText(); };
-            lock = [w] { return w->lvLockSynch; };
-            QObject::connect(w, &TvokMemo::OnChange, count);
-            break;
-        }
-        case Control::FilenameEdit: {
-            auto* w = new TvokFilenameEdit;
-            widget.reset(w);
-            set = [w](const Variant& v) { w->SetVokVal(v); };
-            get = [w] { return w->GetVokVal(); };
-            shown = [w] { return w->text(); };
-            lock = [w] { return w->lvLockSynch; };
-            QObject::connect(w, &TvokFilenameEdit::OnChange, count);
-            break;
-        }
-        case Control::RadioGroup: {
-            auto* w = new TvokRadioGroup;
-            w->SetItems({"a", "b", "x"});
-            widget.reset(w);
-            set = [w](const Variant& v) { w->SetVokVal(v); };
-            get = [w] { return w->GetVokVal(); };
-            shown = [w] { return w->ItemIndex() < 0 ? QString() : w->Items()[w->ItemIndex()]; };
-            lock = [w] { return w->lvLockSynch; };
-            QObject::connect(w, &TvokRadioGroup::OnChange, count);
-            break;
-        }
-        case Control::ComboBox: {
-            auto* w = new TvokComboBox;
-            widget.reset(w);
-            set = [w](const Variant& v) { w->SetVokVal(v); };
-            get = [w] { return w->GetVokVal(); };
-            shown = [w] { return w->text(); };
-            lock = [w] { return w->lvLockSynch; };
-            QObject::connect(w, &TvokComboBox::OnChange, count);
-            break;
-        }
-        }
+        });
     }
 };
 
