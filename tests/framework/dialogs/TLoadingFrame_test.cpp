@@ -1,8 +1,10 @@
 #include "framework/dialogs/TArcPreloader.h"
 #include "framework/dialogs/TLoadingFrame.h"
+#include "framework/dialogs/QtMainThread.h"
 #include "framework/dialogs/TLoadingFrameHost.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -215,4 +217,33 @@ TEST(LoadingFrame, NothingToCoverWithoutAWindow) {
     frame->Progress(10, 5);
     QApplication::processEvents();
     EXPECT_FALSE(frame->IsCancel());
+}
+
+// How a long operation uses the frame: from its worker, create and free through
+// the dispatcher, report progress directly, while the main thread runs its loop.
+TEST_F(FrameClock, AWorkerDrivesAFrameThroughTheDispatcher) {
+    QtMainThread main;
+    TLoadingFrameHost host(&window);
+    ILoadingFrameHost* core = &host;
+    bool seenWhileShown = false;
+    QString caption;
+    QEventLoop loop;
+    std::thread worker([&] {
+        std::unique_ptr<ILoadingFrame> frame;
+        main.RunSync([&] { frame = core->CreateSingle(true, "3. Копия базы данных", true); });
+        for (int v = 0; v <= 100; ++v)
+            frame->Progress(100, v);
+        main.RunSync([&] {
+            auto* shown = window.findChild<TLoadingFrame*>();
+            seenWhileShown = shown && shown->isVisible() && shown->ivRate == 100;
+            caption = shown ? shown->pCaption->text() : QString();
+            frame.reset();
+        });
+        main.Post([&] { loop.quit(); });
+    });
+    loop.exec();
+    worker.join();
+    EXPECT_TRUE(seenWhileShown);
+    EXPECT_EQ(caption, "3. Копия базы данных");
+    EXPECT_EQ(window.findChild<TLoadingFrame*>(), nullptr);
 }
