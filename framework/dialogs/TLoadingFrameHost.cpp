@@ -3,47 +3,68 @@
 #include "framework/dialogs/TLoadingFrame.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QThread>
 
 namespace {
 
-// The holder's side of one frame. The frame itself may go first (its window
-// closed); the handle then does nothing, and progress is dropped.
+// Frees a frame on the main thread: at once there, else queued. A frame its
+// window took with it is already gone.
+void FreeOnMainThread(const QPointer<TLoadingFrame>& frame) {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        delete frame.data();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [frame] { delete frame.data(); }, Qt::QueuedConnection);
+}
+
 class LoadingFrameHandle : public ILoadingFrame {
 public:
-    explicit LoadingFrameHandle(TLoadingFrame* frame)
-        : frame_(frame),
-          cancel_(frame ? frame->CancelFlag() : std::make_shared<const std::atomic<bool>>(false)) {}
-
-    ~LoadingFrameHandle() override {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-            delete frame_.data();
-            return;
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [frame = frame_] { delete frame.data(); }, Qt::QueuedConnection);
-    }
-
-    void SetCaption(const std::string& caption) override {
-        if (TLoadingFrame* f = frame_.data())
-            f->pCaption->setText(QString::fromStdString(caption));
-    }
-
-    void Progress(int64_t total, int64_t current) override { TLoadingFrame::PostProgress(frame_, total, current); }
-
-    bool IsCancel() const override { return cancel_->load(); }
+    explicit LoadingFrameHandle(TLoadingFrame* frame) : frame_(frame) {}
+    ~LoadingFrameHandle() override { FreeOnMainThread(frame_); }
 
 private:
     QPointer<TLoadingFrame> frame_;
-    std::shared_ptr<const std::atomic<bool>> cancel_;
 };
 
 } // namespace
 
-std::unique_ptr<ILoadingFrame> TLoadingFrameHost::CreateSingle(bool animated, const std::string& caption,
-                                                               bool closeButtonHide) {
-    TLoadingFrame* frame =
-        TLoadingFrame::CreateSingle(window_.data(), animated, QString::fromStdString(caption), closeButtonHide);
-    return std::make_unique<LoadingFrameHandle>(frame);
+TLoadingFrameHost::TLoadingFrameHost(QWidget* window) : window_(window) {}
+
+TLoadingFrameHost::~TLoadingFrameHost() { FreeFrame(); }
+
+std::unique_ptr<ILoadingFrame> TLoadingFrameHost::CreateLoadingFrame(bool animated, const std::string& caption,
+                                                                     bool closeButtonHide) {
+    return std::make_unique<LoadingFrameHandle>(
+        TLoadingFrame::CreateSingle(window_.data(), animated, QString::fromStdString(caption), closeButtonHide));
+}
+
+void TLoadingFrameHost::CreateFrame(const std::string& caption) {
+    FreeFrame();
+    TLoadingFrame* frame = TLoadingFrame::CreateSingle(window_.data(), false, QString::fromStdString(caption), false);
+    std::lock_guard lock(mutex_);
+    download_ = frame;
+}
+
+void TLoadingFrameHost::FreeFrame() {
+    QPointer<TLoadingFrame> frame;
+    {
+        std::lock_guard lock(mutex_);
+        frame.swap(download_);
+    }
+    FreeOnMainThread(frame);
+}
+
+void TLoadingFrameHost::OnProgress(int64_t total, int64_t current) {
+    QPointer<TLoadingFrame> frame;
+    {
+        std::lock_guard lock(mutex_);
+        frame = download_;
+    }
+    TLoadingFrame::PostProgress(frame, total, current);
+}
+
+TLoadingFrame* TLoadingFrameHost::DownloadFrame() const {
+    std::lock_guard lock(mutex_);
+    return download_.data();
 }

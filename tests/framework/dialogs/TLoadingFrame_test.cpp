@@ -1,6 +1,8 @@
 #include "framework/dialogs/TArcPreloader.h"
 #include "framework/dialogs/TLoadingFrame.h"
 #include "framework/dialogs/QtMainThread.h"
+#include "framework/steps/TLoadFormClass.h"
+#include "tests/support/LogFixture.h"
 #include "framework/dialogs/TLoadingFrameHost.h"
 
 #include <QApplication>
@@ -10,7 +12,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -169,81 +173,109 @@ TEST_F(FrameClock, ASingleFrameHidesTheLongLivedOneWhileItLives) {
     EXPECT_TRUE(TLoadingFrame::LoadingFrm.isNull());
 }
 
-TEST_F(FrameClock, ProgressFromAWorkerReachesTheFrameOnTheMainThreadOrIsDropped) {
+TEST_F(FrameClock, DownloadProgressFromAWorkerReachesTheFrameOrIsDropped) {
     TLoadingFrameHost host(&window);
-    std::unique_ptr<ILoadingFrame> frame = host.CreateSingle(false, "Скачивание", false);
-    auto* widget = window.findChild<TLoadingFrame*>();
-    ASSERT_TRUE(widget);
+    IDownloadFrameHost* download = &host;
+    download->CreateFrame("Скачивание");
+    TLoadingFrame* frame = host.DownloadFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->ButtonCancel->isVisible());
+    EXPECT_EQ(frame->sArcPreloader1->LineAngle(), 0) << "no arc until a total is known";
     now += 1s;
     std::thread worker([&] {
         for (int v = 0; v <= 1000; v += 10)
-            frame->Progress(1000, v);
+            download->OnProgress(1000, v);
     });
     worker.join();
+    EXPECT_EQ(frame->ivRate, 0) << "nothing is touched from the worker";
     QApplication::processEvents();
-    EXPECT_EQ(widget->ivRate, 1000);
-    EXPECT_EQ(Percent(*widget), "100%");
+    EXPECT_EQ(frame->ivRate, 1000);
+    EXPECT_EQ(Percent(*frame), "100%");
+
+    // Reports that arrive after the frame was freed are dropped.
+    std::thread late([&] { download->OnProgress(1000, 10); });
+    late.join();
+    download->FreeFrame();
+    QApplication::processEvents();
+    EXPECT_EQ(window.findChild<TLoadingFrame*>(), nullptr);
+    download->OnProgress(1000, 20);
+    QApplication::processEvents();
 
     // The window closes under a download that still reports: nothing is touched.
-    std::unique_ptr<QWidget> closing(new QWidget);
+    auto closing = std::make_unique<QWidget>();
     closing->resize(300, 200);
     closing->show();
     TLoadingFrameHost closingHost(closing.get());
-    std::unique_ptr<ILoadingFrame> orphan = closingHost.CreateSingle(false, "", false);
+    closingHost.CreateFrame("");
+    std::atomic<bool> stop{false};
     std::thread reporter([&] {
-        for (int v = 0; v < 100; ++v)
-            orphan->Progress(100, v);
+        for (int v = 0; !stop; ++v)
+            closingHost.OnProgress(1000000, v);
     });
+    QApplication::processEvents();
     closing.reset();
+    QApplication::processEvents();
+    stop = true;
     reporter.join();
     QApplication::processEvents();
-    EXPECT_FALSE(orphan->IsCancel());
-    orphan.reset();
-
-    // Freed from a worker, the frame goes on the main thread.
-    std::thread freeing([&] { frame.reset(); });
-    freeing.join();
-    QApplication::processEvents();
-    EXPECT_EQ(window.findChild<TLoadingFrame*>(), nullptr);
+    EXPECT_EQ(closingHost.DownloadFrame(), nullptr);
+    closingHost.FreeFrame();
 }
 
 TEST(LoadingFrame, NothingToCoverWithoutAWindow) {
-    QWidget* active = QApplication::activeWindow();
-    if (active)
+    if (QApplication::activeWindow())
         GTEST_SKIP() << "a window is active";
     EXPECT_EQ(TLoadingFrame::CreateSingle(nullptr, true, "", true), nullptr);
     TLoadingFrameHost host(nullptr);
-    auto frame = host.CreateSingle(true, "", true);
-    frame->Progress(10, 5);
+    EXPECT_TRUE(host.CreateLoadingFrame(true, "", true));
+    host.CreateFrame("");
+    host.OnProgress(10, 5);
     QApplication::processEvents();
-    EXPECT_FALSE(frame->IsCancel());
+    EXPECT_EQ(host.DownloadFrame(), nullptr);
 }
 
-// How a long operation uses the frame: from its worker, create and free through
-// the dispatcher, report progress directly, while the main thread runs its loop.
-TEST_F(FrameClock, AWorkerDrivesAFrameThroughTheDispatcher) {
+// The step runner shows a frame over its window for each step, from its worker
+// through the dispatcher, while the main thread runs its event loop.
+class StepRunnerOverAWindow : public LogFixture {};
+
+TEST_F(StepRunnerOverAWindow, EachStepRunsUnderAFrameWithItsCaption) {
+    QWidget window;
+    window.resize(500, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QtMainThread main;
     TLoadingFrameHost host(&window);
-    ILoadingFrameHost* core = &host;
-    bool seenWhileShown = false;
-    QString caption;
+    std::vector<QString> shownLogs;
+    TLoadFormClass* runner = nullptr;
+    TLoadFormClass steps(&host, [&] { shownLogs.push_back(QString::fromStdString(runner->cMsg)); }, &main);
+    runner = &steps;
+    QString captionDuringStep;
+    bool visibleDuringStep = false;
+    bool ranOnWorker = false;
     QEventLoop loop;
-    std::thread worker([&] {
-        std::unique_ptr<ILoadingFrame> frame;
-        main.RunSync([&] { frame = core->CreateSingle(true, "3. Копия базы данных", true); });
-        for (int v = 0; v <= 100; ++v)
-            frame->Progress(100, v);
-        main.RunSync([&] {
-            auto* shown = window.findChild<TLoadingFrame*>();
-            seenWhileShown = shown && shown->isVisible() && shown->ivRate == 100;
-            caption = shown ? shown->pCaption->text() : QString();
-            frame.reset();
-        });
-        main.Post([&] { loop.quit(); });
-    });
+    steps.StartWorker(
+        [&] {
+            steps.StepsBegin("Конвертация", "Test.Run", true);
+            steps.DoStep("Копия базы данных", "Test.Run", [&] {
+                ranOnWorker = !main.IsMainThread();
+                main.RunSync([&] {
+                    auto* frame = window.findChild<TLoadingFrame*>();
+                    visibleDuringStep = frame && frame->isVisible();
+                    captionDuringStep = frame ? frame->pCaption->text() : QString();
+                });
+                return true;
+            }, false);
+            steps.StepsEnd("Готово", "Ошибка", "Test.Run");
+            main.Post([&] { loop.quit(); });
+        },
+        "Test.Run");
     loop.exec();
-    worker.join();
-    EXPECT_TRUE(seenWhileShown);
-    EXPECT_EQ(caption, "3. Копия базы данных");
-    EXPECT_EQ(window.findChild<TLoadingFrame*>(), nullptr);
+    steps.JoinWorker();
+    EXPECT_TRUE(ranOnWorker);
+    EXPECT_TRUE(visibleDuringStep);
+    EXPECT_EQ(captionDuringStep, "1. Копия базы данных");
+    QApplication::processEvents();
+    EXPECT_EQ(window.findChild<TLoadingFrame*>(), nullptr) << "the frame goes with its step";
+    ASSERT_EQ(shownLogs.size(), 3u);
+    EXPECT_TRUE(shownLogs.back().contains("Готово"));
 }

@@ -1,0 +1,165 @@
+#include "tests/support/FbInstance.h"
+
+#include "tests/support/FbKits.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::string>& extraEnv, const std::string& stdinText, std::string& output) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e != nullptr; ++e)
+        envStore.emplace_back(*e);
+    for (const auto& e : extraEnv)
+        envStore.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore{program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
+    }
+    std::thread writer([fd = in[1], &stdinText] {
+        size_t done = 0;
+        while (done < stdinText.size()) {
+            const ssize_t n = ::write(fd, stdinText.data() + done, stdinText.size() - done);
+            if (n <= 0 && errno != EINTR)
+                break;
+            if (n > 0)
+                done += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    });
+    output.clear();
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n > 0)
+            output.append(buf, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(out[0]);
+    writer.join();
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+FbInstance::FbInstance(const std::string& parentDir, const std::string& kitName) {
+    kitDir_ = CopyKit(kitName, parentDir);
+    programDir_ = fs::exists(kitDir_ + "/bin/firebird") ? kitDir_ + "/bin" : kitDir_;
+    port_ = FreeTcpPort();
+    SetKitPort(kitDir_, port_);
+    Start();
+}
+
+FbInstance::~FbInstance() { Stop(); }
+
+void FbInstance::Start() {
+    if (pid_ > 0)
+        return;
+    const std::string server = programDir_ + "/firebird";
+    char* argv[] = {const_cast<char*>(server.c_str()), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0); // its own process group, so a test's Ctrl-C does not race it
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    const int rc = ::posix_spawn(&pid_, server.c_str(), nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        pid_ = -1;
+        throw std::runtime_error("cannot start " + server + ": " + std::strerror(rc));
+    }
+    for (int i = 0; i < 200; ++i) {
+        if (PortListening(port_))
+            return;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("Firebird server of " + kitDir_ + " ended at start");
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    Stop();
+    throw std::runtime_error("Firebird server of " + kitDir_ + " does not listen on " + std::to_string(port_));
+}
+
+void FbInstance::Stop() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+std::string FbInstance::Address(const std::string& databaseFile) const {
+    return "127.0.0.1/" + std::to_string(port_) + ":" + databaseFile;
+}
+
+std::string FbInstance::Isql(const std::string& script, const std::string& database) const {
+    std::vector<std::string> args{"-q", "-bail"};
+    if (!database.empty())
+        args.push_back(Address(database));
+    std::string output;
+    const int rc = RunProgram(programDir_ + "/isql", args, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + FbPassword()},
+                              script, output);
+    if (rc != 0)
+        throw std::runtime_error("isql failed (" + std::to_string(rc) + "): " + output);
+    return output;
+}
+
+void FbInstance::CreateDatabase(const std::string& databaseFile, const std::string& charset) const {
+    Isql("create database '" + Address(databaseFile) + "' default character set " + charset + ";\ncommit;\n");
+}
+
+} // namespace testsupport
