@@ -1,10 +1,7 @@
 #include "framework/http/ZlibCodec.h"
 
-#include "framework/platform/UniqueFd.h"
+#include "framework/system/T_File.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -51,20 +48,4 @@ std::string ZlibInflate(const std::string& bytes) { return Inflate(bytes, MAX_WB
 
 std::string GzipDecode(const std::string& bytes) { return Inflate(bytes, MAX_WBITS + 16, "gzip"); }
 
-uint32_t FileCrc32(const std::string& fileName) {
-    std::error_code ec;
-    platform::UniqueFd fd = platform::OpenFd(fileName, O_RDONLY, 0, ec);
-    if (!fd)
-        return 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    unsigned char block[2048];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        crc = crc32(crc, block, static_cast<uInt>(n));
-    }
-    return static_cast<uint32_t>(crc);
-}
+uint32_t FileCrc32(const std::string& fileName) { return T_File::FileHash(fileName); }

@@ -17,5 +17,5 @@ std::string ZlibInflate(const std::string& bytes);
 // Decodes gzip data (RFC 1952); throws ZlibError on a body that is not.
 std::string GzipDecode(const std::string& bytes);
 
-// CRC-32 of zip and PNG over the whole file; 0 when it cannot be opened.
+// CRC-32 of zip and PNG over the whole file (T_File::FileHash); 0 when it cannot be read.
 uint32_t FileCrc32(const std::string& fileName);
