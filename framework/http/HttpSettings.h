@@ -10,6 +10,8 @@ struct THttpSettings {
     // The maker's download server as "host" or "host:port"; a URL that contains
     // it is judged by its checksum, never refused as an existing file.
     std::string DownloadHost = "download.tovan.ru";
+    // "https" or "http": how the program's own downloads reach that server.
+    std::string DownloadScheme = "https";
     // Base URLs (scheme and host) of the two resolvers of the host lookup.
     std::string PublicResolverUrl = "https://dns.google";
     std::string MakerResolverUrl = "https://services.tovan.ru";

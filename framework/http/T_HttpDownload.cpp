@@ -6,6 +6,7 @@
 #include "framework/archive/MyZipper.h"
 #include "framework/http/HttpSettings.h"
 #include "framework/http/IDownloadFrameHost.h"
+#include "framework/http/MakerServers.h"
 #include "framework/http/TTovanCORU.h"
 #include "framework/http/UrlParts.h"
 #include "framework/http/ZlibCodec.h"
@@ -276,9 +277,9 @@ std::string T_Http::DownloadFile(const std::string& AURL, const std::string& AFi
     st->AURL_crc = AURL_crc;
     if (st->AURL_crc.empty() && !host.empty()) {
         for (const char* scheme : {"http://", "https://"}) {
-            const std::string prefix = scheme + host + "/download/";
+            const std::string prefix = scheme + host + maker::kDownloads;
             if (text::PosNoCase(prefix, st->AURL) > 0) {
-                st->AURL_crc = scheme + host + "/service/get_crc.php?filename=" +
+                st->AURL_crc = scheme + host + maker::kCrcService +
                                text::URLEncode(text::Encode(RemoveAllNoCase(st->AURL, prefix), text::CodePage::Cp1251),
                                                false);
                 break;

@@ -146,16 +146,20 @@ std::string FbInstance::Address(const std::string& databaseFile) const {
     return "127.0.0.1/" + std::to_string(port_) + ":" + databaseFile;
 }
 
-std::string FbInstance::Isql(const std::string& script, const std::string& database) const {
+std::string KitIsql(const std::string& programDir, const std::string& script, const std::string& connectTo) {
     std::vector<std::string> args{"-q", "-bail"};
-    if (!database.empty())
-        args.push_back(Address(database));
+    if (!connectTo.empty())
+        args.push_back(connectTo);
     std::string output;
-    const int rc = RunProgram(programDir_ + "/isql", args, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + FbPassword()},
-                              script, output);
+    const int rc =
+        RunProgram(programDir + "/isql", args, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + FbPassword()}, script, output);
     if (rc != 0)
         throw std::runtime_error("isql failed (" + std::to_string(rc) + "): " + output);
     return output;
+}
+
+std::string FbInstance::Isql(const std::string& script, const std::string& database) const {
+    return KitIsql(programDir_, script, database.empty() ? "" : Address(database));
 }
 
 void FbInstance::CreateDatabase(const std::string& databaseFile, const std::string& charset) const {

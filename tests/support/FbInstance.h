@@ -40,6 +40,11 @@ private:
     pid_t pid_ = -1;
 };
 
+// Runs an isql script through the isql of a kit's program folder as SYSDBA
+// (password in the child's environment), connected to connectTo when it is
+// not empty; throws with the output when isql fails.
+std::string KitIsql(const std::string& programDir, const std::string& script, const std::string& connectTo = "");
+
 // Runs a program with arguments and extra environment; returns its exit
 // status and collects stdout+stderr. stdinText is written to its input.
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
