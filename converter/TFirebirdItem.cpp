@@ -17,7 +17,6 @@
 #include "framework/text/TextUtils.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -209,10 +208,8 @@ bool TFirebirdItem::SetPort(const std::string& cfPort) {
         MsgError = "Ошибка чтения файла " + conf;
         WriteLog("Error: " + head + MsgError);
     } else {
-        struct stat st {};
-        const int mode = ::stat(conf.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : 0644;
         std::error_code ec;
-        written = platform::ReplaceFileContent(conf, fbconf::WithPort(bytes, port), mode, ec);
+        written = platform::ReplaceFileContent(conf, fbconf::WithPort(bytes, port), platform::kKeepMode, ec);
         if (written) {
             FirebirdPort = port;
         } else {

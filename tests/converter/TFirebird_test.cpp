@@ -252,9 +252,11 @@ TEST_F(FirebirdListTest, SetPortRewritesTheConfOfAStoppedServer) {
     TFirebird list;
     TFirebirdItem* item = Add(list, "V3vok", dir, S::ssStopped);
     ASSERT_EQ(item->FirebirdPort, "3061");
+    fs::permissions(dir + "firebird.conf", fs::perms::owner_read | fs::perms::owner_write);
 
     EXPECT_TRUE(item->SetPort(" 3062"));
     EXPECT_EQ(item->FirebirdPort, "3062");
+    EXPECT_EQ(fs::status(dir + "firebird.conf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(ReadBytes(dir + "firebird.conf"), "# Порт ниже\r\nRemoteServicePort = 3062\r\nA = 1\r\n");
     EXPECT_TRUE(Has(Log(), "Info: TFirebirdItem.SetPort: Переключение с порта 3061 на порт 3062"));
 

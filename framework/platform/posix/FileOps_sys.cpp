@@ -166,6 +166,10 @@ bool RemoveTree(const std::string& path, std::error_code& ec) {
 }
 
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec) {
+    if (mode == kKeepMode) {
+        struct stat st {};
+        mode = ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : 0644;
+    }
     const std::string temp = TempNameNear(path);
     UniqueFd fd = OpenFd(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, ec);
     if (!fd)
