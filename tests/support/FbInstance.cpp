@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -100,16 +101,20 @@ void FbInstance::Start() {
     if (pid_ > 0)
         return;
     const std::string server = programDir_ + "/firebird";
-    char* argv[] = {const_cast<char*>(server.c_str()), nullptr};
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setpgroup(&attr, 0); // its own process group, so a test's Ctrl-C does not race it
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    const int rc = ::posix_spawn(&pid_, server.c_str(), nullptr, &attr, argv, environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        pid_ = -1;
-        throw std::runtime_error("cannot start " + server + ": " + std::strerror(rc));
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0)
+        throw std::runtime_error("cannot fork for " + server);
+    if (pid_ == 0) {
+        // The server dies with the test process, so a test killed at its
+        // time-out leaves no server behind; its own process group keeps it
+        // apart from the terminal's signals.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::execl(server.c_str(), server.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
     }
     for (int i = 0; i < 200; ++i) {
         if (PortListening(port_))

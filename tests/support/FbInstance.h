@@ -10,7 +10,9 @@ namespace testsupport {
 
 class FbInstance {
 public:
-    // Copies the kit (default Firebird_3_x64) into parentDir and starts it.
+    // Copies the kit (default Firebird_3_x64) into parentDir and starts it. The
+    // server ends with the thread that started it (construct it on the test's
+    // main thread), so a killed test leaves no server behind.
     explicit FbInstance(const std::string& parentDir, const std::string& kitName = "Firebird_3_x64");
     ~FbInstance();
     FbInstance(const FbInstance&) = delete;
