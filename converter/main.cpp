@@ -2,6 +2,7 @@
 #include "framework/FrameworkStartup.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/params/T_Param.h"
+#include "framework/system/T_Appl.h"
 
 #include <cstdio>
 #include <string>
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv) {
     FrameworkStartup startup;
+    T_Appl::SetApplicationTitle(kApplicationTitle);
+    T_Appl::TerminateSecondWindow();
     std::vector<std::string> args(argv + 1, argv + argc);
     T_Param param(args);
     WriteLog(std::string(64, '-'));

@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// flock(op | LOCK_NB), retrying EINTR. Held by another open file description:
+// ec is std::errc::resource_unavailable_try_again.
+bool TryFlock(int fd, int op, std::error_code& ec);
+
 // Opens and takes an exclusive flock without waiting. When another open file
 // description holds a lock, ec is std::errc::resource_unavailable_try_again.
 UniqueFd OpenExclusive(const std::string& path, int flags, int mode, std::error_code& ec);

@@ -32,6 +32,8 @@ private:
 
 // open(2) with O_CLOEXEC, retrying EINTR; ec receives errno on failure.
 UniqueFd OpenFd(const std::string& path, int flags, int mode, std::error_code& ec);
+// read(2) retrying EINTR: the bytes read, 0 at the end, -1 with ec set.
+long ReadFd(int fd, void* data, size_t size, std::error_code& ec);
 // write(2) of the whole buffer, retrying EINTR and short writes.
 bool WriteAll(int fd, const void* data, size_t size, std::error_code& ec);
 

@@ -2,6 +2,7 @@
 
 #include "framework/log/FuncsLog.h"
 #include "framework/text/DateTime.h"
+#include "framework/text/TextUtils.h"
 
 namespace {
 
@@ -13,15 +14,6 @@ bool IsDelimiter(char c, Style style) { return style == Style::Windows ? c == '\
 // Windows also the colon of a drive.
 std::string::size_type LastFolderEnd(const std::string& s, Style style) {
     return style == Style::Windows ? s.find_last_of("\\:") : s.find_last_of('/');
-}
-
-std::string Trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
 }
 
 bool EndsWithDelimiter(const std::string& s, Style style) { return !s.empty() && IsDelimiter(s.back(), style); }
@@ -39,14 +31,14 @@ bool IsRoot(const std::string& head, Style style) {
 } // namespace
 
 bool T_FileName::QuoteIs(const std::string& cfText) {
-    const std::string t = Trimmed(cfText);
+    const std::string t = text::Trim(cfText);
     return t.size() >= 2 && t.front() == '"' && t.back() == '"';
 }
 
 std::string T_FileName::QuoteDel(const std::string& cfText) {
     if (!QuoteIs(cfText))
         return cfText;
-    const std::string t = Trimmed(cfText);
+    const std::string t = text::Trim(cfText);
     return t.substr(1, t.size() - 2);
 }
 

@@ -1,11 +1,11 @@
 #include "framework/text/FileUtils.h"
 
+#include "framework/platform/FileOps.h"
 #include "framework/platform/FileShare.h"
 #include "framework/platform/PathStyle.h"
 #include "framework/text/CodePage.h"
 
 #include <cmath>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -60,21 +60,8 @@ bool DeleteFolder(const std::string& folder) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = folder + "/" + name;
-            struct stat est {};
-            if (::lstat(path.c_str(), &est) == 0 && S_ISDIR(est.st_mode))
-                DeleteFolder(path);
-            else
-                ::unlink(path.c_str()); // files and links alike: a link is never followed
-        }
-        ::closedir(dir);
-    }
-    ::rmdir(folder.c_str());
+    std::error_code ec;
+    platform::RemoveTree(folder, ec); // links are removed, never followed
     return true;
 }
 

@@ -88,6 +88,15 @@ bool ParseFields(const std::string& s, char separator, std::vector<int>& out) {
 
 } // namespace
 
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
 bool IsDigits(const std::string& s) {
     if (s.empty())
         return false;

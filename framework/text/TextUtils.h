@@ -10,6 +10,9 @@
 
 namespace text {
 
+// Without the leading and trailing characters up to the blank (controls, CR, LF).
+std::string Trim(const std::string& s);
+
 // Not empty, and only the digits 0-9.
 bool IsDigits(const std::string& s);
 // 1-based byte position of sub in s at or after start, ignoring letter case

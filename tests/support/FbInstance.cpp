@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -122,29 +123,23 @@ void FbInstance::Start() {
     if (pid_ > 0)
         return;
     const std::string server = programDir_ + "/firebird";
-    // A test that crashes must leave no server behind: the server gets SIGKILL
-    // when the thread that started it ends (setpriv sets that, then execs the
-    // kit's wrapper, which execs the server: one process). Its output goes to
-    // a file of the kit, so no test runner waits on a pipe the server holds.
-    std::vector<std::string> argStore{"/usr/bin/setpriv", "--pdeathsig", "KILL", "--", server};
-    std::vector<char*> argv = Pointers(argStore);
-    const std::string output = kitDir_ + "/server.out";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setpgroup(&attr, 0); // its own process group, so a test's Ctrl-C does not race it
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    // Prepared before the fork: the child only execs.
     std::vector<std::string> envStore = EnvironmentWith({kUtf8Locale});
     std::vector<char*> envp = Pointers(envStore);
-    const int rc = ::posix_spawn(&pid_, argv[0], &actions, &attr, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        pid_ = -1;
-        throw std::runtime_error("cannot start " + server + ": " + std::strerror(rc));
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0)
+        throw std::runtime_error("cannot fork for " + server);
+    if (pid_ == 0) {
+        // The server dies with the test process, so a test killed at its
+        // time-out leaves no server behind; its own process group keeps it
+        // apart from the terminal's signals.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::execle(server.c_str(), server.c_str(), static_cast<char*>(nullptr), envp.data());
+        ::_exit(127);
     }
     for (int i = 0; i < 200; ++i) {
         if (PortListening(port_))
@@ -181,16 +176,21 @@ std::string FbInstance::Address(const std::string& databaseFile) const {
     return "127.0.0.1/" + std::to_string(port_) + ":" + databaseFile;
 }
 
-std::string FbInstance::Isql(const std::string& script, const std::string& database) const {
+std::string KitIsql(const std::string& programDir, const std::string& script, const std::string& connectTo) {
     std::vector<std::string> args{"-q", "-bail"};
-    if (!database.empty())
-        args.push_back(Address(database));
+    if (!connectTo.empty())
+        args.push_back(connectTo);
     std::string output;
-    const int rc = RunProgram(programDir_ + "/isql", args, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + FbPassword(), kUtf8Locale},
-                              script, output);
+    const int rc =
+        RunProgram(programDir + "/isql", args, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + FbPassword(), kUtf8Locale}, script,
+                   output);
     if (rc != 0)
         throw std::runtime_error("isql failed (" + std::to_string(rc) + "): " + output);
     return output;
+}
+
+std::string FbInstance::Isql(const std::string& script, const std::string& database) const {
+    return KitIsql(programDir_, script, database.empty() ? "" : Address(database));
 }
 
 void FbInstance::CreateDatabase(const std::string& databaseFile, const std::string& charset) const {

@@ -1,8 +1,7 @@
 #pragma once
 // A private Firebird server for one test: a copy of a built kit in a folder
 // of the test, on a free port of 127.0.0.1, started directly (not as a
-// service) and stopped by its own pid when the object dies. The server also
-// ends when the thread that started it ends (a crashed test leaves none).
+// service) and stopped by its own pid when the object dies.
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -11,7 +10,9 @@ namespace testsupport {
 
 class FbInstance {
 public:
-    // Copies the kit (default Firebird_3_x64) into parentDir and starts it.
+    // Copies the kit (default Firebird_3_x64) into parentDir and starts it. The
+    // server ends with the thread that started it (construct it on the test's
+    // main thread), so a killed test leaves no server behind.
     explicit FbInstance(const std::string& parentDir, const std::string& kitName = "Firebird_3_x64");
     ~FbInstance();
     FbInstance(const FbInstance&) = delete;
@@ -40,6 +41,11 @@ private:
     int port_ = 0;
     pid_t pid_ = -1;
 };
+
+// Runs an isql script through the isql of a kit's program folder as SYSDBA
+// (password in the child's environment), connected to connectTo when it is
+// not empty; throws with the output when isql fails.
+std::string KitIsql(const std::string& programDir, const std::string& script, const std::string& connectTo = "");
 
 // The process's environment with the given "NAME=value" entries in place of
 // (or in addition to) its own.

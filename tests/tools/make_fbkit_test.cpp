@@ -25,7 +25,7 @@ TEST(FbKit, KitsCarryTheLayoutAndVersionMarkers) {
         const std::string dir = FbKitsDir() + "/" + c.kit + "/";
         EXPECT_TRUE(fs::exists(dir + "firebird.conf")) << c.kit;
         EXPECT_TRUE(fs::exists(dir + "security3.fdb")) << c.kit;
-        for (const char* prog : {"firebird", "gbak", "gfix", "gstat"})
+        for (const char* prog : {"firebird", "gbak", "gfix", "gstat", "instsvc"})
             EXPECT_TRUE(fs::exists(dir + c.programs + prog)) << c.kit << " " << prog;
         EXPECT_TRUE(ReadBytes(dir + c.programs + "firebird.version").starts_with(c.version)) << c.kit;
         const std::string conf = ReadBytes(dir + "firebird.conf");

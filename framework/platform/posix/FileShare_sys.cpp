@@ -6,8 +6,7 @@
 
 namespace platform {
 
-namespace {
-bool TryLock(int fd, int op, std::error_code& ec) {
+bool TryFlock(int fd, int op, std::error_code& ec) {
     int rc;
     do {
         rc = ::flock(fd, op | LOCK_NB);
@@ -17,25 +16,24 @@ bool TryLock(int fd, int op, std::error_code& ec) {
     ec = std::error_code(errno == EWOULDBLOCK ? EAGAIN : errno, std::generic_category());
     return false;
 }
-} // namespace
 
 UniqueFd OpenExclusive(const std::string& path, int flags, int mode, std::error_code& ec) {
     UniqueFd fd = OpenFd(path, flags, mode, ec);
     if (!fd)
         return fd;
-    if (!TryLock(fd.get(), LOCK_EX, ec))
+    if (!TryFlock(fd.get(), LOCK_EX, ec))
         return UniqueFd();
     return fd;
 }
 
 bool FileHeldByOther(const std::string& path) {
     std::error_code ec;
-    UniqueFd fd = OpenFd(path, O_RDONLY | O_NOFOLLOW, 0, ec);
+    UniqueFd fd = OpenFd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, ec); // a FIFO must not block the probe
     if (!fd)
         return false;
     // A shared probe conflicts with any exclusive holder; an exclusive probe also
     // with shared holders (Firebird's Classic engine shares its lock).
-    if (!TryLock(fd.get(), LOCK_EX, ec))
+    if (!TryFlock(fd.get(), LOCK_EX, ec))
         return true;
     ::flock(fd.get(), LOCK_UN);
     return false;

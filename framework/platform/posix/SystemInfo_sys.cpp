@@ -1,6 +1,9 @@
 #include "framework/platform/SystemInfo.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <linux/capability.h>
 #include <netdb.h>
 #include <arpa/inet.h>
 #include <unistd.h>
@@ -43,6 +46,46 @@ std::string LocalAddressList_sys() {
     }
     ::freeaddrinfo(res);
     return out;
+}
+
+namespace {
+// The hexadecimal mask of a "Cap...:" line of /proc/self/status.
+uint64_t CapabilityMask(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(field))
+            return std::strtoull(line.c_str() + field.size(), nullptr, 16);
+    return 0;
+}
+} // namespace
+
+bool IsAdministrator_sys() {
+    if (::geteuid() == 0)
+        return true;
+    const uint64_t eff = CapabilityMask("CapEff:");
+    const uint64_t need = (uint64_t{1} << CAP_KILL) | (uint64_t{1} << CAP_SYS_PTRACE);
+    return (eff & need) == need;
+}
+
+std::vector<std::string> CommandLineArgs_sys() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    size_t from = 0;
+    while (from < all.size()) {
+        const size_t end = all.find('\0', from);
+        const size_t stop = end == std::string::npos ? all.size() : end;
+        args.push_back(all.substr(from, stop - from));
+        from = stop + 1;
+    }
+    return args;
+}
+
+int64_t PhysicalMemoryBytes_sys() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long size = ::sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? static_cast<int64_t>(pages) * size : 0;
 }
 
 } // namespace platform

@@ -24,6 +24,18 @@ UniqueFd OpenFd(const std::string& path, int flags, int mode, std::error_code& e
     return UniqueFd(fd);
 }
 
+long ReadFd(int fd, void* data, size_t size, std::error_code& ec) {
+    ssize_t n;
+    do {
+        n = ::read(fd, data, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        ec = std::error_code(errno, std::generic_category());
+    else
+        ec.clear();
+    return static_cast<long>(n);
+}
+
 bool WriteAll(int fd, const void* data, size_t size, std::error_code& ec) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {

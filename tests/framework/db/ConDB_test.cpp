@@ -1,7 +1,7 @@
 // What a connection does without a server: its database name, a client
 // library that cannot be loaded, and closing what was never opened.
 #include "framework/db/rConDB.h"
-#include "tests/framework/log/LogFixture.h"
+#include "tests/support/LogFixture.h"
 #include "tests/support/FileBytes.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "framework/platform/FileShare.h"
 #include "framework/platform/Process.h"
-#include "tests/framework/log/LogFixture.h"
+#include "tests/support/LogFixture.h"
 #include "tests/support/FileBytes.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
-#include "tests/framework/log/LogFixture.h"
+#include "tests/support/LogFixture.h"
 #include "tests/support/FileBytes.h"
 
 #include <filesystem>

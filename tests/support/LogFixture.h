@@ -3,10 +3,13 @@
 // so the day's log lands in <tmp>/Tovan/Convertor/Logs/.
 #include "framework/FrameworkStartup.h"
 #include "framework/text/DateTime.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 class LogFixture : public testing::Test {
 protected:
@@ -18,6 +21,14 @@ protected:
         const auto p = text::DecodeDateTime(text::Now());
         return LogsDir() + name + std::to_string(p.year) + "_" + std::to_string(p.month) + "_" +
                std::to_string(p.day) + ".txt";
+    }
+
+    // The lines of the day's default log, without the time stamp (23 characters and a blank).
+    std::vector<std::string> LogTail() const {
+        std::vector<std::string> out;
+        for (const auto& l : testsupport::ReadLogLines(DayFile()))
+            out.push_back(l.size() > 24 ? l.substr(24) : l);
+        return out;
     }
 
     testsupport::TempDir root_;

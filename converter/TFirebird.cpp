@@ -1,0 +1,258 @@
+#include "converter/TFirebird.h"
+
+#include "converter/FirebirdConf.h"
+#include "converter/FirebirdKit.h"
+#include "converter/TFirebirdClient.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/platform/ServiceManager.h"
+#include "framework/platform/SystemError.h"
+#include "framework/platform/TcpListen.h"
+#include "framework/system/T_Cmd.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_FileName.h"
+#include "framework/system/T_Service.h"
+#include "framework/system/T_WinInfo.h"
+#include "framework/text/Convert.h"
+#include "framework/text/TextUtils.h"
+
+namespace {
+
+constexpr int kPortsTried = 100;
+
+TJclServiceStartType StartTypeOf(uint32_t start) {
+    return start <= 4 ? static_cast<TJclServiceStartType>(start) : TJclServiceStartType::sstDisabled;
+}
+
+// The services of the manager; an empty list (logged) when it cannot be read.
+std::vector<platform::ServiceInfo> ReadServices(const char* op) {
+    std::error_code ec;
+    auto services = platform::EnumServices_sys(ec);
+    if (ec) {
+        WriteLog(std::string("Error: TFirebird.") + op + ": ScManager.Refresh(True): " + platform::OsErrorText(ec));
+        return {};
+    }
+    return services;
+}
+
+std::string PortOrDefault(const std::string& port) { return port.empty() ? fbconf::kDefaultPort : port; }
+
+} // namespace
+
+TFirebird::TFirebird() {
+    LoadFirebirdServices();
+    IsMsAdmin = T_WinInfo::IsMsAdmin();
+    WriteLog(std::string("Info: TFirebird.Create: Права администратора: ") + (IsMsAdmin ? "ЕСТЬ" : "НЕТ"));
+}
+
+TFirebird::~TFirebird() { Clear(); }
+
+void TFirebird::Clear() { Items.clear(); }
+
+void TFirebird::LoadFirebirdServices() {
+    Clear();
+    for (const platform::ServiceInfo& s : ReadServices("LoadFirebirdServices"))
+        if (s.name.starts_with(fbkit::kServicePrefix))
+            ItemsAdd(s.name, s.imagePath, s.displayName, s.objectName, static_cast<TJclServiceState>(s.status.state),
+                     StartTypeOf(s.startType));
+}
+
+TFirebirdItem* TFirebird::LoadFirebirdService(const std::string& cfSvcName) {
+    const std::string wanted = fbkit::kServicePrefix + cfSvcName;
+    // Failures read as the list's own, as the window shows them.
+    for (const platform::ServiceInfo& s : ReadServices("LoadFirebirdServices"))
+        if (s.name == wanted)
+            return ItemsAdd(s.name, s.imagePath, s.displayName, s.objectName,
+                            static_cast<TJclServiceState>(s.status.state), StartTypeOf(s.startType));
+    return nullptr;
+}
+
+TFirebirdItem* TFirebird::ItemsAdd(const std::string& cfName, const std::string& cfFileName,
+                                   const std::string& cfDisplayName, const std::string& cfStartName,
+                                   TJclServiceState rfState, TJclServiceStartType rfStartType) {
+    auto item = std::make_unique<TFirebirdItem>();
+    item->Index = Count();
+    item->ServiceName = cfName;
+    item->FileName = cfFileName;
+    item->DisplayName = cfDisplayName;
+    item->ServiceStartName = cfStartName;
+    item->ServiceState = rfState;
+    item->ServiceStartType = rfStartType;
+    item->LoadPropety();
+    WriteLog("Info: TFirebird.ItemsAdd: Найдена служба: " + cfName + "\r\n FileName: " + item->FileName +
+             "\r\n DisplayName: " + item->DisplayName + "\r\n ServiceStartName: " + item->ServiceStartName +
+             "\r\n ServiceState: " + T_Service::ServiceStateToStr(item->ServiceState) +
+             "\r\n ServiceStartType: " + T_Service::ServiceStartTypeToStr(item->ServiceStartType) +
+             "\r\n FirebirdInstance: " + item->FirebirdInstance + "\r\n FirebirdDir: " + item->FirebirdDir +
+             "\r\n FirebirdVer: " + item->FirebirdVer + "\r\n FirebirdPort: " + item->FirebirdPort);
+    Items.push_back(std::move(item));
+    return Items.back().get();
+}
+
+TFirebirdItem* TFirebird::FindByFBNum(int ifFBNum) const {
+    TFirebirdItem* found = nullptr;
+    for (const auto& item : Items)
+        if (item->FBNum() == ifFBNum)
+            found = item.get();
+    return found;
+}
+
+TFirebirdItem* TFirebird::FindByPort(const std::string& cfPort) const {
+    const std::string port = PortOrDefault(cfPort);
+    TFirebirdItem* found = nullptr;
+    for (const auto& item : Items)
+        if (item->ServiceState == TJclServiceState::ssRunning && PortOrDefault(item->FirebirdPort) == port)
+            found = item.get();
+    return found;
+}
+
+std::string TFirebird::FindPortFree(const std::string& cfPort) const {
+    const int first = cfPort.empty() ? 3050 : text::StrToInt(cfPort);
+    const std::string head = "TFirebird.FindPortFree: ";
+    for (int port = first; port < first + kPortsTried; ++port) {
+        std::error_code ec;
+        if (platform::CanListenTcp_sys("0.0.0.0", port, ec)) {
+            WriteLog("Info: " + head + "Для подключения найден свободный порт " + std::to_string(port));
+            return std::to_string(port);
+        }
+        if (ec)
+            WriteLog("Error: " + head + "Ошибка подключения к 0.0.0.0:" + std::to_string(port) + " : " + ec.message());
+        else
+            WriteLog("Info: " + head + "Порт " + std::to_string(port) + " занят");
+    }
+    return "-1";
+}
+
+bool TFirebird::CanInstall(const std::string& cfFBNum) {
+    Msg.clear();
+    const std::string t = text::Trim(cfFBNum);
+    if (t.empty()) {
+        Msg = "Не задана версия для установки Firebird.";
+        return false;
+    }
+    if (t[0] < '0' || t[0] > '9') {
+        Msg = "Не корректно задана версия для установки Firebird: " + cfFBNum;
+        return false;
+    }
+    const int n = t[0] - '0';
+    const std::string number = std::to_string(n);
+    if (n < 2) {
+        Msg = "Установка Firebird выполняется только для версии больше 2";
+        return false;
+    }
+    const TFirebirdItem* found = FindByFBNum(n);
+    if (n == 2 && found != nullptr) {
+        const std::string embedded = EmbeddedFirebirdDir();
+        if (T_File::FolderExists(embedded)) {
+            Msg = "Установка не требуется. Для версии Firebird " + number + " найдена служба: " + found->DisplayName +
+                  " и найдена папка " + embedded + " с Embedded версий Firebird";
+            return false;
+        }
+        Msg = "Установка Embedded версии Firebird 2.5";
+    } else if (n == 2) {
+        Msg = "Установка Firebird " + number + " и службы для запуска сервера Firebird.";
+    } else if (found != nullptr) {
+        Msg = "Установка не требуется. Для версии Firebird " + number + " найдена служба: " + found->DisplayName;
+        return false;
+    }
+    if (!IsMsAdmin) {
+        Msg += "\r\nДля установки службы требуются права администратора.";
+        return false;
+    }
+    return true;
+}
+
+bool TFirebird::ServiceInst(int ifFBNum) {
+    const std::string number = std::to_string(ifFBNum);
+    WriteLog("Info: TFirebird.ServiceInst: Установка службы для Firebird " + number);
+    if (!IsMsAdmin) {
+        WriteLog("Error: TFirebird.ServiceInst: Нет прав администратора ");
+        return false;
+    }
+    bool result = false;
+    if (const TFirebirdItem* found = FindByFBNum(ifFBNum)) {
+        result = true;
+        WriteLog("Info: TFirebird.ServiceInst: Для версии Firebird " + number +
+                 " найдена служба: " + found->DisplayName);
+    } else {
+        const std::string kitName = fbkit::KitName(ifFBNum);
+        T_File::FolderCreate(fbkit::BaseDir());
+        if (!EnsureKit(kitName))
+            return false;
+        result = RegisterService(ifFBNum, fbkit::KitDir(kitName));
+    }
+    // The conversion takes 2.5's gbak from the embedded kit.
+    if (ifFBNum == 2 && !EnsureKit(fbkit::EmbeddedKitName()))
+        result = false;
+    return result;
+}
+
+bool TFirebird::EnsureKit(const std::string& kitName) {
+    const std::string kitDir = fbkit::KitDir(kitName);
+    if (fbkit::KitPresent(kitDir))
+        return true;
+    if (T_File::FolderExists(kitDir))
+        T_File::FolderDelete(kitDir);
+    T_File::FileDelete(T_FileName::FolderTmp() + fbkit::KitArchiveName(kitName));
+    // The kit would be fetched here from fbkit::KitArchiveUrl(kitName) into
+    // the base folder; that download is not built yet.
+    WriteLog("Info: TFirebird.ServiceInst: Загрузка дистрибутива " + fbkit::KitArchiveName(kitName) +
+             " не выполняется");
+    if (fbkit::KitPresent(kitDir))
+        return true;
+    WriteLog("Error: TFirebird.ServiceInst: Ошибка копирования дистрибутива Firebird в " + kitDir);
+    return false;
+}
+
+bool TFirebird::RegisterService(int ifFBNum, const std::string& kitDir) {
+    const std::string number = std::to_string(ifFBNum);
+    const std::string instance = fbkit::OwnInstance(ifFBNum);
+    // 2.5 kits keep their programs in bin/ and take "-c" for the classic server.
+    const std::string programs = ifFBNum == 2 ? T_FileName::FolderSlejIns(kitDir + "bin") : kitDir;
+    CmdCommand install({programs + fbkit::Program("instsvc"), "install"});
+    if (ifFBNum == 2)
+        install.args.push_back("-c");
+    install.args.insert(install.args.end(), {"-name", instance});
+    CmdScript script;
+    script.Add(std::move(install));
+    CmdRun run = T_Cmd::RunCmd(script, T_Cmd::DefaultFile(), true);
+
+    TFirebirdItem* item = LoadFirebirdService(instance);
+    if (item == nullptr) {
+        WriteLog("Error: TFirebird.ServiceInst: Ошибка установки службы для Firebird " + number);
+        return false;
+    }
+    const std::string port = FindPortFree(InstallFirstPort);
+    if (port == "-1") {
+        // Keeping the kit's port would put the new server where another one listens.
+        WriteLog("Error: TFirebird.ServiceInst: Не найден свободный порт для службы " + item->ServiceName);
+        return false;
+    }
+    if (!item->SetPort(port))
+        return false;
+    WriteLog("Info: TFirebird.ServiceInst: Успешно установлен Firebird " + number + " и служба: " + item->DisplayName);
+    return true;
+}
+
+std::string TFirebird::EmbeddedFirebirdDir() const { return fbkit::KitDir(fbkit::EmbeddedKitName()); }
+
+std::string TFirebird::FBClientFile(int ifFBNum) const {
+    const std::string file = TFirebirdClient::ClientFile(ifFBNum);
+    return T_File::FileExists(file) ? file : std::string();
+}
+
+std::string TFirebird::FBClientVers(const std::string& cfFBFile) {
+    return T_File::FileExists(cfFBFile) ? fbkit::FileVersionText(cfFBFile) : std::string();
+}
+
+std::string TFirebird::FBClientByPort(const std::string& cfPort) const {
+    const TFirebirdItem* item = FindByPort(cfPort);
+    if (item == nullptr)
+        return "none";
+    const int n = item->FBNum();
+    return n >= 2 && n <= 4 ? TFirebirdClient::FBClientFile(item->FirebirdVer) : "none";
+}
+
+std::string TFirebird::DBLibraryByPort(const std::string& cfPort) {
+    const TFirebird fresh;
+    return fresh.FBClientByPort(cfPort);
+}

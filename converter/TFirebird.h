@@ -1,0 +1,77 @@
+#pragma once
+// The machine's Firebird servers: every service whose name begins with
+// "FirebirdServer", as TFirebirdItem objects the list owns (re-reading frees
+// them, so references held elsewhere last only until then). On the list a
+// server is found by major version or by port, a free port is found, and a
+// server of a version is installed from its kit and registered as a service
+// with the kit's own instsvc under an instance name of this tool ("V3vok").
+#include "converter/TFirebirdItem.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TFirebird {
+public:
+    // Reads the services; IsMsAdmin from the process's rights (logged).
+    TFirebird();
+    ~TFirebird();
+    TFirebird(const TFirebird&) = delete;
+    TFirebird& operator=(const TFirebird&) = delete;
+
+    // In the order the service manager lists them.
+    std::vector<std::unique_ptr<TFirebirdItem>> Items;
+    bool IsMsAdmin = false;
+    // The reason text of the last CanInstall.
+    std::string Msg;
+    // Declared for the windows' sake; no operation uses them.
+    std::string FBClientVer;
+    std::string GDS32Ver;
+    std::string FileFBClientInst;
+    // Where the port search of a new installation begins. Tests move it off
+    // 3050, which belongs to the machine's own server.
+    std::string InstallFirstPort = "3050";
+
+    int Count() const { return static_cast<int>(Items.size()); }
+    TFirebirdItem* Item(int i) const { return Items.at(static_cast<size_t>(i)).get(); }
+
+    void Clear();
+    // Clear, then one item per "FirebirdServer..." service.
+    void LoadFirebirdServices();
+    // Adds the service "FirebirdServer" + cfSvcName (without clearing); null when there is none.
+    TFirebirdItem* LoadFirebirdService(const std::string& cfSvcName);
+    TFirebirdItem* ItemsAdd(const std::string& cfName, const std::string& cfFileName, const std::string& cfDisplayName,
+                            const std::string& cfStartName, TJclServiceState rfState, TJclServiceStartType rfStartType);
+
+    // The last item of the major version, in any state; null when none.
+    TFirebirdItem* FindByFBNum(int ifFBNum) const;
+    // The last running item on the port (empty means 3050 on both sides); null when none.
+    TFirebirdItem* FindByPort(const std::string& cfPort) const;
+    // The first port from cfPort (empty: 3050) upwards, 100 at most, that can
+    // be listened on at 0.0.0.0; "-1" when none. Throws text::EConvertError
+    // for a port text that is no number.
+    std::string FindPortFree(const std::string& cfPort) const;
+
+    // Whether a server of the version may be installed; the reason in Msg.
+    bool CanInstall(const std::string& cfFBNum);
+    // A server of the version is installed and registered as a service (for
+    // 2.5 also the embedded kit is there).
+    bool ServiceInst(int ifFBNum);
+    // The embedded 2.5 kit's folder, there or not.
+    std::string EmbeddedFirebirdDir() const;
+
+    // The product client of the version when it is there, else empty.
+    std::string FBClientFile(int ifFBNum) const;
+    // The file-version text from its fifth character; empty for a missing file.
+    static std::string FBClientVers(const std::string& cfFBFile);
+    // The product client for the running server on the port; "none" when no
+    // running server of version 2, 3 or 4 is on it.
+    std::string FBClientByPort(const std::string& cfPort) const;
+    // The same through a fresh list.
+    static std::string DBLibraryByPort(const std::string& cfPort);
+
+private:
+    // The kit is in its folder, fetched when missing; false (logged) when not.
+    bool EnsureKit(const std::string& kitName);
+    bool RegisterService(int ifFBNum, const std::string& kitDir);
+};

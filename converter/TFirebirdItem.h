@@ -1,0 +1,95 @@
+#pragma once
+// One Firebird server of the machine: a service named "FirebirdServer" +
+// instance, with what its executable and its "firebird.conf" tell: the
+// instance, the server's folder, version and TCP port. It stops and starts
+// its service with patient retries, moves its server to another port, removes
+// a service that this tool installed together with its kit, and answers
+// version questions. The service list (TFirebird) owns the items.
+#include "framework/system/TServiceRec.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class TFirebirdItem {
+public:
+    // Declared for the windows' sake; no operation uses them.
+    std::string CmdText;
+    std::string FileFBClientInst;
+
+    int Index = 0;
+    std::string ServiceName;
+    std::string DisplayName;
+    // The command line as registered: the executable, quoted or not, then its arguments.
+    std::string FileName;
+    std::string ServiceStartName;
+    TJclServiceStartType ServiceStartType = TJclServiceStartType::sstDemand;
+    // A snapshot: set when the list is read and after each stop or start attempt.
+    TJclServiceState ServiceState = TJclServiceState::ssUnknown;
+    std::string FirebirdInstance;
+    // The folder of the server executable, with trailing delimiter (bin/ for 2.5 kits).
+    std::string FirebirdDir;
+    // e.g. "3.0.11.33637"; empty when the executable is missing.
+    std::string FirebirdVer;
+    // As firebird.conf has it; empty means the default 3050.
+    std::string FirebirdPort;
+    bool ServiceNeedOn = false;
+    // The last error text of a stop, a start or a port change.
+    std::string MsgError;
+
+    // The pause between stop and start attempts (100 ms, later 10 s); tests
+    // give one that does not wait for real.
+    std::function<void(std::chrono::milliseconds)> Pause;
+    // One-second polls the service manager waits within one attempt.
+    int PollSeconds = 10;
+
+    // Fills FirebirdDir, FirebirdInstance, FirebirdVer and FirebirdPort.
+    void LoadPropety();
+
+    // The service is stopped / running; up to twelve attempts.
+    bool ServiceStop();
+    bool ServiceStart();
+    bool ServiceStartTypeSet(TJclServiceStartType rfStartType);
+
+    // Moves the server to the port (empty: 3050): the service is stopped, the
+    // port line of firebird.conf replaced and the service started again when
+    // it was running. False, with the reason in MsgError and the log, for a
+    // port that is no number 1-65535, a service that would not stop, a
+    // firebird.conf that is missing or cannot be written, or a failed restart.
+    bool SetPort(const std::string& cfPort);
+
+    // Removes a service this tool installed ("...vok" instances) through the
+    // kit's instsvc, then its kit folder when that lies under the kits' base
+    // folder. The service must be stopped and gone before anything is deleted.
+    bool ServiceUninstall();
+
+    // Older than 2.5.7 (logged). Throws text::EConvertError for a version
+    // that does not begin with a dotted number.
+    bool IsArchaicFirebird();
+    // The system folder's client library / gds32 library is older than the server.
+    bool IsArchaicFBClient();
+    bool IsArchaicGDS32();
+
+    // 0 without a version, else its first digit. Throws text::EConvertError
+    // when the version begins with anything else.
+    int FBNum() const;
+    // The product's client library of the server's version; empty when not there.
+    std::string FBClient() const;
+
+    // firebird.conf beside the executable, else one folder up; empty when neither exists.
+    std::string ConfFile() const;
+    // The executable named by FileName: the text before the first "-s" outside
+    // quotes, trimmed and unquoted.
+    std::string Executable() const;
+
+private:
+    bool ControlAttempts(bool stop);
+    void Wait(std::chrono::milliseconds ms) const;
+    // The system folder's file (a name, given back as its path) is older than
+    // the server, by major.minor.release.
+    bool SystemFileArchaic(std::string& file, std::string& fileVersion) const;
+};
+
+// (a * 1000 + b) * 1000 + c of "a.b.c..." (a part without a following "."
+// counts 0). Throws text::EConvertError for a part that is no number.
+long long FirebirdVersionValue(const std::string& version);

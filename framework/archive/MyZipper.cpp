@@ -1,0 +1,329 @@
+#include "framework/archive/MyZipper.h"
+
+#include "framework/log/FuncsLog.h"
+#include "framework/system/T_FileName.h"
+#include "framework/text/CaseFold.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <array>
+#include <filesystem>
+#include <fnmatch.h>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kNative = platform::NativePathStyle();
+
+struct ReadDeleter {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteDeleter {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+using ReaderPtr = std::unique_ptr<archive, ReadDeleter>;
+using WriterPtr = std::unique_ptr<archive, WriteDeleter>;
+
+// Extensions the any-format mode reads; an archive with another one is left alone.
+const std::set<std::string> kReadableExts = {".zip", ".7z",  ".tar", ".gz",  ".tgz", ".bz2", ".tbz", ".tbz2",
+                                             ".xz",  ".txz", ".rar", ".cab", ".iso", ".cpio", ".lzh", ".lha",
+                                             ".arj", ".jar", ".xar", ".zst", ".lzma", ".rpm", ".deb", ".ar"};
+
+bool IsAbsolute(const std::string& name) { return !name.empty() && name.front() == '/'; }
+
+std::string FromProgramDir(const std::string& name) { return IsAbsolute(name) ? name : GetProgramDir() + name; }
+
+std::string Error(archive* a) {
+    const char* s = archive_error_string(a);
+    return s ? s : "unknown archive error";
+}
+
+std::vector<std::string> Components(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/' || c == '\\') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+bool HasDrive(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// A name inside the target: relative, no drive, no ".." component.
+const char* NameProblem(const std::string& name) {
+    if (name.empty())
+        return "empty entry name";
+    if (name.front() == '/' || name.front() == '\\')
+        return "absolute entry name";
+    if (HasDrive(name))
+        return "entry name with a drive";
+    for (const auto& part : Components(name))
+        if (part == "..")
+            return "entry name with \"..\"";
+    return nullptr;
+}
+
+// A link target, taken from the link's own folder, that stays inside the target.
+const char* LinkProblem(const std::string& entry, const std::string& target) {
+    if (target.empty() || target.front() == '/' || target.front() == '\\' || HasDrive(target))
+        return "link pointing out of the folder";
+    auto depth = static_cast<long>(Components(entry).size()) - 1;
+    for (const auto& part : Components(target)) {
+        if (part == "..")
+            --depth;
+        else if (!part.empty() && part != ".")
+            ++depth;
+        if (depth < 0)
+            return "link pointing out of the folder";
+    }
+    return nullptr;
+}
+
+ReaderPtr OpenReader(const std::string& file, bool anyFormat, const std::string& password) {
+    ReaderPtr r(archive_read_new());
+    if (!r)
+        throw TZipperError("archive_read_new");
+    if (anyFormat) {
+        archive_read_support_format_all(r.get());
+        archive_read_support_filter_all(r.get());
+    } else {
+        archive_read_support_format_zip(r.get());
+    }
+    if (!password.empty())
+        archive_read_add_passphrase(r.get(), password.c_str());
+    if (archive_read_open_filename(r.get(), file.c_str(), 65536) != ARCHIVE_OK)
+        throw TZipperError(Error(r.get()) + ": " + file);
+    return r;
+}
+
+void CopyData(archive* from, archive* to) {
+    std::array<char, 65536> buf{};
+    for (;;) {
+        const la_ssize_t n = archive_read_data(from, buf.data(), buf.size());
+        if (n < 0)
+            throw TZipperError(Error(from));
+        if (n == 0)
+            return;
+        if (archive_write_data(to, buf.data(), static_cast<size_t>(n)) < 0)
+            throw TZipperError(Error(to));
+    }
+}
+
+constexpr std::array<const char*, 5> kZipLevels = {"0", "3", "1", "6", "9"};
+
+} // namespace
+
+void TZipper::SetFilename(const std::string& name) {
+    FFilename = FromProgramDir(name);
+    FExt = text::LowerText(T_FileName::ExtractFileExt(FFilename));
+}
+
+void TZipper::SetBaseDir(const std::string& dir) { FBaseDir = T_FileName::FolderSlejIns(FromProgramDir(dir)); }
+
+bool TZipper::ExtractFolderAllowed(const std::string& FolderName, platform::PathStyle style) {
+    if (style == platform::PathStyle::Windows)
+        return !(FolderName.size() == 2 || FolderName.rfind("\\\\", 0) == 0 || FolderName.rfind('/', 0) == 0);
+    return FolderName.rfind("//", 0) != 0 && FolderName.find_first_not_of('/') != std::string::npos;
+}
+
+std::string TZipper::FailureText(const char* operation, const std::string& entry, const std::string& message) const {
+    return std::string("Error while ") + operation + " of file " + entry + " with archive " + FFilename + " = " +
+           message;
+}
+
+void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* sl) {
+    if (!ExtractFolderAllowed(FolderName, kNative))
+        throw TZipperError("TZipper.Extract: Неверно задана папка для распаковки: " + FolderName);
+    const std::string wanted = FromProgramDir(FolderName);
+    std::error_code ec;
+    fs::create_directories(wanted, ec);
+    if (!fs::is_directory(wanted, ec))
+        throw TZipperError("Directory " + FolderName + " can not be created");
+    // No link and no ".." in the folder itself: the entries' own checks start there.
+    const std::string folder = T_FileName::FolderSlejIns(fs::canonical(wanted).string());
+    Fsl = sl;
+    if (FIsJclCompression && kReadableExts.count(FExt) == 0)
+        return;
+    CheckEntries(FIsJclCompression);
+    ExtractAll(folder, FIsJclCompression);
+}
+
+void TZipper::CheckEntries(bool anyFormat) {
+    ReaderPtr r = OpenReader(FFilename, anyFormat, FPassword);
+    archive_entry* e = nullptr;
+    int rc;
+    while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+        const char* raw = archive_entry_pathname(e);
+        const std::string name = raw ? raw : "";
+        const char* problem = NameProblem(name);
+        const auto type = archive_entry_filetype(e);
+        if (!problem && archive_entry_hardlink(e) != nullptr)
+            problem = NameProblem(archive_entry_hardlink(e));
+        else if (!problem && type == AE_IFLNK)
+            problem = LinkProblem(name, archive_entry_symlink(e) ? archive_entry_symlink(e) : "");
+        else if (!problem && type != AE_IFREG && type != AE_IFDIR)
+            problem = "entry of a special file type";
+        if (problem)
+            throw TZipperError(FailureText("extracting", name, problem));
+        archive_read_data_skip(r.get());
+    }
+    if (rc != ARCHIVE_EOF)
+        throw TZipperError(FailureText("extracting", "", Error(r.get())));
+}
+
+void TZipper::ExtractAll(const std::string& folder, bool anyFormat) {
+    ReaderPtr r = OpenReader(FFilename, anyFormat, FPassword);
+    WriterPtr w(archive_write_disk_new());
+    if (!w)
+        throw TZipperError("archive_write_disk_new");
+    // Names are checked above; these keep libarchive from writing through a
+    // link already in the folder or over one with a file's content.
+    archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_UNLINK);
+    archive_write_disk_set_standard_lookup(w.get());
+    archive_entry* e = nullptr;
+    int rc;
+    while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+        const std::string name = archive_entry_pathname(e);
+        archive_entry_set_pathname(e, (folder + name).c_str());
+        if (const char* link = archive_entry_hardlink(e))
+            archive_entry_set_hardlink(e, (folder + link).c_str());
+        // Not archive_read_extract2: it turns a refused header into a warning.
+        if (archive_write_header(w.get(), e) < ARCHIVE_WARN)
+            throw TZipperError(FailureText("extracting", name, Error(w.get())));
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int data;
+        while ((data = archive_read_data_block(r.get(), &block, &size, &offset)) == ARCHIVE_OK)
+            if (archive_write_data_block(w.get(), block, size, offset) < ARCHIVE_WARN)
+                throw TZipperError(FailureText("extracting", name, Error(w.get())));
+        if (data < ARCHIVE_WARN)
+            throw TZipperError(FailureText("extracting", name, Error(r.get())));
+        if (archive_write_finish_entry(w.get()) < ARCHIVE_WARN)
+            throw TZipperError(FailureText("extracting", name, Error(w.get())));
+        if (Fsl)
+            Fsl->push_back(name);
+    }
+    if (rc != ARCHIVE_EOF)
+        throw TZipperError(FailureText("extracting", "", Error(r.get())));
+    archive_write_close(w.get());
+}
+
+void TZipper::AddFiles(const std::string& FileMask, int SearchAttr) {
+    std::error_code ec;
+    const std::string archiveDir = T_FileName::ExtractFileFolder(FFilename);
+    if (!archiveDir.empty())
+        fs::create_directories(archiveDir, ec);
+
+    const std::string pattern = T_FileName::ExtractFileNameExt(FileMask);
+    std::string dir = T_FileName::ExtractFileFolder(FileMask);
+    if (!IsAbsolute(dir))
+        dir = FBaseDir + dir;
+    const bool withHidden = (SearchAttr & faHidden) != 0;
+    const auto consider = [&](const fs::directory_entry& entry) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || (!withHidden && name.front() == '.') ||
+            ::fnmatch(pattern.c_str(), name.c_str(), 0) != 0)
+            return;
+        for (auto& p : pending_)
+            if (p.first == name) {
+                p.second = entry.path().string(); // stored without folders: the later file wins
+                return;
+            }
+        pending_.emplace_back(name, entry.path().string());
+    };
+    if (!fs::is_directory(dir, ec))
+        throw TZipperError(FailureText("adding", FileMask, "folder not found"));
+    if (FIsJclCompression) {
+        for (const auto& entry : fs::directory_iterator(dir))
+            consider(entry);
+    } else {
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            consider(entry);
+    }
+    ++FFilesAdded;
+}
+
+void TZipper::Save() {
+    if (FFilesAdded <= 0)
+        return;
+    const std::string tmp = FFilename + ".tmp";
+    WriterPtr w(archive_write_new());
+    if (!w)
+        throw TZipperError("archive_write_new");
+    if (FIsJclCompression) {
+        if (archive_write_set_format_filter_by_ext(w.get(), FFilename.c_str()) != ARCHIVE_OK)
+            throw TZipperError(Error(w.get()) + ": " + FFilename);
+    } else {
+        archive_write_set_format_zip(w.get());
+        const uint8_t level = FCompressionLevel < kZipLevels.size() ? FCompressionLevel : 3;
+        archive_write_set_format_option(w.get(), "zip", "compression", level == 0 ? "store" : "deflate");
+        if (level != 0)
+            archive_write_set_format_option(w.get(), "zip", "compression-level", kZipLevels[level]);
+        if (!FPassword.empty()) {
+            archive_write_set_format_option(w.get(), "zip", "encryption", "traditional");
+            archive_write_set_passphrase(w.get(), FPassword.c_str());
+        }
+    }
+    if (archive_write_open_filename(w.get(), tmp.c_str()) != ARCHIVE_OK)
+        throw TZipperError(Error(w.get()) + ": " + tmp);
+    try {
+        std::set<std::string> replaced;
+        for (const auto& p : pending_)
+            replaced.insert(p.first);
+        std::error_code ec;
+        if (fs::exists(FFilename, ec)) {
+            ReaderPtr r = OpenReader(FFilename, FIsJclCompression, FPassword);
+            archive_entry* e = nullptr;
+            while (archive_read_next_header(r.get(), &e) == ARCHIVE_OK) {
+                if (replaced.count(archive_entry_pathname(e)) != 0)
+                    continue;
+                if (archive_write_header(w.get(), e) != ARCHIVE_OK)
+                    throw TZipperError(FailureText("updating", archive_entry_pathname(e), Error(w.get())));
+                CopyData(r.get(), w.get());
+            }
+        }
+        for (const auto& [name, source] : pending_) {
+            std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(), archive_entry_free);
+            std::ifstream in(source, std::ios::binary);
+            if (!in)
+                throw TZipperError(FailureText("adding", source, "cannot be opened"));
+            struct stat st {};
+            if (::stat(source.c_str(), &st) != 0)
+                throw TZipperError(FailureText("adding", source, "cannot be read"));
+            archive_entry_set_pathname(e.get(), name.c_str());
+            archive_entry_set_filetype(e.get(), AE_IFREG);
+            archive_entry_set_perm(e.get(), st.st_mode & 0777);
+            archive_entry_set_size(e.get(), static_cast<la_int64_t>(st.st_size));
+            archive_entry_set_mtime(e.get(), st.st_mtime, 0);
+            if (archive_write_header(w.get(), e.get()) != ARCHIVE_OK)
+                throw TZipperError(FailureText("adding", source, Error(w.get())));
+            std::array<char, 65536> buf{};
+            while (in.read(buf.data(), buf.size()) || in.gcount() > 0)
+                if (archive_write_data(w.get(), buf.data(), static_cast<size_t>(in.gcount())) < 0)
+                    throw TZipperError(FailureText("adding", source, Error(w.get())));
+        }
+        if (archive_write_close(w.get()) != ARCHIVE_OK)
+            throw TZipperError(Error(w.get()) + ": " + tmp);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        throw;
+    }
+    fs::rename(tmp, FFilename);
+    pending_.clear();
+}

@@ -1,0 +1,83 @@
+#pragma once
+// One archive file behind add/save and extract, on libarchive. The zip mode
+// (the default) handles zip archives; the other mode every format libarchive
+// reads or writes, chosen by the archive's extension. Extraction refuses an
+// archive with an entry that would land outside the target folder.
+#include "framework/platform/PathStyle.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TZipperError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TZipper {
+public:
+    // Attribute filter of AddFiles: hidden files (names starting with ".")
+    // are added only with faHidden; the other bits have no meaning here.
+    static constexpr int faReadOnly = 0x01;
+    static constexpr int faHidden = 0x02;
+    static constexpr int faSysFile = 0x04;
+    static constexpr int faArchive = 0x20;
+    static constexpr int faAnyFile = 0x3F;
+
+    TZipper() = default;
+    TZipper(const TZipper&) = delete;
+    TZipper& operator=(const TZipper&) = delete;
+
+    // A relative name is taken in the program folder; the extension, lower
+    // case with its dot, follows the name.
+    void SetFilename(const std::string& name);
+    const std::string& Filename() const { return FFilename; }
+    const std::string& Ext() const { return FExt; }
+    void SetPassword(const std::string& password) { FPassword = password; }
+    const std::string& Password() const { return FPassword; }
+    // Relative to the program folder, with a trailing delimiter.
+    void SetBaseDir(const std::string& dir);
+    const std::string& BaseDir() const { return FBaseDir; }
+    // 0 stored, 1 light, 2 fastest, 3 normal, 4 maximum.
+    void SetCompressionLevel(uint8_t level) { FCompressionLevel = level; }
+    uint8_t CompressionLevel() const { return FCompressionLevel; }
+    // False: zip mode; True: every format by its extension.
+    void SetIsJclCompression(bool on) { FIsJclCompression = on; }
+    bool IsJclCompression() const { return FIsJclCompression; }
+    int FilesAdded() const { return FFilesAdded; }
+
+    // Adds the files matching the mask (relative masks under BaseDir). The zip
+    // mode searches sub-folders too and stores every file under its bare name.
+    void AddFiles(const std::string& FileMask, int SearchAttr = faAnyFile);
+    // Writes the archive (entries already in it are kept unless replaced);
+    // nothing happens when no files were added.
+    void Save();
+    // Extracts every entry into the folder (relative: under the program folder),
+    // creating it. sl, when given, receives the entry names in order. An entry
+    // that would be written outside the folder refuses the whole archive before
+    // anything is written. Throws TZipperError.
+    void Extract(const std::string& FolderName, std::vector<std::string>* sl = nullptr);
+
+    // The folder names Extract refuses: in Windows style any two-character name,
+    // a name starting with "\\" or "/"; in POSIX style a name starting with "//"
+    // and the root itself.
+    static bool ExtractFolderAllowed(const std::string& FolderName, platform::PathStyle style);
+
+private:
+    std::string FailureText(const char* operation, const std::string& entry, const std::string& message) const;
+    void ExtractAll(const std::string& folder, bool anyFormat);
+    void CheckEntries(bool anyFormat);
+
+    std::string FFilename;
+    std::string FPassword;
+    std::string FBaseDir;
+    int FFilesAdded = 0;
+    std::string FExt;
+    std::vector<std::string>* Fsl = nullptr;
+    uint8_t FCompressionLevel = 3;
+    bool FIsJclCompression = false;
+    // Files to write: entry name and source file, in the order they were added.
+    std::vector<std::pair<std::string, std::string>> pending_;
+};

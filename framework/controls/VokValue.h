@@ -1,0 +1,29 @@
+#pragma once
+// The edge between the program's variant and Qt's texts, shared by the
+// controls of the value protocol.
+#include "framework/text/Variant.h"
+
+#include <QString>
+#include <string>
+
+namespace vok {
+
+inline QString ToQ(const std::string& s) { return QString::fromStdString(s); }
+inline std::string FromQ(const QString& s) { return s.toStdString(); }
+
+// The text a value shows: nothing for Empty and Null, else the variant's text.
+inline QString ValueText(const text::Variant& v) { return v.isBlank() ? QString() : ToQ(v.toString()); }
+
+// lock is True while set() runs (its change handling sees a programmatic write)
+// and False afterwards, also when set() throws.
+template <class Fn>
+void WithLock(bool& lock, Fn&& set) {
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{lock};
+    lock = true;
+    set();
+}
+
+} // namespace vok

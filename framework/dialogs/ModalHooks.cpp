@@ -1,0 +1,35 @@
+#include "framework/dialogs/ModalHooks.h"
+
+#include <QFileDialog>
+#include <utility>
+
+namespace {
+ModalHooks::QuestionAnswerer& questionAnswerer() {
+    static ModalHooks::QuestionAnswerer answerer;
+    return answerer;
+}
+ModalHooks::FileNameAnswerer& fileNameAnswerer() {
+    static ModalHooks::FileNameAnswerer answerer;
+    return answerer;
+}
+} // namespace
+
+void ModalHooks::SetQuestionAnswerer(QuestionAnswerer answerer) { questionAnswerer() = std::move(answerer); }
+
+void ModalHooks::SetFileNameAnswerer(FileNameAnswerer answerer) { fileNameAnswerer() = std::move(answerer); }
+
+QMessageBox::StandardButton ModalHooks::Ask(QWidget* parent, const Question& question) {
+    if (questionAnswerer())
+        return questionAnswerer()(question);
+    QMessageBox box(question.icon, question.title, question.text, question.buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+std::optional<QString> ModalHooks::AskFileName(QWidget* parent, const QString& caption, const QString& current) {
+    if (fileNameAnswerer())
+        return fileNameAnswerer()(caption, current);
+    const QString chosen = QFileDialog::getOpenFileName(parent, caption, current);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}

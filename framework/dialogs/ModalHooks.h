@@ -1,0 +1,31 @@
+#pragma once
+// Every modal question of the framework's controls and windows goes through
+// here, so that a test answers it without a window and nothing blocks.
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+class ModalHooks {
+public:
+    ModalHooks() = delete;
+
+    struct Question {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+    using QuestionAnswerer = std::function<QMessageBox::StandardButton(const Question&)>;
+    // nullopt: the user cancelled.
+    using FileNameAnswerer = std::function<std::optional<QString>(const QString& caption, const QString& current)>;
+
+    // An empty answerer restores the real dialogs.
+    static void SetQuestionAnswerer(QuestionAnswerer answerer);
+    static void SetFileNameAnswerer(FileNameAnswerer answerer);
+
+    static QMessageBox::StandardButton Ask(QWidget* parent, const Question& question);
+    static std::optional<QString> AskFileName(QWidget* parent, const QString& caption, const QString& current);
+};

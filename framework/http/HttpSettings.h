@@ -1,0 +1,48 @@
+#pragma once
+// Where the HTTP functions reach the maker's servers, and the knobs that tests
+// turn: the trust store, a hosts table of our own, the pause between attempts
+// and the transfer time-outs. One process-wide copy; readers get a snapshot.
+#include <functional>
+#include <string>
+#include <vector>
+
+struct THttpSettings {
+    // The maker's download server as "host" or "host:port"; a URL that contains
+    // it is judged by its checksum, never refused as an existing file.
+    std::string DownloadHost = "download.tovan.ru";
+    // "https" or "http": how the program's own downloads reach that server.
+    std::string DownloadScheme = "https";
+    // Base URLs (scheme and host) of the two resolvers of the host lookup.
+    std::string PublicResolverUrl = "https://dns.google";
+    std::string MakerResolverUrl = "https://services.tovan.ru";
+
+    // Lower-case fragments of the maker's own host and product names that a
+    // certificate's subject may carry besides the product word "tovan".
+    std::vector<std::string> SubjectLabels = {"vok", "dbconvertor", "syncrecv", "syncsend", "tovankeeper"};
+
+    // PEM file of the trusted roots; empty means the system's store.
+    std::string CaFile;
+    // "host:port:address" entries that stand before the system's resolver, as a
+    // hosts file of these functions would (tests map their names to loopback).
+    std::vector<std::string> HostsOverride;
+
+    // Proxy: off unless switched on or a host is named.
+    bool UseProxy = false;
+    std::string ProxyHost;
+    std::string ProxyPort;
+    std::string ProxyUser;
+    std::string ProxyPassword;
+
+    // Socket time-out of the download's transfers and of its checksum request.
+    int DownloadTimeoutMs = 5000;
+    // Hops a download follows before it gives up on a redirect.
+    int MaxRedirects = 10;
+    // The pause between attempts; empty means a plain sleep of the calling thread.
+    std::function<void(int ms)> Pause;
+};
+
+THttpSettings HttpSettings();
+void SetHttpSettings(const THttpSettings& settings);
+
+// Sleeps ms through the settings' pause.
+void HttpPause(int ms);

@@ -1,0 +1,116 @@
+#pragma once
+// The HTTP functions of the framework as class methods: the request engine
+// with its attempts, the plain GET engine, the entry points that build a
+// request, and the file download with its checksum test.
+#include "framework/http/THttpClient.h"
+#include "framework/http/T_Request.h"
+#include "framework/http/T_Response.h"
+
+#include <openssl/x509.h>
+
+#include <istream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class IDownloadFrameHost;
+class IMainThread;
+
+enum TswLogKind { swWriteLog, swNoLog };
+enum ThtHttpComponentKind { htSynapse, htSBB };
+enum TuwUpdateKind { uwDontUpdate, uwUpdate };
+
+using THeaderLines = std::vector<std::string>;
+
+class T_Http {
+public:
+    T_Http() = delete;
+
+    // -1 as a number of attempts: the default of five.
+    static constexpr int kDefaultRepeat = -1;
+
+    // --- helpers
+    // Appends key=value parameters, unencoded, with "?" or "&"; a URL of scheme
+    // and host only first gets a "/".
+    static std::string AddUrlParams(const std::string& URL, const std::vector<std::string>& params);
+    // The lines of one attempt as they go to the wire: the pseudo line
+    // "ReplaceHost: <host>" is taken out (the last one names the host whose
+    // address the connection uses), and a line already in clientLines is not
+    // sent twice. The Host header itself comes from the URL's host name.
+    static THeaderLines RewriteHostHeader(const THeaderLines& instanceLines, const THeaderLines& clientLines,
+                                          std::string& replaceHost);
+    // Replace the stream's content by its zlib-inflated / gzip-decoded content
+    // and rewind it; a body that is not valid throws ZlibError.
+    static void InflateStream(std::stringstream& stream);
+    static void GUnzipStream(std::stringstream& stream);
+    // Sets up one attempt on the client: the header lines to send and, when a
+    // "ReplaceHost" line names the URL's host name, the address that name goes
+    // to. Returns the URL to send (the host name in it, never the address).
+    static std::string PrepareAttempt(THttpClient& http, const std::string& currentUrl, const THeaderLines& lines);
+    // The cache-busting parameter every request carries: "rn=" and 0..9999.
+    static std::string RandomParam();
+    // The certificate rule over a verified chain (leaf first).
+    static bool CheckCertificate(STACK_OF(X509) * chain);
+
+    // --- engines
+    // Sends the request with attempts (QtyRepeat; -1 means five) and returns the
+    // last answer, status 0 when none came. Transport errors are attempts that
+    // failed; a corrupt compressed body throws to the caller.
+    static TResponsePtr DoRequest(T_Request& request, std::stringstream* AContentStream, int QtyRepeat);
+    // The plain GET engine: follows 301/302 itself; the trimmed body of a 200, else empty.
+    static std::string DoRequestSynapse(const std::string& AURL, int ATimeout, const THeaderLines& AHeaders,
+                                        TswLogKind ALogKind, int QtyRepeat);
+
+    // --- entry points
+    static TResponsePtr ReadResponse(const std::string& AURL, int ATimeout, const THeaderLines& AHeaders = {},
+                                     TswLogKind ALogKind = swNoLog, ThtHttpComponentKind AHttpComponentKind = htSBB,
+                                     int QtyRepeat = kDefaultRepeat);
+    static TResponsePtr ReadResponse(const std::string& AURL, const std::vector<int>& APositiveCode, int ATimeout,
+                                     const THeaderLines& AHeaders = {}, int QtyRepeat = kDefaultRepeat);
+    static TResponsePtr ReadResponseByPOST(const std::string& AURL, const std::string& ADATA, int ATimeout,
+                                           const THeaderLines& AHeaders = {}, int QtyRepeat = kDefaultRepeat);
+    static TResponsePtr ReadResponseByPOST(const std::string& AURL, const std::string& ADATA,
+                                           const std::vector<int>& APositiveCode, int ATimeout,
+                                           const THeaderLines& AHeaders = {}, int QtyRepeat = kDefaultRepeat);
+    static TResponsePtr ReadResponseByPOSTSendStream(const std::string& AURL, std::istream& ADATA, int ATimeout,
+                                                     const THeaderLines& AHeaders = {},
+                                                     int QtyRepeat = kDefaultRepeat);
+    static TResponsePtr UploadFile(const std::string& AURL, std::istream& ADATA, int ATimeout,
+                                   const THeaderLines& AHeaders = {});
+    // The body in a new memory stream that the caller owns.
+    static std::unique_ptr<std::stringstream> ReadStream(const std::string& AURL, int ATimeout,
+                                                         const THeaderLines& AHeaders = {},
+                                                         TswLogKind ALogKind = swNoLog);
+    // htSBB: the trimmed body of the last answer whatever its status;
+    // htSynapse: what DoRequestSynapse returns.
+    static std::string ReadText(const std::string& AURL, int ATimeout, const THeaderLines& AHeaders = {},
+                                TswLogKind ALogKind = swNoLog, ThtHttpComponentKind AHttpComponentKind = htSBB,
+                                int QtyRepeat = kDefaultRepeat);
+    // The body (not trimmed) of the last answer whatever its status.
+    static std::string ReadTextByPost(const std::string& AURL, const std::string& AText, int ATimeout,
+                                      const THeaderLines& AHeaders = {}, TswLogKind ALogKind = swNoLog);
+
+    // --- download
+    // Fetches AURL into AFileName, checks it against the checksum of AURL_crc
+    // (or the download server's checksum service), retries, and unpacks into
+    // AUnpackPath when one is named, deleting the archive. Blocks the caller,
+    // which pumps AMainThread's queue every 100 ms when it is that main thread.
+    // With AFrm (and AMainThread) a loading frame covers the window meanwhile.
+    // Returns the empty string on success, else the Russian failure text.
+    static std::string DownloadFile(const std::string& AURL, const std::string& AFileName, IDownloadFrameHost* AFrm,
+                                    TuwUpdateKind AUpdate, const std::string& AURL_crc,
+                                    const std::string& AFrmCaption, const std::string& AUnpackPath, int QtyRepeat,
+                                    IMainThread* AMainThread = nullptr);
+    // One attempt's transfer into AFileName over the given client: up to four
+    // GETs until one completes. True when one did, whatever its status (left in
+    // the client). ResDescription receives the last transport error.
+    static bool IntDownloadFile(THttpClient& http, const std::string& AURL, const std::string& AFileName,
+                                const THttpSizeKnown& AOnHttpProgress, std::string& ResDescription);
+    // The file's CRC-32 as an unsigned decimal number ("0" when unreadable).
+    static std::string FileCrc32Text(const std::string& fileName);
+};
+
+// The text after the last "/": empty when the URL ends with "/", the whole
+// text when it has none.
+std::string GetFileNameFromURL(const std::string& URL);

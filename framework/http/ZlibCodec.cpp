@@ -1,0 +1,51 @@
+#include "framework/http/ZlibCodec.h"
+
+#include "framework/system/T_File.h"
+
+#include <zlib.h>
+
+namespace {
+
+// windowBits 15 for the zlib wrapper, 15 + 16 for gzip.
+std::string Inflate(const std::string& bytes, int windowBits, const char* what) {
+    z_stream zs{};
+    if (inflateInit2(&zs, windowBits) != Z_OK)
+        throw ZlibError(std::string("Не удалось начать распаковку ") + what);
+    std::string out;
+    char buf[65536];
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    int rc = Z_OK;
+    do {
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = sizeof buf;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            break;
+        out.append(buf, sizeof buf - zs.avail_out);
+        if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0)
+            break; // input ended before the stream did
+    } while (rc != Z_STREAM_END);
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        throw ZlibError(std::string("Неверные данные ") + what);
+    return out;
+}
+
+} // namespace
+
+std::string ZlibCompress(const std::string& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw ZlibError("Не удалось сжать данные deflate");
+    out.resize(size);
+    return out;
+}
+
+std::string ZlibInflate(const std::string& bytes) { return Inflate(bytes, MAX_WBITS, "deflate"); }
+
+std::string GzipDecode(const std::string& bytes) { return Inflate(bytes, MAX_WBITS + 16, "gzip"); }
+
+uint32_t FileCrc32(const std::string& fileName) { return T_File::FileHash(fileName); }

@@ -1,0 +1,21 @@
+#pragma once
+// zlib at the HTTP edge: request bodies deflated, response bodies inflated or
+// gunzipped, and the CRC-32 that the download server publishes.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+class ZlibError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// zlib format (RFC 1950) at zlib's default level.
+std::string ZlibCompress(const std::string& bytes);
+// Decodes zlib data (RFC 1950); throws ZlibError on a body that is not.
+std::string ZlibInflate(const std::string& bytes);
+// Decodes gzip data (RFC 1952); throws ZlibError on a body that is not.
+std::string GzipDecode(const std::string& bytes);
+
+// CRC-32 of zip and PNG over the whole file (T_File::FileHash); 0 when it cannot be read.
+uint32_t FileCrc32(const std::string& fileName);

@@ -1,0 +1,38 @@
+#pragma once
+// File operations that Windows does in one call and that must be just as
+// safe here: copy and move never replace an existing name (O_EXCL,
+// RENAME_NOREPLACE), keep mode, owner and write time, and leave no partial
+// target behind; a folder tree is removed without following links; a file is
+// replaced as a whole, so a reader never sees it half written.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+// Copies a file to a name that must not exist. The source is held with an
+// exclusive flock during the copy, so a database that a server holds is
+// refused (resource_unavailable_try_again) and none can open it meanwhile.
+bool CopyFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec);
+
+// Renames to a name that must not exist; across file systems the file is
+// copied as above and the source removed after the copy is complete.
+bool MoveFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec);
+
+// Removes the folder and everything below it. Links are removed, never
+// followed; a link given as the folder itself is removed as a link.
+bool RemoveTree(const std::string& path, std::error_code& ec);
+
+// Writes the bytes to a new file next to path, then renames it over path:
+// readers of the old file keep the old content, a link at path is replaced,
+// not written through. Mode kKeepMode keeps the replaced file's permissions
+// (0644 when there was none).
+inline constexpr int kKeepMode = -1;
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec);
+
+// Bytes free for the calling user on the file system that holds path;
+// ec set when the path does not exist.
+int64_t FreeBytes(const std::string& path, std::error_code& ec);
+
+} // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+// Windows error numbers and their texts. The program's callers tell failures
+// apart by the number in "System Error.  Code: <n>." (5 access denied, 1061
+// a service that cannot take a request now, ...), so the POSIX stand-ins
+// report in the same numbers; errno values are mapped at the platform edge.
+#include <string>
+#include <system_error>
+
+namespace platform {
+
+enum WinErrorCode : int {
+    kErrorSuccess = 0,
+    kErrorFileNotFound = 2,
+    kErrorPathNotFound = 3,
+    kErrorAccessDenied = 5,
+    kErrorDiskFull = 112,
+    kErrorInvalidName = 123,
+    kErrorBadExeFormat = 193,
+    kErrorBadDb = 1009,
+    kErrorServiceRequestTimeout = 1053,
+    kErrorServiceAlreadyRunning = 1056,
+    kErrorServiceDisabled = 1058,
+    kErrorServiceDoesNotExist = 1060,
+    kErrorServiceCannotAcceptCtrl = 1061,
+    kErrorServiceNotActive = 1062,
+    kErrorProcessAborted = 1067,
+    kErrorInternal = 1359,
+};
+
+// Values are Windows error numbers; message() is the system's text.
+const std::error_category& WinErrorCategory();
+inline std::error_code WinError(int code) { return {code, WinErrorCategory()}; }
+
+// The Windows number for an errno value (EACCES, EPERM, EROFS -> 5, ...);
+// values without a counterpart become kErrorInternal.
+int WinCodeFromErrno(int err);
+// Any error code in Windows numbers: WinErrorCategory passes through,
+// generic/system (errno) values are mapped.
+std::error_code ToWinError(const std::error_code& ec);
+
+// "System Error.  Code: <n>." CR LF and the text: the form of the platform's
+// error messages that the callers search for.
+std::string OsErrorText(const std::error_code& ec);
+
+} // namespace platform

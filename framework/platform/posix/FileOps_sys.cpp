@@ -1,0 +1,196 @@
+#include "framework/platform/FileOps.h"
+
+#include "framework/platform/FileShare.h"
+#include "framework/platform/UniqueFd.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::error_code Errno() { return {errno, std::generic_category()}; }
+
+bool Fail(std::error_code& ec) {
+    ec = Errno();
+    return false;
+}
+
+bool CopyData(int in, int out, std::error_code& ec) {
+    // copy_file_range shares extents where the file system can; plain reads and
+    // writes where it cannot (older kernels, some file system pairs).
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+        if (n == 0)
+            return true;
+        if (n > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return Fail(ec);
+        break;
+    }
+    char buf[1 << 16];
+    for (;;) {
+        const long n = ReadFd(in, buf, sizeof buf, ec);
+        if (n <= 0)
+            return n == 0;
+        if (!WriteAll(out, buf, static_cast<size_t>(n), ec))
+            return false;
+    }
+}
+
+// The copy of an open, locked source into a new target; the target is removed
+// on any failure.
+bool CopyOpen(int in, const struct stat& st, const std::string& to, std::error_code& ec) {
+    UniqueFd out = OpenFd(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, ec);
+    if (!out)
+        return false;
+    bool ok = CopyData(in, out.get(), ec);
+    if (ok) {
+        // The owner stays when we may set it (root); the group when we belong to it.
+        if (::fchown(out.get(), st.st_uid, st.st_gid) != 0)
+            (void)::fchown(out.get(), static_cast<uid_t>(-1), st.st_gid);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ok = (::fchmod(out.get(), st.st_mode & 07777) == 0 && ::futimens(out.get(), times) == 0 &&
+              ::fsync(out.get()) == 0) ||
+             Fail(ec);
+    }
+    out.reset();
+    if (!ok)
+        ::unlink(to.c_str());
+    return ok;
+}
+
+bool CopyLocked(const std::string& from, const std::string& to, UniqueFd& in, std::error_code& ec) {
+    in = OpenFd(from, O_RDONLY | O_NONBLOCK, 0, ec); // a FIFO must not block the open; files ignore the flag
+    if (!in || !TryFlock(in.get(), LOCK_EX, ec))
+        return false;
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0)
+        return Fail(ec);
+    if (!S_ISREG(st.st_mode)) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    return CopyOpen(in.get(), st, to, ec);
+}
+
+bool RemoveAt(int dirfd, const char* name, std::error_code& ec);
+
+bool RemoveContents(int fd, std::error_code& ec) {
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return Fail(ec);
+    }
+    bool ok = true;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        ok = RemoveAt(::dirfd(dir), e->d_name, ec) && ok;
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+// A folder is opened with O_NOFOLLOW|O_DIRECTORY relative to its parent, so a
+// name swapped for a link between the look and the open is never entered.
+bool RemoveAt(int dirfd, const char* name, std::error_code& ec) {
+    if (::unlinkat(dirfd, name, 0) == 0)
+        return true;
+    if (errno != EISDIR && errno != EPERM)
+        return Fail(ec);
+    const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(ec);
+    const bool ok = RemoveContents(fd, ec);
+    return (::unlinkat(dirfd, name, AT_REMOVEDIR) == 0 || Fail(ec)) && ok;
+}
+
+// The second half of a move: the source goes, or the new name does.
+bool RemoveSourceOrUndo(const std::string& from, const std::string& to, std::error_code& ec) {
+    if (::unlink(from.c_str()) != 0) {
+        ec = Errno();
+        ::unlink(to.c_str());
+        return false;
+    }
+    ec.clear();
+    return true;
+}
+
+std::string TempNameNear(const std::string& path) {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%016llx~", static_cast<unsigned long long>(rng()));
+    return path + suffix;
+}
+
+} // namespace
+
+bool CopyFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
+    UniqueFd in;
+    return CopyLocked(from, to, in, ec);
+}
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        ec.clear();
+        return true;
+    }
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without RENAME_NOREPLACE: link() refuses an existing name too.
+        if (::link(from.c_str(), to.c_str()) != 0)
+            return Fail(ec);
+        return RemoveSourceOrUndo(from, to, ec);
+    }
+    if (errno != EXDEV)
+        return Fail(ec);
+    UniqueFd in; // held locked until the source is gone
+    return CopyLocked(from, to, in, ec) && RemoveSourceOrUndo(from, to, ec);
+}
+
+bool RemoveTree(const std::string& path, std::error_code& ec) {
+    ec.clear();
+    return RemoveAt(AT_FDCWD, path.c_str(), ec);
+}
+
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec) {
+    if (mode == kKeepMode) {
+        struct stat st {};
+        mode = ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : 0644;
+    }
+    const std::string temp = TempNameNear(path);
+    UniqueFd fd = OpenFd(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, ec);
+    if (!fd)
+        return false;
+    bool ok = (::fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 || Fail(ec)) &&
+              WriteAll(fd.get(), bytes.data(), bytes.size(), ec);
+    fd.reset();
+    ok = ok && (::rename(temp.c_str(), path.c_str()) == 0 || Fail(ec));
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+int64_t FreeBytes(const std::string& path, std::error_code& ec) {
+    struct statvfs vfs {};
+    if (::statvfs(path.c_str(), &vfs) != 0) {
+        ec = Errno();
+        return 0;
+    }
+    ec.clear();
+    return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+} // namespace platform

@@ -1,0 +1,185 @@
+#include "framework/platform/Processes.h"
+
+#include "framework/text/CaseFold.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::error_code Errno() { return {errno, std::generic_category()}; }
+
+bool ParsePid(const char* s, int& pid) {
+    if (*s == '\0')
+        return false;
+    long v = 0;
+    for (; *s != '\0'; ++s) {
+        if (*s < '0' || *s > '9' || v > INT_MAX / 10)
+            return false;
+        v = v * 10 + (*s - '0');
+    }
+    pid = static_cast<int>(v);
+    return true;
+}
+
+std::string ReadExe(int pid) {
+    char buf[PATH_MAX];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf)
+        return {};
+    std::string exe(buf, static_cast<size_t>(n));
+    // A replaced binary still names the running program.
+    constexpr std::string_view deleted = " (deleted)";
+    if (exe.ends_with(deleted))
+        exe.resize(exe.size() - deleted.size());
+    return exe;
+}
+
+// Field 4 of /proc/<pid>/stat; the command name before it may hold blanks
+// and parentheses, so parsing starts after the last ')'.
+int ReadParentPid(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!in || !std::getline(in, line))
+        return -1;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 4 > line.size())
+        return -1;
+    char state = 0;
+    int ppid = -1;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2)
+        return -1;
+    return ppid;
+}
+
+std::string_view FileNamePart(std::string_view s) {
+    const auto i = s.find_last_of("/\\");
+    return i == std::string_view::npos ? s : s.substr(i + 1);
+}
+
+std::string_view WithoutExe(std::string_view s) {
+    if (s.size() > 4 && text::SameTextAscii(s.substr(s.size() - 4), ".exe"))
+        s.remove_suffix(4);
+    return s;
+}
+
+} // namespace
+
+std::vector<ProcessEntry> ListProcesses() {
+    DIR* dir = ::opendir("/proc");
+    if (dir == nullptr)
+        throw std::system_error(Errno(), "/proc");
+    std::vector<ProcessEntry> out;
+    while (dirent* e = ::readdir(dir)) {
+        ProcessEntry p;
+        if (!ParsePid(e->d_name, p.pid))
+            continue;
+        p.ppid = ReadParentPid(p.pid);
+        if (p.ppid < 0)
+            continue; // ended meanwhile
+        p.exe = ReadExe(p.pid);
+        out.push_back(std::move(p));
+    }
+    ::closedir(dir);
+    return out;
+}
+
+bool SameExeName(const std::string& exePath, const std::string& name) {
+    const std::string_view a = WithoutExe(FileNamePart(exePath));
+    const std::string_view b = WithoutExe(FileNamePart(name));
+    return !a.empty() && text::SameTextAscii(a, b);
+}
+
+ProcessRef ProcessRef::Open(int pid, std::error_code& ec) {
+    ProcessRef ref;
+    if (pid <= 1 || pid == ::getpid()) {
+        ec = std::make_error_code(std::errc::operation_not_permitted);
+        return ref;
+    }
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0); // close-on-exec by definition
+    if (fd < 0) {
+        ec = Errno();
+        return ref;
+    }
+    ec.clear();
+    ref.pid_ = pid;
+    ref.fd_.reset(static_cast<int>(fd));
+    return ref;
+}
+
+bool ProcessRef::WaitEnd(std::chrono::milliseconds timeout) const {
+    if (!fd_)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd_.get(), POLLIN, 0};
+        const int rc = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (rc > 0)
+            return true;
+        if (rc == 0)
+            return false;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+bool ProcessRef::Signal(int sig, std::error_code& ec) const {
+    if (!fd_) {
+        ec = std::make_error_code(std::errc::no_such_process);
+        return false;
+    }
+    if (::syscall(SYS_pidfd_send_signal, fd_.get(), sig, nullptr, 0) != 0) {
+        ec = Errno();
+        return false;
+    }
+    ec.clear();
+    return true;
+}
+
+std::string ProcessRef::Exe() const {
+    std::string exe = ReadExe(pid_);
+    return Ended() ? std::string() : exe;
+}
+
+int ProcessRef::ParentPid() const {
+    const int ppid = ReadParentPid(pid_);
+    return Ended() ? -1 : ppid;
+}
+
+std::vector<ProcessRef> OpenProcessTree(int pid, std::error_code& ec) {
+    std::vector<ProcessRef> tree;
+    ProcessRef root = ProcessRef::Open(pid, ec);
+    if (!root)
+        return tree;
+    std::multimap<int, int> children;
+    for (const ProcessEntry& p : ListProcesses())
+        children.emplace(p.ppid, p.pid);
+    tree.push_back(std::move(root));
+    // Breadth first: a child is pinned only while its pinned parent is still its parent.
+    for (size_t i = 0; i < tree.size(); ++i) {
+        const int parent = tree[i].pid();
+        const auto [from, to] = children.equal_range(parent);
+        for (auto it = from; it != to; ++it) {
+            std::error_code childEc;
+            ProcessRef child = ProcessRef::Open(it->second, childEc);
+            if (child && child.ParentPid() == parent && !tree[i].Ended())
+                tree.push_back(std::move(child));
+        }
+    }
+    return tree;
+}
+
+} // namespace platform

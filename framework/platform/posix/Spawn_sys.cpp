@@ -1,0 +1,194 @@
+#include "framework/platform/Spawn.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
+
+namespace platform {
+
+namespace {
+
+std::error_code Errno() { return {errno, std::generic_category()}; }
+
+// The inherited environment with the request's variables set over it.
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overrides) {
+    std::vector<std::string> env;
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& o : overrides)
+            replaced = replaced || nameOf(o) == nameOf(entry);
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), overrides.begin(), overrides.end());
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (auto& s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+int StatusOf(const siginfo_t& info) {
+    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+}
+
+struct FileActions {
+    posix_spawn_file_actions_t actions;
+    FileActions() { posix_spawn_file_actions_init(&actions); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+};
+
+struct Attributes {
+    posix_spawnattr_t attr;
+    Attributes() { posix_spawnattr_init(&attr); }
+    ~Attributes() { posix_spawnattr_destroy(&attr); }
+};
+
+} // namespace
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& o) noexcept {
+    if (this != &o) {
+        Release();
+        pid_ = o.pid_;
+        ownGroup_ = o.ownGroup_;
+        pidfd_ = std::move(o.pidfd_);
+        status_ = o.status_;
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() { Release(); }
+
+void ChildProcess::Release() {
+    if (!pidfd_)
+        return;
+    Kill();
+    siginfo_t info{};
+    while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_.get()), &info, WEXITED) != 0 &&
+           errno == EINTR) {
+    }
+    pidfd_.reset();
+}
+
+bool ChildProcess::WaitFor(std::chrono::milliseconds timeout) {
+    if (status_ || !pidfd_)
+        return true;
+    pollfd p{pidfd_.get(), POLLIN, 0};
+    int rc;
+    do {
+        rc = ::poll(&p, 1, static_cast<int>(timeout.count()));
+    } while (rc < 0 && errno == EINTR);
+    return rc > 0 && Collect();
+}
+
+int ChildProcess::Wait() {
+    if (!status_ && pidfd_)
+        Collect();
+    return status_.value_or(-1);
+}
+
+// Blocks until the child has ended. WNOWAIT keeps the zombie: the pid and the
+// group id stay ours until Release reaps it.
+bool ChildProcess::Collect() {
+    siginfo_t info{};
+    int w;
+    do {
+        w = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_.get()), &info, WEXITED | WNOWAIT);
+    } while (w != 0 && errno == EINTR);
+    if (w != 0)
+        return false;
+    status_ = StatusOf(info);
+    return true;
+}
+
+void ChildProcess::Kill() {
+    if (!pidfd_)
+        return;
+    // The leader is not reaped before Release, so the group id cannot belong to
+    // anyone else; a group whose leader has ended may still have members.
+    if (ownGroup_)
+        ::kill(-pid_, SIGKILL);
+    else if (!status_)
+        ::syscall(SYS_pidfd_send_signal, pidfd_.get(), SIGKILL, nullptr, 0);
+}
+
+ChildProcess Spawn(const SpawnRequest& request, std::error_code& ec) {
+    ChildProcess child;
+    if (request.argv.empty() || request.argv[0].empty()) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return child;
+    }
+    FileActions fa;
+    if (request.stdinNull)
+        posix_spawn_file_actions_addopen(&fa.actions, 0, "/dev/null", O_RDONLY, 0);
+    // Each passed fd goes through a high close-on-exec copy first, so dup2 onto
+    // the child's number never meets an fd of the same number (where it would
+    // be a no-op that leaves close-on-exec set).
+    std::vector<UniqueFd> copies;
+    for (const auto& [ours, theirs] : request.fds) {
+        const int copy = ::fcntl(ours, F_DUPFD_CLOEXEC, 100);
+        if (copy < 0) {
+            ec = Errno();
+            return child;
+        }
+        copies.emplace_back(copy);
+        posix_spawn_file_actions_adddup2(&fa.actions, copy, theirs);
+    }
+
+    Attributes at;
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&at.attr, &all); // no ignored SIGPIPE or SIGTERM passed on
+    posix_spawnattr_setsigmask(&at.attr, &none);
+    if (request.newProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&at.attr, 0);
+    }
+    posix_spawnattr_setflags(&at.attr, flags);
+
+    std::vector<std::string> argv = request.argv;
+    std::vector<std::string> env = MergedEnvironment(request.env);
+    std::vector<char*> argvp = Pointers(argv);
+    std::vector<char*> envp = Pointers(env);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, argv[0].c_str(), &fa.actions, &at.attr, argvp.data(), envp.data());
+    if (rc != 0) {
+        ec = std::error_code(rc, std::generic_category());
+        return child;
+    }
+    // Our unreaped child: its pid cannot be taken by another process before pidfd_open.
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd < 0) {
+        ec = Errno();
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return child;
+    }
+    child.pid_ = pid;
+    child.ownGroup_ = request.newProcessGroup;
+    child.pidfd_.reset(static_cast<int>(fd));
+    ec.clear();
+    return child;
+}
+
+} // namespace platform

@@ -1,0 +1,7 @@
+#include "framework/platform/SystemFolder.h"
+
+namespace platform {
+
+std::string SystemLibrarySubfolder() { return {}; }
+
+} // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+// A command file as data: lines of program calls, each call with its
+// arguments, the variables set for it alone and the files its output goes to;
+// the calls of one line are joined by pipes. It is rendered for the shell that
+// runs it, every argument escaped for that shell, so no argument can become
+// shell text. Secrets travel in variables, never in the file's text.
+#include <string>
+#include <utility>
+#include <vector>
+
+struct CmdCommand {
+    CmdCommand() = default;
+    CmdCommand(std::vector<std::string> arguments) : args(std::move(arguments)) {}
+
+    std::vector<std::string> args; // the program first
+    // Set in this program's environment only; the sh form passes the values
+    // beside the file, never in it.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string stdoutFile; // empty: inherited
+    std::string stderrFile; // empty: inherited
+
+    CmdCommand& Env(std::string name, std::string value) {
+        env.emplace_back(std::move(name), std::move(value));
+        return *this;
+    }
+    CmdCommand& Stdout(std::string file) {
+        stdoutFile = std::move(file);
+        return *this;
+    }
+    CmdCommand& Stderr(std::string file) {
+        stderrFile = std::move(file);
+        return *this;
+    }
+};
+
+// The output of each command goes to the input of the next.
+using CmdPipeline = std::vector<CmdCommand>;
+
+class CmdScript {
+public:
+    CmdScript& Add(CmdCommand command);
+    CmdScript& AddPipe(CmdPipeline pipeline);
+
+    const std::vector<CmdPipeline>& Lines() const { return lines_; }
+    // Commands in the order of the file, pipes included: the numbering of the
+    // recorded exit statuses.
+    size_t CommandCount() const;
+
+    // Empty when the script can be rendered; else why not, in Russian. An
+    // argument or file name holding CR, LF or NUL is refused, as is an empty
+    // command or a variable name other than [A-Za-z_][A-Za-z0-9_]*.
+    std::string Problem() const;
+
+    // POSIX sh: UTF-8, LF, every argument single-quoted. Each command's exit
+    // status is written as "<number> <status>" to fd 3 when it is open. Throws
+    // std::invalid_argument when Problem() is not empty.
+    std::string ToSh() const;
+    // The variables the sh form expects in its environment, "NAME=value": the
+    // file copies each to its command and removes it from its own environment.
+    std::vector<std::string> ShEnvironment() const;
+    // The commands as one readable text for log lines: sh-quoted, variables
+    // shown by name only.
+    std::string Display() const;
+
+    // cmd.exe for the Windows build: code page 866 bytes, CR LF, each line
+    // followed by CR LF and one more CR LF at the end. Variables are not
+    // written: the Windows runner hands them to cmd.exe's environment, so two
+    // commands may not give one name different values. Throws
+    // std::invalid_argument for what cmd.exe cannot carry safely.
+    std::string ToCmd() const;
+
+private:
+    std::vector<CmdPipeline> lines_;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// One Windows service as the service functions report it, and the types of
+// its state, start type and service type (in the order and with the
+// ordinals of the service control manager).
+#include <set>
+#include <string>
+
+enum class TJclServiceState {
+    ssUnknown,
+    ssStopped,
+    ssStartPending,
+    ssStopPending,
+    ssRunning,
+    ssContinuePending,
+    ssPausePending,
+    ssPaused
+};
+
+// The ordinal is the registry's "Start" value.
+enum class TJclServiceStartType { sstBoot, sstSystem, sstAuto, sstDemand, sstDisabled };
+
+enum class TJclServiceType {
+    stKernelDriver,
+    stFileSystemDriver,
+    stAdapter,
+    stRecognizerDriver,
+    stWin32OwnProcess,
+    stWin32ShareProcess,
+    stInteractiveProcess
+};
+using TJclServiceTypes = std::set<TJclServiceType>;
+
+struct TServiceRec {
+    std::string Proc; // the command line as the manager keeps it
+    std::string Name; // "none" when a look-up by name found nothing
+    TJclServiceState State = TJclServiceState::ssUnknown;
+    std::string DisplayName;
+    std::string Description;
+    std::string ObjectName;
+    TJclServiceStartType StartType = TJclServiceStartType::sstBoot;
+    TJclServiceTypes ServiceType;
+    std::string Error; // failure of the last stop or start request
+};

@@ -1,0 +1,83 @@
+#include "framework/system/T_Cmd.h"
+
+#include "framework/log/FuncsLog.h"
+#include "framework/platform/FileOps.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_FileName.h"
+
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+constexpr int kStatusFd = 3; // where the sh form writes its exit statuses
+constexpr int kScriptMode = 0700;
+} // namespace
+
+const char* const T_Cmd::kFileExt = ".sh";
+
+std::string T_Cmd::DefaultFile() { return T_FileName::FolderTmp() + "tmp_cmd" + kFileExt; }
+
+CmdRun T_Cmd::RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool lfWait,
+                     const std::function<void()>& ffPump) {
+    const std::string file = T_FileName::Expand(cfFile.empty() ? DefaultFile() : cfFile);
+    const std::string shown = rfScript.Display();
+    std::string why;
+    try {
+        const std::string script = rfScript.ToSh();
+        std::error_code ec;
+        if (!T_File::FolderCreate(T_FileName::ExtractFileFolder(file)))
+            why = "не удалось создать папку";
+        else if (!platform::ReplaceFileContent(file, script, kScriptMode, ec))
+            why = ec.message();
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (!why.empty()) {
+        WriteLog("Error: T_Cmd.RunCmd: Ошибка записи командного файла: " + file + ": " + shown + ": " + why);
+        return {};
+    }
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        WriteLog("Error: T_Cmd.RunCmd: Ошибка запуска командного файла: " + file + ": " + shown);
+        return {};
+    }
+    platform::UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
+    platform::SpawnRequest request;
+    request.argv = {"/bin/sh", file};
+    request.env = rfScript.ShEnvironment();
+    request.fds = {{writeEnd.get(), kStatusFd}};
+    std::error_code ec;
+    platform::ChildProcess child = platform::Spawn(request, ec);
+    writeEnd.reset(); // the shell holds the only write end now
+    if (!child) {
+        WriteLog("Error: T_Cmd.RunCmd: Ошибка запуска командного файла: " + file + ": " + shown + ": " + ec.message());
+        return {};
+    }
+    CmdRun run(std::move(child), std::move(readEnd), rfScript.CommandCount());
+    if (lfWait)
+        run.Wait(ffPump);
+    return run;
+}
+
+bool T_Cmd::RunExplorer(const std::string& cfFile, bool lfWait) {
+    platform::SpawnRequest request;
+    request.newProcessGroup = false;
+    if (lfWait) {
+        request.argv = {"xdg-open", cfFile};
+    } else {
+        // The opener is left to run on its own: a shell starts it in the
+        // background and ends at once, so there is nothing for us to reap later.
+        request.argv = {"/bin/sh", "-c",
+                        "command -v xdg-open >/dev/null || exit 127; xdg-open \"$1\" >/dev/null 2>&1 &", "sh", cfFile};
+    }
+    std::error_code ec;
+    platform::ChildProcess child = platform::Spawn(request, ec);
+    const bool ok = child && (lfWait || child.Wait() == 0);
+    if (ok && lfWait)
+        child.Wait();
+    if (!ok)
+        WriteLog("Error: T_Cmd.RunExplorer: Ошибка выполнения: " + cfFile);
+    return ok;
+}

@@ -1,0 +1,186 @@
+// Real Firebird servers of the built kits as services of a temporary
+// machine: found by version and by port, moved to another port, installed
+// from a kit that is there, and removed only when this tool installed them.
+// The kits labelled 4 and 2.5 hold Firebird 3 ("relabelled").
+#include "converter/FirebirdConf.h"
+#include "converter/FirebirdKit.h"
+#include "converter/TFirebird.h"
+#include "framework/system/T_Service.h"
+#include "tests/framework/system/MachineRootFixture.h"
+#include "tests/support/FbInstance.h"
+#include "tests/support/FbKits.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/InstalledFbService.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+using S = TJclServiceState;
+
+class FirebirdServicesTest : public MachineRootTest {
+protected:
+    std::string Kits() const { return Root() + "opt/Firebird/"; }
+    bool Logged(const std::string& line) const {
+        const auto log = LogTail();
+        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l == "[main] " + line; });
+    }
+    // The engine version the server on the port reports for a new database.
+    static std::string EngineVersion(const InstalledFbService& fb, const std::string& db) {
+        return fb.Isql("create database '" + fb.Address(db) +
+                       "' default character set WIN1251;\n"
+                       "select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database;\n");
+    }
+};
+
+TEST_F(FirebirdServicesTest, TwoKitsRunAsServicesAndOneMovesToANewPort_Relabelled4) {
+    InstalledFbService fb3("Firebird_3_x64");
+    InstalledFbService fb4("Firebird_4_x64");
+    fs::create_directories(Root() + "db");
+    EXPECT_NE(EngineVersion(fb3, Root() + "db/three.fdb").find("3.0.11"), std::string::npos);
+    EXPECT_NE(EngineVersion(fb4, Root() + "db/four.fdb").find("3.0.11"), std::string::npos);
+
+    TFirebird list;
+    ASSERT_EQ(list.Count(), 2);
+    TFirebirdItem* item3 = list.FindByFBNum(3);
+    TFirebirdItem* item4 = list.FindByFBNum(4);
+    ASSERT_NE(item3, nullptr);
+    ASSERT_NE(item4, nullptr);
+    EXPECT_EQ(item3->ServiceName, "FirebirdServerV3vok");
+    EXPECT_EQ(item3->FirebirdInstance, "V3vok");
+    EXPECT_EQ(item3->FirebirdDir, Kits() + "Firebird_3_x64/");
+    EXPECT_EQ(item3->FirebirdVer, "3.0.11.33637");
+    EXPECT_EQ(item4->FirebirdVer, "4.0.11.33637");
+    EXPECT_EQ(item3->ServiceState, S::ssRunning);
+    EXPECT_EQ(list.FindByPort(std::to_string(fb3.port())), item3);
+    EXPECT_EQ(list.FindByPort(std::to_string(fb4.port())), item4);
+
+    const int oldPort = fb4.port();
+    const int newPort = FreeTcpPort();
+    const std::string conf = Kits() + "Firebird_4_x64/firebird.conf";
+    const std::string before = ReadBytes(conf);
+    ASSERT_TRUE(item4->SetPort(std::to_string(newPort)));
+    fb4.SetPortSeen(newPort);
+    EXPECT_EQ(item4->ServiceState, S::ssRunning);
+    EXPECT_TRUE(WaitListening(newPort, true));
+    EXPECT_TRUE(WaitListening(oldPort, false));
+    EXPECT_EQ(ReadBytes(conf), fbconf::WithPort(before, std::to_string(newPort)));
+    EXPECT_NO_THROW(fb4.Isql("connect '" + fb4.Address(Root() + "db/four.fdb") + "';\n"));
+    EXPECT_TRUE(Logged("Info: TFirebirdItem.SetPort: Переключение с порта " + std::to_string(oldPort) + " на порт " +
+                       std::to_string(newPort)));
+
+    TFirebird fresh;
+    EXPECT_EQ(fresh.FindByPort(std::to_string(newPort))->ServiceName, "FirebirdServerV4vok");
+    EXPECT_EQ(fresh.FindByPort(std::to_string(oldPort)), nullptr);
+    EXPECT_EQ(fresh.FindByPort(std::to_string(fb3.port()))->ServiceName, "FirebirdServerV3vok");
+}
+
+// The 2.5 kit keeps its server in bin/; the whole kit goes with its service.
+TEST_F(FirebirdServicesTest, UninstallRemovesOnlyAnInstanceThisToolInstalled_Relabelled25) {
+    InstalledFbService foreign("Firebird_3_x64", "DefaultInstance");
+    InstalledFbService own("Firebird_2_x64");
+
+    TFirebird list;
+    ASSERT_EQ(list.Count(), 2);
+    TFirebirdItem* foreignItem = list.FindByFBNum(3);
+    TFirebirdItem* ownItem = list.FindByFBNum(2);
+    ASSERT_NE(foreignItem, nullptr);
+    ASSERT_NE(ownItem, nullptr);
+    EXPECT_EQ(ownItem->FirebirdDir, Kits() + "Firebird_2_x64/bin/");
+    EXPECT_EQ(ownItem->FirebirdPort, std::to_string(own.port()));
+
+    EXPECT_FALSE(foreignItem->ServiceUninstall());
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerDefaultInstance").State, S::ssRunning);
+    EXPECT_TRUE(PortListening(foreign.port()));
+    EXPECT_TRUE(fs::exists(foreign.kitDir() + "/firebird.conf"));
+
+    EXPECT_TRUE(ownItem->ServiceUninstall());
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV2vok").Name, "none");
+    EXPECT_FALSE(PortListening(own.port()));
+    EXPECT_FALSE(fs::exists(own.kitDir()));
+    EXPECT_TRUE(fs::exists(Kits())); // the base folder stays
+    EXPECT_TRUE(PortListening(foreign.port()));
+}
+
+// A kit outside the kits' folder: its service goes, its files stay.
+TEST_F(FirebirdServicesTest, UninstallKeepsAKitFolderOutsideTheKitsFolder) {
+    const std::string kit = CopyKit("Firebird_3_x64", Root() + "elsewhere");
+    std::string out;
+    ASSERT_EQ(RunProgram(kit + "/instsvc", {"install", "-name", "X3vok"}, {}, "", out), 0) << out;
+    TFirebird list;
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_TRUE(list.Item(0)->ServiceUninstall());
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerX3vok").Name, "none");
+    EXPECT_TRUE(fs::exists(kit + "/firebird.conf"));
+}
+
+TEST_F(FirebirdServicesTest, ServersAreInstalledFromKitsThatAreThere_Relabelled25) {
+    CopyKit("Firebird_3_x64", Kits());
+    CopyKit("Firebird_2_x64", Kits());
+    CopyKit("Firebird_2_x64_Embedded", Kits());
+    TFirebird list;
+    list.IsMsAdmin = true;
+    const int firstPort = FreeTcpPort();
+    list.InstallFirstPort = std::to_string(firstPort);
+
+    ASSERT_TRUE(list.ServiceInst(3));
+    TFirebirdItem* item3 = list.FindByFBNum(3);
+    ASSERT_NE(item3, nullptr);
+    EXPECT_EQ(item3->ServiceName, "FirebirdServerV3vok");
+    EXPECT_EQ(item3->DisplayName, "Firebird Server - V3vok");
+    EXPECT_EQ(item3->FileName, "\"" + Kits() + "Firebird_3_x64/firebird\" -s V3vok");
+    EXPECT_EQ(item3->ServiceStartType, TJclServiceStartType::sstAuto);
+    EXPECT_EQ(item3->ServiceState, S::ssStopped);
+    const int port3 = std::stoi(item3->FirebirdPort);
+    EXPECT_GE(port3, firstPort);
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(Kits() + "Firebird_3_x64/firebird.conf")), item3->FirebirdPort);
+    EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Успешно установлен Firebird 3 и служба: Firebird Server - V3vok"));
+
+    // The new server runs on its port.
+    ASSERT_TRUE(item3->ServiceStart());
+    EXPECT_TRUE(WaitListening(port3, true));
+    std::string out;
+    fs::create_directories(Root() + "db");
+    EXPECT_NO_THROW(KitIsql(Kits() + "Firebird_3_x64",
+                            "create database '127.0.0.1/" + item3->FirebirdPort + ":" + Root() + "db/new.fdb';\n"));
+    EXPECT_TRUE(item3->ServiceStop());
+    EXPECT_TRUE(WaitListening(port3, false));
+
+    // Asked again: the listed server is enough.
+    ASSERT_TRUE(list.ServiceInst(3));
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Для версии Firebird 3 найдена служба: Firebird Server - V3vok"));
+
+    // 2.5: instsvc in bin/ with "-c", the port in the kit's firebird.conf one folder up.
+    list.InstallFirstPort = std::to_string(FreeTcpPort());
+    ASSERT_TRUE(list.ServiceInst(2));
+    TFirebirdItem* item2 = list.FindByFBNum(2);
+    ASSERT_NE(item2, nullptr);
+    EXPECT_EQ(item2->FileName, "\"" + Kits() + "Firebird_2_x64/bin/firebird\" -s V2vok");
+    EXPECT_EQ(item2->FirebirdDir, Kits() + "Firebird_2_x64/bin/");
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(Kits() + "Firebird_2_x64/firebird.conf")), item2->FirebirdPort);
+    EXPECT_FALSE(item2->FirebirdPort.empty());
+
+    // No kit of 4 here, and none to fetch.
+    EXPECT_FALSE(list.ServiceInst(4));
+    EXPECT_TRUE(Logged("Error: TFirebird.ServiceInst: Ошибка копирования дистрибутива Firebird в " + Kits() +
+                       "Firebird_4_x64/"));
+    EXPECT_EQ(list.FindByFBNum(4), nullptr);
+
+    // 2.5 is listed, but the embedded kit has gone.
+    fs::remove_all(Kits() + "Firebird_2_x64_Embedded");
+    EXPECT_FALSE(list.ServiceInst(2));
+    EXPECT_TRUE(Logged("Error: TFirebird.ServiceInst: Ошибка копирования дистрибутива Firebird в " + Kits() +
+                       "Firebird_2_x64_Embedded/"));
+
+    list.IsMsAdmin = false;
+    EXPECT_FALSE(list.ServiceInst(3));
+    EXPECT_TRUE(Logged("Error: TFirebird.ServiceInst: Нет прав администратора "));
+
+    list.IsMsAdmin = true;
+    for (TFirebirdItem* item : {list.FindByFBNum(3), list.FindByFBNum(2)})
+        EXPECT_TRUE(item->ServiceUninstall()) << item->ServiceName;
+    EXPECT_FALSE(fs::exists(Kits() + "Firebird_3_x64"));
+    EXPECT_FALSE(fs::exists(Kits() + "Firebird_2_x64"));
+}

@@ -1,0 +1,223 @@
+// The archive wrapper: names and folders, a round trip in both modes, and
+// archives that try to write outside the target folder.
+#include "framework/archive/MyZipper.h"
+
+#include "tests/support/LogFixture.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/FileBytes.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using testsupport::FileEntry;
+using testsupport::HardlinkEntry;
+using testsupport::ReadBytes;
+using testsupport::SymlinkEntry;
+using testsupport::WriteBytes;
+
+namespace {
+
+std::vector<std::string> FilesUnder(const std::string& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it)
+        out.push_back(fs::relative(it->path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string ErrorOf(TZipper& z, const std::string& folder, std::vector<std::string>* sl = nullptr) {
+    try {
+        z.Extract(folder, sl);
+    } catch (const TZipperError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+class Zipper : public LogFixture {
+protected:
+    std::string Dir(const std::string& rel) const { return root_ / rel; }
+};
+
+TEST(ZipperNames, ExtractFolderRules) {
+    using platform::PathStyle;
+    struct Case {
+        const char* name;
+        PathStyle style;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"C:", PathStyle::Windows, false},       {"ab", PathStyle::Windows, false},
+        {"\\\\srv\\share", PathStyle::Windows, false}, {"/x", PathStyle::Windows, false},
+        {"C:\\Tovan\\kit", PathStyle::Windows, true}, {"kits", PathStyle::Windows, true},
+        {"//srv/share", PathStyle::Posix, false}, {"/", PathStyle::Posix, false},
+        {"///", PathStyle::Posix, false},        {"/tmp/kit", PathStyle::Posix, true},
+        {"ab", PathStyle::Posix, true},          {"kits/3", PathStyle::Posix, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TZipper::ExtractFolderAllowed(c.name, c.style), c.allowed) << c.name;
+}
+
+TEST_F(Zipper, RelativeNamesAreInTheProgramFolder) {
+    TZipper z;
+    z.SetFilename("A.ZIP");
+    EXPECT_EQ(z.Filename(), layout_.programDir + "A.ZIP");
+    EXPECT_EQ(z.Ext(), ".zip");
+    z.SetFilename(Dir("kit.Tar.GZ"));
+    EXPECT_EQ(z.Filename(), Dir("kit.Tar.GZ"));
+    EXPECT_EQ(z.Ext(), ".gz");
+    z.SetBaseDir("files");
+    EXPECT_EQ(z.BaseDir(), layout_.programDir + "files/");
+    EXPECT_EQ(z.CompressionLevel(), 3);
+    EXPECT_FALSE(z.IsJclCompression());
+
+    EXPECT_EQ(ErrorOf(z, "//srv/share"), "TZipper.Extract: Неверно задана папка для распаковки: //srv/share");
+    WriteBytes(Dir("blocker"), "x");
+    EXPECT_EQ(ErrorOf(z, Dir("blocker/sub")), "Directory " + Dir("blocker/sub") + " can not be created");
+}
+
+TEST_F(Zipper, SaveWithoutFilesWritesNothing) {
+    TZipper z;
+    z.SetFilename(Dir("empty.zip"));
+    z.Save();
+    EXPECT_FALSE(fs::exists(Dir("empty.zip")));
+}
+
+TEST_F(Zipper, ZipRoundTripStoresBareNamesAndListsEntriesInOrder) {
+    fs::create_directories(Dir("src/sub"));
+    WriteBytes(Dir("src/a.txt"), "alpha");
+    WriteBytes(Dir("src/sub/b.txt"), std::string(100000, 'b'));
+    WriteBytes(Dir("src/.hidden.txt"), "h");
+    WriteBytes(Dir("src/c.bin"), "not matched");
+    for (uint8_t level : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(int(level));
+        fs::remove(Dir("out.zip"));
+        TZipper z;
+        z.SetFilename(Dir("out.zip"));
+        z.SetBaseDir(Dir("src"));
+        z.SetCompressionLevel(level);
+        z.AddFiles("*.txt", TZipper::faAnyFile & ~TZipper::faHidden);
+        z.Save();
+
+        TZipper r;
+        r.SetFilename(Dir("out.zip"));
+        std::vector<std::string> names;
+        r.Extract("unpacked", &names); // relative: under the program folder
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
+        EXPECT_EQ(ReadBytes(layout_.programDir + "unpacked/b.txt"), std::string(100000, 'b'));
+        EXPECT_EQ(ReadBytes(layout_.programDir + "unpacked/a.txt"), "alpha");
+    }
+}
+
+TEST_F(Zipper, LaterSaveKeepsEntriesAndPasswordProtects) {
+    WriteBytes(Dir("one.txt"), "1");
+    WriteBytes(Dir("two.txt"), "2");
+    for (const char* name : {"one.txt", "two.txt"}) {
+        TZipper z;
+        z.SetFilename(Dir("p.zip"));
+        z.SetBaseDir(root_.path());
+        z.SetPassword("секрет");
+        z.AddFiles(name);
+        z.Save();
+    }
+    TZipper ok;
+    ok.SetFilename(Dir("p.zip"));
+    ok.SetPassword("секрет");
+    std::vector<std::string> names;
+    ok.Extract(Dir("good"), &names);
+    EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(ReadBytes(Dir("good/one.txt")), "1");
+
+    TZipper wrong;
+    wrong.SetFilename(Dir("p.zip"));
+    EXPECT_EQ(ErrorOf(wrong, Dir("bad")).rfind("Error while extracting of file one.txt with archive " + Dir("p.zip") + " = ", 0),
+              0u);
+}
+
+TEST_F(Zipper, EntryThatCannotBeWrittenStopsWithTheFailureText) {
+    testsupport::WriteArchive(Dir("a.zip"), {FileEntry("first.txt", "1"), FileEntry("a.txt", "x")});
+    fs::create_directories(Dir("target/a.txt/occupied"));
+    TZipper z;
+    z.SetFilename(Dir("a.zip"));
+    std::vector<std::string> names;
+    EXPECT_EQ(ErrorOf(z, Dir("target"), &names).rfind("Error while extracting of file a.txt with archive " + Dir("a.zip") + " = ", 0),
+              0u);
+    EXPECT_EQ(names, std::vector<std::string>{"first.txt"});
+}
+
+TEST_F(Zipper, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        std::vector<testsupport::ArchiveEntry> entries;
+        const char* format;
+    };
+    const std::vector<Case> cases = {
+        {"dot-dot", {FileEntry("ok.txt", "1"), FileEntry("../escaped.txt", "x")}, "zip"},
+        {"dot-dot inside", {FileEntry("ok.txt", "1"), FileEntry("a/../../escaped.txt", "x")}, "zip"},
+        {"backslashes", {FileEntry("ok.txt", "1"), FileEntry("a\\..\\..\\escaped.txt", "x")}, "zip"},
+        {"absolute", {FileEntry("ok.txt", "1"), FileEntry(Dir("escaped.txt"), "x")}, "tar"},
+        {"drive letter", {FileEntry("ok.txt", "1"), FileEntry("C:/escaped.txt", "x")}, "zip"},
+        {"absolute symlink", {FileEntry("ok.txt", "1"), SymlinkEntry("link", Dir(""))}, "tar"},
+        {"symlink climbing out", {FileEntry("ok.txt", "1"), SymlinkEntry("sub/link", "../../escaped.txt")}, "tar"},
+        {"hard link out", {FileEntry("ok.txt", "1"), HardlinkEntry("hl", "../escaped.txt")}, "tar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = Dir(std::string("evil.") + c.format);
+        testsupport::WriteArchive(archive, c.entries, c.format);
+        fs::remove_all(Dir("target"));
+        TZipper z;
+        z.SetFilename(archive);
+        z.SetIsJclCompression(std::string(c.format) == "tar");
+        const std::string error = ErrorOf(z, Dir("target"));
+        EXPECT_EQ(error.rfind("Error while extracting of file ", 0), 0u) << error;
+        EXPECT_TRUE(FilesUnder(Dir("target")).empty());
+        EXPECT_FALSE(fs::exists(Dir("escaped.txt")));
+        EXPECT_FALSE(fs::exists(root_.path() + "/../escaped.txt"));
+    }
+}
+
+TEST_F(Zipper, LinkAlreadyInTheFolderIsReplacedNotFollowed) {
+    fs::create_directories(Dir("outside"));
+    fs::create_directories(Dir("target"));
+    fs::create_directory_symlink(Dir("outside"), Dir("target/sub"));
+    fs::create_symlink(Dir("outside/victim.txt"), Dir("target/file.txt"));
+    testsupport::WriteArchive(Dir("a.zip"), {FileEntry("sub/planted.txt", "x"), FileEntry("file.txt", "y")});
+    TZipper z;
+    z.SetFilename(Dir("a.zip"));
+    EXPECT_EQ(ErrorOf(z, Dir("target")), "");
+    EXPECT_TRUE(FilesUnder(Dir("outside")).empty());
+    EXPECT_FALSE(fs::is_symlink(Dir("target/sub")));
+    EXPECT_EQ(ReadBytes(Dir("target/sub/planted.txt")), "x");
+    EXPECT_FALSE(fs::is_symlink(Dir("target/file.txt")));
+}
+
+TEST_F(Zipper, AnyFormatModeReadsByExtensionAndLeavesUnknownOnesAlone) {
+    fs::create_directories(Dir("src"));
+    WriteBytes(Dir("src/x.txt"), "tar content");
+    TZipper w;
+    w.SetIsJclCompression(true);
+    w.SetFilename(Dir("pack.tar.gz"));
+    w.SetBaseDir(Dir("src"));
+    w.AddFiles("*.txt");
+    w.Save();
+
+    TZipper r;
+    r.SetIsJclCompression(true);
+    r.SetFilename(Dir("pack.tar.gz"));
+    std::vector<std::string> names;
+    r.Extract(Dir("t"), &names);
+    EXPECT_EQ(names, std::vector<std::string>{"x.txt"});
+    EXPECT_EQ(ReadBytes(Dir("t/x.txt")), "tar content");
+
+    WriteBytes(Dir("data.abc"), "whatever");
+    TZipper u;
+    u.SetIsJclCompression(true);
+    u.SetFilename(Dir("data.abc"));
+    EXPECT_EQ(ErrorOf(u, Dir("u"), &names), "");
+    EXPECT_TRUE(FilesUnder(Dir("u")).empty());
+}

@@ -1,0 +1,120 @@
+// Pictures for a person to look at: a window with the controls, its combo box
+// dropped down, and the loading frame at 42 %. Written to <build>/screenshots/.
+#include "framework/controls/TVirtualSearchStringTree.h"
+#include "framework/controls/TvokButton.h"
+#include "framework/controls/TvokComboBox.h"
+#include "framework/controls/TvokEdit.h"
+#include "framework/controls/TvokFilenameEdit.h"
+#include "framework/controls/TvokLabel.h"
+#include "framework/controls/TvokMemo.h"
+#include "framework/controls/TvokPanel.h"
+#include "framework/controls/TvokPopupForm.h"
+#include "framework/controls/TvokRadioGroup.h"
+#include "framework/dialogs/TArcPreloader.h"
+#include "framework/dialogs/TLoadingFrame.h"
+#include "tests/support/gui/GuiHelpers.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+struct ControlsWindow {
+    QWidget window;
+    TvokComboBox* combo;
+    TVirtualSearchStringTree* tree;
+
+    ControlsWindow() {
+        window.setWindowTitle("Конвертор базы данных");
+        auto* outer = new QHBoxLayout(&window);
+        auto* panel = new TvokPanel(&window);
+        outer->addWidget(panel);
+        auto* form = new QFormLayout(panel);
+        auto* alias = new TvokEdit(panel);
+        alias->SetVokVal("OFFICE");
+        form->addRow(new TvokLabel("Псевдоним БД:", panel), alias);
+        auto* file = new TvokFilenameEdit(panel);
+        file->SetVokVal("/srv/Tovan/База данных/office.fdb");
+        form->addRow(new TvokLabel("Файл БД:", panel), file);
+        combo = new TvokComboBox(panel);
+        combo->SetItems({"Автоматически", "Вручную", "Отключена"});
+        combo->SetVokVal("Вручную");
+        form->addRow(new TvokLabel("Тип запуска:", panel), combo);
+        auto* group = new TvokRadioGroup(panel);
+        group->setTitle("Версия Firebird");
+        group->SetItems({"Firebird 2.5", "Firebird 3", "Firebird 4"});
+        group->SetVokVal(1);
+        form->addRow(group);
+        auto* memo = new TvokMemo(panel);
+        memo->SetVokVal("12.05.2024 10:15:02 1. Проверка базы данных\r\n12.05.2024 10:15:09 2. Копия базы данных");
+        form->addRow(memo);
+        form->addRow(new TvokButton("Конвертация БД", panel));
+
+        tree = new TVirtualSearchStringTree(&window);
+        for (const char* caption : {"Сервис", "Версия", "Порт"})
+            tree->Header().Columns().Add()->SetText(QString::fromUtf8(caption));
+        tree->Header().Columns().Items(0)->SetWidth(180);
+        tree->Header().Columns().Items(1)->SetWidth(80);
+        tree->Header().Columns().Items(2)->SetWidth(60);
+        tree->Header().Columns().Items(2)->SetFooterText("3 шт.");
+        tree->Header().SetFooterHeight(22);
+        tree->Header().SetShowFooter(true);
+        const char* rows[][3] = {{"FirebirdServerDefaultInstance", "3.0.10", "3050"},
+                                 {"FirebirdServerV3vok", "3.0.10", "3053"},
+                                 {"FirebirdServerV4vok", "4.0.2", "3054"}};
+        for (auto& r : rows)
+            tree->AddChild()->Texts << r[0] << r[1] << r[2];
+        outer->addWidget(tree, 1);
+        window.resize(820, 420);
+    }
+};
+
+void ExpectPicture(const std::string& path) {
+    QImage image(QString::fromStdString(path));
+    ASSERT_FALSE(image.isNull()) << path;
+    EXPECT_GT(image.width(), 100);
+    std::cout << "screenshot: " << path << std::endl;
+}
+
+} // namespace
+
+TEST(Screenshots, WindowWithControls) {
+    ControlsWindow w;
+    w.window.show();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    w.tree->setFocus();
+    w.tree->SetFocusedNode(w.tree->AllNodes()[0]);
+    QTest::keyClicks(w.tree, "v4");
+    ExpectPicture(testsupport::GrabToPng(&w.window, "controls"));
+
+    w.combo->setFocus();
+    w.combo->clear();
+    testsupport::TypeText(w.combo, "В");
+    ASSERT_TRUE(w.combo->PopupForm());
+    ExpectPicture(testsupport::GrabToPng(w.combo->PopupForm(), "combo_popup"));
+}
+
+TEST(Screenshots, LoadingFrameAt42Percent) {
+    ControlsWindow w;
+    w.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    TLoadingFrame::Now = [] { return TLoadingFrame::Clock::now() + std::chrono::hours(1); };
+    std::unique_ptr<TLoadingFrame> frame(
+        TLoadingFrame::CreateSingle(&w.window, false, "Скачивание firebird_3_client.zip", false));
+    TLoadingFrame::Now = [] { return TLoadingFrame::Clock::now(); };
+    bool cancel = false;
+    frame->myhttpOnProgress(nullptr, 1000, 1000, cancel);
+    frame->myhttpOnProgress(nullptr, 100, 42, cancel);
+    frame->ivSize = 100;
+    frame->dvShowTime = {};
+    frame->myhttpOnProgress(nullptr, 100, 42, cancel);
+    ASSERT_EQ(frame->sArcPreloader1->Caption(), "42%");
+    ExpectPicture(testsupport::GrabToPng(&w.window, "loading_frame_42"));
+}

@@ -1,0 +1,290 @@
+#include "framework/system/T_Service.h"
+
+#include "framework/platform/SystemError.h"
+#include "framework/platform/posix/ServiceState.h"
+#include "framework/system/T_RegWin.h"
+#include "tests/framework/system/ServiceFixture.h"
+#include "tests/support/FbInstance.h"
+#include "tests/support/FileBytes.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::ServiceState;
+using S = TJclServiceState;
+
+namespace {
+
+const std::string kKey = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Zombies have ended: orphans are not always reaped at once.
+bool ProcessExists(int pid) { return platform::svc::IsAlive(platform::svc::IdentityOf(pid)); }
+
+} // namespace
+
+TEST_F(ServiceTest, InstallWritesTheServiceKeyAndByNameReadsIt) {
+    ASSERT_TRUE(T_Service::ServiceInstall("FirebirdServerDefaultInstance", "Firebird Server - DefaultInstance",
+                                          "Firebird Database Server", "LocalSystem",
+                                          "\"/opt/Firebird/firebird\" -s DefaultInstance"));
+    const std::string key = kKey + "FirebirdServerDefaultInstance\\";
+    EXPECT_EQ(T_RegWin::ValIntGet(key + "Type"), 16);
+    EXPECT_EQ(T_RegWin::ValIntGet(key + "Start"), 2);
+    EXPECT_EQ(T_RegWin::ValIntGet(key + "ErrorControl"), 1);
+    std::vector<std::string> names;
+    ASSERT_TRUE(T_RegWin::ListValName(key, names));
+    EXPECT_EQ(names, (std::vector<std::string>{"DisplayName", "Description", "ObjectName", "Type", "Start",
+                                               "ErrorControl", "ImagePath"}));
+
+    const TServiceRec rec = T_Service::ServiceByName("FIREBIRDSERVERDEFAULTINSTANCE");
+    EXPECT_EQ(rec.Name, "FirebirdServerDefaultInstance");
+    EXPECT_EQ(rec.Proc, "\"/opt/Firebird/firebird\" -s DefaultInstance");
+    EXPECT_EQ(rec.State, S::ssStopped);
+    EXPECT_EQ(rec.DisplayName, "Firebird Server - DefaultInstance");
+    EXPECT_EQ(rec.Description, "Firebird Database Server");
+    EXPECT_EQ(rec.ObjectName, "LocalSystem");
+    EXPECT_EQ(rec.StartType, TJclServiceStartType::sstAuto);
+    EXPECT_EQ(rec.ServiceType, TJclServiceTypes{TJclServiceType::stWin32OwnProcess});
+    EXPECT_EQ(rec.Error, "");
+
+    EXPECT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerDefaultInstance", TJclServiceStartType::sstDemand));
+    EXPECT_TRUE(T_Service::ServiceDescriptionSet("FirebirdServerDefaultInstance", "nil"));
+    const TServiceRec changed = T_Service::ServiceByName("FirebirdServerDefaultInstance");
+    EXPECT_EQ(changed.StartType, TJclServiceStartType::sstDemand);
+    EXPECT_EQ(changed.Description, "");
+    EXPECT_FALSE(T_RegWin::Exists(key + "Description"));
+
+    EXPECT_TRUE(T_Service::ServiceUnInstall("FirebirdServerDefaultInstance"));
+    EXPECT_FALSE(T_RegWin::Exists(key));
+    EXPECT_TRUE(T_Service::ServiceUnInstall("FirebirdServerDefaultInstance"));
+}
+
+TEST_F(ServiceTest, UnknownNamesAndKeysThatAreNoServices) {
+    const TServiceRec none = T_Service::ServiceByName("NoSuchService");
+    EXPECT_EQ(none.Name, "none");
+    EXPECT_EQ(none.Proc, "");
+    EXPECT_EQ(none.State, S::ssUnknown);
+
+    // A start type for a name nobody installed creates the key with only "Start";
+    // without a service type the manager does not take it for a service.
+    EXPECT_TRUE(T_Service::ServiceStartTypeSet("Ghost", TJclServiceStartType::sstDisabled));
+    std::vector<std::string> names;
+    ASSERT_TRUE(T_RegWin::ListValName(kKey + "Ghost\\", names));
+    EXPECT_EQ(names, std::vector<std::string>{"Start"});
+    EXPECT_EQ(T_Service::ServiceByName("Ghost").Name, "none");
+
+    const TServiceRec stop = T_Service::ServiceStop("NoSuchService", 0, false, 3);
+    EXPECT_EQ(stop.State, S::ssUnknown);
+    EXPECT_NE(stop.Error.find("Code: 1060."), std::string::npos) << stop.Error;
+    const TServiceRec start = T_Service::ServiceStart("NoSuchService", 3);
+    EXPECT_EQ(start.State, S::ssUnknown);
+    EXPECT_NE(start.Error.find("Code: 1060."), std::string::npos) << start.Error;
+}
+
+TEST_F(ServiceTest, NamesThatWouldReachOtherKeysAreRefused) {
+    InstallHelper("Keep");
+    for (const char* bad : {"", "Keep\\..", "a\\b", "x/y"}) {
+        EXPECT_FALSE(T_Service::ServiceUnInstall(bad)) << bad;
+        EXPECT_FALSE(T_Service::ServiceStartTypeSet(bad, TJclServiceStartType::sstDisabled)) << bad;
+        EXPECT_FALSE(T_Service::ServiceInstall(bad, "d", "d", "", "/bin/true")) << bad;
+        EXPECT_EQ(platform::StartService_sys(bad), platform::WinError(platform::kErrorInvalidName)) << bad;
+    }
+    EXPECT_EQ(T_Service::ServiceByName("Keep").StartType, TJclServiceStartType::sstAuto);
+    EXPECT_TRUE(T_RegWin::Exists(kKey));
+    EXPECT_FALSE(T_RegWin::Exists(kKey + "a\\b\\"));
+}
+
+TEST_F(ServiceTest, ByProcessTakesTheLastPrefixMatchAndByApplTheFirstContaining) {
+    ASSERT_TRUE(T_Service::ServiceInstall("A1", "", "", "", "/opt/Firebird_3/firebird -s A"));
+    ASSERT_TRUE(T_Service::ServiceInstall("B2", "", "", "", "/OPT/FIREBIRD_3/firebird -s B"));
+    ASSERT_TRUE(T_Service::ServiceInstall("C3", "", "", "", "/srv/Кит/firebird -s C"));
+
+    EXPECT_EQ(T_Service::ServiceByProcess("/opt/firebird_3/").Name, "B2");
+    EXPECT_EQ(T_Service::ServiceByAppl("FIREBIRD -S").Name, "A1");
+    const TServiceRec c = T_Service::ServiceByAppl("/Кит/");
+    EXPECT_EQ(c.Name, "C3");
+    EXPECT_EQ(c.Proc, "/srv/Кит/firebird -s C");
+    EXPECT_EQ(c.State, S::ssStopped);
+    // Cyrillic letters must match in case.
+    EXPECT_EQ(T_Service::ServiceByAppl("/КИТ/").Name, "");
+    EXPECT_EQ(T_Service::ServiceByProcess("/nowhere").State, S::ssUnknown);
+}
+
+TEST_F(ServiceTest, StartsAndStopsAServiceThatOutlivesItsCaller) {
+    InstallHelper("Worker");
+    const TServiceRec started = Start("Worker", 10);
+    EXPECT_EQ(started.Error, "");
+    ASSERT_EQ(started.State, S::ssRunning);
+
+    std::error_code ec;
+    const platform::ServiceStatus running = platform::QueryServiceStatus_sys("worker", ec);
+    ASSERT_TRUE(ProcessExists(running.pid));
+    // Another process sees the same state: it lives in the machine, not in us.
+    std::string out;
+    ASSERT_EQ(testsupport::RunProgram(SC_TOOL, {"query", "WORKER"}, {}, "", out), 0) << out;
+    EXPECT_NE(out.find("Выполняется"), std::string::npos) << out;
+    EXPECT_NE(out.find("PID         : " + std::to_string(running.pid)), std::string::npos) << out;
+
+    // Asked again while it runs: nothing is sent.
+    EXPECT_EQ(T_Service::ServiceStart("Worker", 5).Error, "");
+    EXPECT_EQ(platform::StartService_sys("Worker"), platform::WinError(platform::kErrorServiceAlreadyRunning));
+
+    const TServiceRec stopped = T_Service::ServiceStop("Worker", 0, false, 10);
+    EXPECT_EQ(stopped.Error, "");
+    EXPECT_EQ(stopped.State, S::ssStopped);
+    EXPECT_FALSE(ProcessExists(running.pid));
+    EXPECT_EQ(platform::QueryServiceStatus_sys("Worker", ec).exitCode, 0);
+
+    // Stopped already: nothing is sent, the record says so at once.
+    const TServiceRec again = T_Service::ServiceStop("Worker", 0, false, 10);
+    EXPECT_EQ(again.Error, "");
+    EXPECT_EQ(again.State, S::ssStopped);
+    EXPECT_EQ(platform::StopService_sys("Worker"), platform::WinError(platform::kErrorServiceNotActive));
+}
+
+TEST_F(ServiceTest, WithoutTimeOutTheRecordIsTheOneReadBeforeTheRequest) {
+    InstallHelper("Quick");
+    const TServiceRec rec = Start("Quick", 0);
+    EXPECT_EQ(rec.Error, "");
+    EXPECT_EQ(rec.State, S::ssStopped);
+    EXPECT_EQ(WaitState("Quick", ServiceState::Running).state, ServiceState::Running);
+    EXPECT_EQ(T_Service::ServiceStop("Quick", 0, false, 0).State, S::ssRunning);
+    EXPECT_EQ(WaitState("Quick", ServiceState::Stopped).state, ServiceState::Stopped);
+}
+
+TEST_F(ServiceTest, ADisabledServiceIsNotStarted) {
+    InstallHelper("Off");
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("Off", TJclServiceStartType::sstDisabled));
+    const TServiceRec rec = Start("Off", 2);
+    EXPECT_NE(rec.Error.find("Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1058.\r\n"),
+              std::string::npos)
+        << rec.Error;
+    EXPECT_EQ(rec.State, S::ssStopped);
+}
+
+TEST_F(ServiceTest, AServiceSlowToStopRefusesASecondStop) {
+    InstallHelper("Slow", "--stop-delay 3000");
+    ASSERT_EQ(Start("Slow", 10).State, S::ssRunning);
+    EXPECT_EQ(T_Service::ServiceStop("Slow", 0, false, 0).Error, "");
+    EXPECT_EQ(T_Service::ServiceByName("Slow").State, S::ssStopPending);
+
+    const TServiceRec second = T_Service::ServiceStop("Slow", 0, false, 0);
+    EXPECT_EQ(second.State, S::ssStopPending);
+    EXPECT_NE(second.Error.find("Error: T_Service.ServiceStop: NtSvc.Stop(False): System Error.  Code: 1061.\r\n"),
+              std::string::npos)
+        << second.Error;
+    // A start meanwhile is refused too, and the stop completes.
+    EXPECT_EQ(platform::StartService_sys("Slow"), platform::WinError(platform::kErrorServiceAlreadyRunning));
+    EXPECT_EQ(T_Service::ServiceStop("Slow", 0, false, 10).State, S::ssStopped);
+}
+
+TEST_F(ServiceTest, AServiceThatIgnoresStopIsKilledWithItsGroup) {
+    T_RegWin::ValStrSet("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\WaitToKillServiceTimeout", "300");
+    const std::string record = root_ / "stubborn.txt";
+    InstallHelper("Stubborn", "--ignore-stop --child --record \"" + record + "\"");
+    ASSERT_EQ(Start("Stubborn", 10).State, S::ssRunning);
+    const auto lines = WaitRecord(record);
+    ASSERT_GE(lines.size(), 2u);
+    const int child = std::stoi(lines.back());
+    ASSERT_TRUE(ProcessExists(child));
+
+    EXPECT_EQ(T_Service::ServiceStop("Stubborn", 0, false, 10).State, S::ssStopped);
+    // The child the service left behind went with it.
+    for (int i = 0; i < 100 && ProcessExists(child); ++i)
+        ::usleep(20000);
+    EXPECT_FALSE(ProcessExists(child));
+}
+
+TEST_F(ServiceTest, AServiceThatEndsByItselfIsStoppedWithItsFailure) {
+    InstallHelper("Crashy", "--exit-after 50 3");
+    Start("Crashy", 0);
+    const platform::ServiceStatus status = WaitState("Crashy", ServiceState::Stopped);
+    EXPECT_EQ(status.state, ServiceState::Stopped);
+    EXPECT_EQ(status.exitCode, platform::kErrorProcessAborted);
+
+    ASSERT_TRUE(T_Service::ServiceInstall("Missing", "", "", "", "/no/such/program --x"));
+    const TServiceRec missing = Start("Missing", 1);
+    EXPECT_NE(missing.Error.find("Code: 2."), std::string::npos) << missing.Error;
+    EXPECT_EQ(missing.State, S::ssStopped);
+}
+
+TEST_F(ServiceTest, TheCommandLineIsSplitNotShelledAndTheEnvironmentIsTheSystems) {
+    const std::string dir = root_ / "Program Files/Test Kit";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(Helper(), dir + "/helper");
+    const std::string record = root_ / "recorded args.txt";
+    ASSERT_TRUE(T_Service::ServiceInstall("Args", "", "", "",
+                                          "\"" + dir + "/helper\" service --record \"" + record +
+                                              "\" plain \"two words\" \"say \\\"hi\\\"\" $HOME;id `x`"));
+    T_RegWin::ValMultiStrSet(kKey + "Args\\Environment", "FIREBIRD=/opt/kit\r\nLANG=ru_RU.UTF-8");
+    ::setenv("ISC_PASSWORD", "not for services", 1);
+    Start("Args", 10);
+    ::unsetenv("ISC_PASSWORD");
+    const auto lines = WaitRecord(record);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
+              (std::vector<std::string>{"--record", record, "plain", "two words", "say \"hi\"", "$HOME;id"}));
+    EXPECT_TRUE(Contains(lines, "FIREBIRD=/opt/kit"));
+    EXPECT_TRUE(Contains(lines, "LANG=ru_RU.UTF-8"));
+    EXPECT_TRUE(Contains(lines, "TOVAN_MACHINE_ROOT=" + Root()));
+    for (const auto& line : lines)
+        EXPECT_NE(line.rfind("ISC_PASSWORD=", 0), 0u) << line;
+}
+
+TEST_F(ServiceTest, AStateLeftByAnotherProcessOrBootIsNotBelieved) {
+    InstallHelper("Stale");
+    std::filesystem::create_directories(Root() + "Tovan/services");
+    const std::string state = Root() + "Tovan/services/STALE.state";
+    std::string boot = testsupport::ReadBytes("/proc/sys/kernel/random/boot_id");
+    boot.pop_back();
+    // Our own pid with another start time: a reused pid, not the supervisor.
+    testsupport::WriteBytes(state, "state=4\nboot=" + boot + "\nsupervisor=" + std::to_string(::getpid()) +
+                                       " 1\nprocess=" + std::to_string(::getpid()) + " 1\nexit=0\n");
+    EXPECT_EQ(T_Service::ServiceByName("Stale").State, S::ssStopped);
+    EXPECT_EQ(platform::StopService_sys("Stale"), platform::WinError(platform::kErrorServiceNotActive));
+    // The right processes, but an earlier boot.
+    testsupport::WriteBytes(state, "state=4\nboot=00000000-0000-0000-0000-000000000000\nsupervisor=1 1\nexit=0\n");
+    EXPECT_EQ(T_Service::ServiceByName("Stale").State, S::ssStopped);
+    EXPECT_EQ(Start("Stale", 10).State, S::ssRunning);
+}
+
+TEST_F(ServiceTest, AServiceWhoseSupervisorDiedCanStillBeStopped) {
+    InstallHelper("Orphan");
+    ASSERT_EQ(Start("Orphan", 10).State, S::ssRunning);
+    const std::string state = testsupport::ReadBytes(Root() + "Tovan/services/ORPHAN.state");
+    const auto at = state.find("supervisor=") + 11;
+    const int supervisor = std::stoi(state.substr(at));
+    std::error_code ec;
+    const int pid = platform::QueryServiceStatus_sys("Orphan", ec).pid;
+    ASSERT_EQ(::kill(supervisor, SIGKILL), 0);
+    for (int i = 0; i < 100 && ProcessExists(supervisor); ++i)
+        ::usleep(20000);
+    EXPECT_EQ(T_Service::ServiceByName("Orphan").State, S::ssRunning);
+    EXPECT_EQ(platform::StartService_sys("Orphan"), platform::WinError(platform::kErrorServiceAlreadyRunning));
+    EXPECT_EQ(T_Service::ServiceStop("Orphan", 0, false, 10).State, S::ssStopped);
+    EXPECT_FALSE(ProcessExists(pid));
+}
+
+TEST_F(ServiceTest, AnEmergencyStopEndsTheProcessAndIsLogged) {
+    InstallHelper("Hung", "--ignore-stop");
+    ASSERT_EQ(Start("Hung", 10).State, S::ssRunning);
+    std::error_code ec;
+    const int pid = platform::QueryServiceStatus_sys("Hung", ec).pid;
+    const TServiceRec rec = T_Service::ServiceStop("Hung", static_cast<uint32_t>(pid), true, 10);
+    EXPECT_EQ(rec.State, S::ssStopped);
+    EXPECT_EQ(rec.Error, "");
+    EXPECT_FALSE(ProcessExists(pid));
+    // It ended without being asked to by the manager.
+    EXPECT_EQ(platform::QueryServiceStatus_sys("Hung", ec).exitCode, platform::kErrorProcessAborted);
+    const auto log = LogTail();
+    EXPECT_NE(
+        std::find(log.begin(), log.end(),
+                  "[main] Info: T_Service.ServiceStop: Аварийная остановка службы Hung PID=" + std::to_string(pid)),
+        log.end());
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Settings of the HTTP functions for one test, put back when it ends. The
+// defaults point every server of the maker, both resolvers included, at
+// loopback names that the hosts table maps to a closed port, so no test can
+// reach beyond the machine even by accident.
+#include "framework/http/HttpSettings.h"
+
+#include <string>
+
+namespace testsupport {
+
+class ScopedHttpSettings {
+public:
+    ScopedHttpSettings();
+    ~ScopedHttpSettings();
+    ScopedHttpSettings(const ScopedHttpSettings&) = delete;
+    ScopedHttpSettings& operator=(const ScopedHttpSettings&) = delete;
+
+    THttpSettings& operator*() { return settings_; }
+    THttpSettings* operator->() { return &settings_; }
+    // Makes the changes take effect.
+    void Apply();
+    // Maps host:port to the address in the hosts table.
+    void MapHost(const std::string& host, int port, const std::string& address = "127.0.0.1");
+
+private:
+    THttpSettings saved_;
+    THttpSettings settings_;
+};
+
+// A loopback port on which nothing listens (bound and closed again).
+int ClosedLoopbackPort();
+
+} // namespace testsupport

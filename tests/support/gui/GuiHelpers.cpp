@@ -1,0 +1,52 @@
+#include "tests/support/gui/GuiHelpers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "framework/dialogs/ModalHooks.h"
+
+namespace testsupport {
+
+QWidget* KeyTarget(QWidget* fallback) {
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return fallback;
+}
+
+void PressKey(QWidget* fallback, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QTest::sendKeyEvent(QTest::Press, KeyTarget(fallback), key, text, modifiers);
+    QTest::sendKeyEvent(QTest::Release, KeyTarget(fallback), key, text, modifiers);
+}
+
+void TypeText(QWidget* fallback, const QString& text) {
+    for (QChar c : text) {
+        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
+        const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        PressKey(fallback, key, modifiers, QString(c));
+    }
+}
+
+void InstallModalGuards() {
+    ModalHooks::SetQuestionAnswerer([](const ModalHooks::Question& q) {
+        ADD_FAILURE() << "unanswered question: " << q.text.toStdString();
+        return QMessageBox::Cancel;
+    });
+    ModalHooks::SetFileNameAnswerer([](const QString& caption, const QString&) -> std::optional<QString> {
+        ADD_FAILURE() << "unanswered file question: " << caption.toStdString();
+        return std::nullopt;
+    });
+}
+
+std::string GrabToPng(QWidget* widget, const std::string& name) {
+    const QString dir = QString::fromUtf8(DBC_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png");
+    widget->grab().save(path, "PNG");
+    return path.toStdString();
+}
+
+} // namespace testsupport

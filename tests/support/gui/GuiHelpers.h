@@ -1,0 +1,26 @@
+#pragma once
+// Helpers of the GUI tests: keys as the platform delivers them (to an open
+// popup first), text typed letter by letter (Cyrillic included), and pictures
+// of widgets for a person to look at.
+#include <QString>
+#include <Qt>
+#include <string>
+
+class QWidget;
+
+namespace testsupport {
+
+// Where a key goes now: the focus widget of an open popup, else fallback.
+QWidget* KeyTarget(QWidget* fallback);
+// One key press and release; upper-case letters carry Shift.
+void PressKey(QWidget* fallback, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = QString());
+// Types each character as its own key (QTest's own typing handles Latin-1 only).
+void TypeText(QWidget* fallback, const QString& text);
+// Makes every modal question a test did not answer a failure (main does it
+// once; a test that answered questions puts the guard back).
+void InstallModalGuards();
+// Writes the widget's picture to <build>/screenshots/<name>.png; returns the path.
+std::string GrabToPng(QWidget* widget, const std::string& name);
+
+} // namespace testsupport
