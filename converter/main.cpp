@@ -1,10 +1,12 @@
 #include "converter/ConverterInfo.h"
+#include "converter/TParam.h"
+#include "converter/UnattendedRun.h"
 #include "framework/FrameworkStartup.h"
 #include "framework/log/FuncsLog.h"
-#include "framework/params/T_Param.h"
 #include "framework/system/T_Appl.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -12,11 +14,16 @@ int main(int argc, char** argv) {
     FrameworkStartup startup;
     T_Appl::SetApplicationTitle(kApplicationTitle);
     T_Appl::TerminateSecondWindow();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    T_Param param(args);
-    WriteLog(std::string(64, '-'));
-    WriteLog(std::string(kApplicationTitle) + " " + param.cApplicationVersion());
-    std::printf("%s %s\nLogs: %sLogs/\n", kApplicationTitle, param.cApplicationVersion().c_str(),
-                GetProgramDir().c_str());
+    try {
+        TParamScope param(std::vector<std::string>(argv + 1, argv + argc));
+        if (param->ParamExists("/RUN"))
+            return unattended::Run(*param);
+        // The main window comes here; until it exists the program tells where it keeps its logs.
+        std::printf("%s %s\nLogs: %sLogs/\n", kApplicationTitle, param->cApplicationVersion().c_str(),
+                    GetProgramDir().c_str());
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Error: main: ") + e.what());
+        return unattended::kExitRunFailed;
+    }
     return 0;
 }

@@ -1,0 +1,210 @@
+#include "converter/TDBConvertor.h"
+
+#include "converter/TParam.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/steps/HeadlessMainThread.h"
+#include "framework/system/T_FileName.h"
+
+#include <exception>
+
+std::chrono::milliseconds TDBConvertor::PollInterval{1000};
+
+namespace {
+
+// The kit that the pre-checks name for a server older than 2.5.7.
+constexpr const char* kFirebird257Kit = "\\\\tovan\\distrib\\Firebird\\Firebird-2.5.7.27050_0_x64.exe";
+
+// Runs fn; what it throws is logged under the procedure name and reported as
+// False, so that the rest of a run still happens.
+template <typename Fn>
+bool Guarded(const std::string& procName, Fn&& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        WriteLog("Error: " + procName + ": " + e.what());
+    } catch (...) {
+        WriteLog("Error: " + procName + ": unknown exception");
+    }
+    return false;
+}
+
+// Clears the flag however the scope is left.
+class ClearOnExit {
+public:
+    explicit ClearOnExit(std::atomic<bool>& flag) : flag_(flag) {}
+    ~ClearOnExit() { flag_ = false; }
+    ClearOnExit(const ClearOnExit&) = delete;
+    ClearOnExit& operator=(const ClearOnExit&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+
+// Where the new database goes, for the space reason: its drive, or its
+// folder where names have no drive.
+std::string DriveOf(const std::string& file) {
+    const std::string drive = T_FileName::ExtractDrive(file);
+    return drive.empty() ? T_FileName::ExtractFileFolder(file) : drive;
+}
+
+} // namespace
+
+TDBConvertor::TDBConvertor(ILoadingFrameOwner* rfForm, TShowLog ffShowLog, IMainThread* mainThread)
+    : TLoadFormClass(rfForm, std::move(ffShowLog), mainThread) {
+    lIsReady = false;
+    Guarded("TDBConvertor.Create", [] { rcParam->rDBWork->Refresh(); });
+}
+
+TDBConvertor::~TDBConvertor() { JoinWorker(); }
+
+bool TDBConvertor::IsGBakOptimize() {
+    if (iStatus_id > 1) {
+        IsOptimize = FBNumOld == FBNumNew;
+    } else {
+        const int fixNum = rcParam->rDBFix->FBNum();
+        IsOptimize = fixNum == 0 || fixNum == rcParam->rDBWork->FBNum();
+    }
+    return IsOptimize;
+}
+
+std::string TDBConvertor::GetcOperName() { return IsGBakOptimize() ? kOptimizeName : kConvertName; }
+
+std::string TDBConvertor::CheckReasons(const TConvertFacts& f) {
+    std::string reasons;
+    if (!f.connected)
+        reasons += "Нет подключения к БД \"" + f.sourceCaption + "\". \r\n";
+    if (!f.admin)
+        reasons += "Нет прав администратора. \r\n";
+    if (f.fbNumNew > 0 && f.fbNumNew < f.fbNumOld)
+        reasons += "Конвертация базы с Firebird версии " + std::to_string(f.fbNumOld) + " на младшую версию Firebird " +
+                   std::to_string(f.fbNumNew) + " запрещена. \r\n";
+    // Signed numbers: the markers of an unloaded role never block a run by themselves.
+    const int64_t need = f.fileSize * 5 / 2;
+    if (need > f.freeSpace)
+        reasons += "Недостаточно свободного места на диске " + f.newDrive +
+                   " для создания резервной копии базы данных. \r\n" + "Требуется " + std::to_string(need / 1048576) +
+                   " M, " + "имеется " + std::to_string(f.freeSpace / 1048576) + " M. \r\n";
+    if (!f.archaicVersion.empty())
+        reasons += "Используется устарешая версия Firebird " + f.archaicVersion + "\r\n" +
+                   "Требуется заменить Firebird на версию 2.5.7" + "\r\n" + "Дистрибутив " + kFirebird257Kit;
+    return reasons;
+}
+
+bool TDBConvertor::GetCanDoConvert() {
+    if (!lIsReady)
+        return false;
+    if (iStatus_id == kFailed) {
+        cMsg = GetcOperName() + " завершена с ошибкой";
+        return false;
+    }
+    if (iStatus_id == kFinished) {
+        cMsg = GetcOperName() + " успешно завершена";
+        return false;
+    }
+    TDBSysInfo& work = *rcParam->rDBWork;
+    TConvertFacts facts;
+    facts.connected = work.IsConnected();
+    facts.sourceCaption = work.Caption;
+    facts.admin = rcParam->rFirebirdList->IsMsAdmin;
+    facts.fbNumOld = work.FBNum();
+    facts.fbNumNew = rcParam->rDBFix->FBNum();
+    facts.fileSize = work.FileSize;
+    facts.freeSpace = work.DriveFreeSpace;
+    facts.newDrive = DriveOf(rcParam->rDBFix->DBFile);
+    if (work.Firebird != nullptr)
+        Guarded("TDBConvertor.GetCanDoConvert", [&] {
+            if (work.Firebird->IsArchaicFirebird())
+                facts.archaicVersion = work.Firebird->FirebirdVer;
+        });
+    const std::string reasons = CheckReasons(facts);
+    const bool result = reasons.empty();
+    const std::string text =
+        result ? "Доступна \"" + GetcOperName() + "\"" : GetcOperName() + " недоступна. \r\n" + reasons;
+    WriteLog("Info: TDBConvertor.GetCanDoConvert: " + text);
+    cMsg = text;
+    return result;
+}
+
+void TDBConvertor::DoLoad() {
+    lIsReady = false;
+    cMsg = "Подключениe к БД \"" + rcParam->rDBWork->Caption + "\"";
+    WriteLog("Info: TDBConvertor.DoLoad: " + cMsg);
+    DoShowLog();
+    Guarded("TDBConvertor.DoLoad", [] { rcParam->rDBWork->Refresh(); });
+    lIsReady = true;
+    DoShowLog();
+}
+
+bool TDBConvertor::RunDoDBConvert() {
+    // The waiting thread serves as the main thread: a callback set on the run
+    // would be run here while it waits, so nothing can deadlock.
+    HeadlessMainThread mainThread;
+    TDBConvertor convertor(nullptr, nullptr, &mainThread);
+    convertor.InProcess = true;
+    convertor.lIsReady = true;
+    if (!Guarded(kProcName, [&] { convertor.DoDBConvert(); }))
+        convertor.InProcess = false;
+    mainThread.PumpUntil([&] { return !convertor.InProcess.load(); }, PollInterval);
+    convertor.JoinWorker();
+    return convertor.iStatus_id == kFinished && !convertor.lError;
+}
+
+void TDBConvertor::DoDBConvert() {
+    if (InProcess && !CanDoConvert()) {
+        DoShowLog();
+        InProcess = false;
+        WriteLog("Error: TDBConvertor.DoDBConvert: " + GetcOperName() + " остановлена.");
+        return;
+    }
+    // One run per converter: a second start would wait here for the first one's worker.
+    if (iStatus_id != kCreated) {
+        WriteLog("Error: TDBConvertor.DoDBConvert: " + GetcOperName() + " уже выполнялась.");
+        InProcess = false;
+        return;
+    }
+    FBNumOld = rcParam->rDBWork->FBNum();
+    FBNumNew = rcParam->rDBFix->FBNum();
+    if (FBNumNew == 0) {
+        rcParam->rDBFix->FBVerNum = std::to_string(FBNumOld);
+        FBNumNew = FBNumOld;
+    }
+    WriteLog("Info: TDBConvertor.DoDBConvert: FBNumOld=" + std::to_string(FBNumOld) +
+             ", FBNumNew=" + std::to_string(FBNumNew));
+    iStatus_id = kRunning;
+    StartWorker([this] { DoDBConvertThread(); }, kProcName);
+}
+
+void TDBConvertor::DoDBConvertThread() {
+    const ClearOnExit inProcess(InProcess);
+    std::string op;
+    const bool stepsRan = Guarded(kProcName, [&] {
+        iStatus_id = kRunning;
+        IsRevert = IsServicesStart = false;
+        op = GetcOperName();
+        StepsBegin(op + ". Старт", kProcName, true);
+        DoStep("Проверка версии и установка Firebird", kProcName, [this] { return CheckFirebirdVer(); }, false);
+        DoStep("Переименование БД, копирование БД", kProcName, [this] { return DisconectRenameClone(); }, false);
+        DoStep("GFIX:  Проверка", kProcName, [this] { return GFixValidate(); }, false);
+        DoStep("GFIX:  Исправление ошибок", kProcName, [this] { return GFixMend(); }, false);
+        DoStep(op, kProcName, [this] { return MakeBackup(); }, false);
+        DoStep("Сверка структуры БД \"Исходной\" и \"Новой\"", kProcName, [this] { return DBVerify(); }, false);
+    });
+    // An error that escaped the step runner fails the run: the final step
+    // must then put the source back, not the new database in place.
+    if (!stepsRan)
+        lError = true;
+    Guarded(kProcName, [&] {
+        iStatus_id = lError ? kFailed : kFinished;
+        DoStep("Восстановление БД \"Исходная\"", kProcName, [this] { return DBWorkRevert(); }, true);
+    });
+    if (op.empty())
+        op = GetcOperName();
+    Guarded(kProcName, [&] { StepsEnd(op + " успешно завершена", op + " завершена с ошибкой" + cError, kProcName); });
+    Guarded(kProcName, [&] {
+        cMsg = SummaryToStr();
+        WriteLog("Info: TDBConvertor.DoDBConvert: " + cMsg);
+        SendReport();
+        DoShowLog();
+    });
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The conversion (to a newer Firebird) or optimisation (same version) of the
+// source database, as numbered steps in one worker thread: the server of the
+// target version and the client libraries, the stop of attached programs with
+// the renaming and copying of the source, gfix's validation and mend of the
+// copy, the backup piped into the restore, the structure comparison, and at
+// last putting the right database in place. One run per program start.
+//
+// Files of a run for a source D/N.E, all in D: N_.E (the source renamed),
+// N_clone.E (the copy gfix examines and gbak backs up), N_fix.E (the new
+// database), N_bad.E (a failed new database kept), gfix_v.log, gfix_m.log,
+// backup.log, restory.log.
+#include "converter/TDBSysInfo.h"
+#include "converter/TFirebirdItem.h"
+#include "framework/steps/TLoadFormClass.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// What the pre-checks of a run look at.
+struct TConvertFacts {
+    bool connected = false;
+    std::string sourceCaption;
+    bool admin = false;
+    int fbNumOld = 0;
+    int fbNumNew = 0;
+    int64_t fileSize = 0;  // the source's, or a marker below 0
+    int64_t freeSpace = 0; // of the source's drive, or a marker below 0
+    std::string newDrive;  // where the new database goes
+    // The source server's version when it is older than 2.5.7, else empty.
+    std::string archaicVersion;
+};
+
+class TDBConvertor : public TLoadFormClass {
+public:
+    static constexpr const char* kOptimizeName = "Оптимизация БД (B/R)";
+    static constexpr const char* kConvertName = "Конвертация БД";
+    static constexpr const char* kProcName = "TDBConvertor.DoDBConvert";
+
+    enum Status { kCreated = 0, kRunning = 2, kFailed = 3, kFinished = 5 };
+
+    // Loads the source role (connecting it). rfForm and ffShowLog are null in
+    // an unattended run; mainThread serves the callback and the frame.
+    TDBConvertor(ILoadingFrameOwner* rfForm, TShowLog ffShowLog, IMainThread* mainThread);
+    ~TDBConvertor() override; // joins a running worker first
+
+    TFirebirdItem* rFBOld = nullptr; // the source's server; not owned
+    TFirebirdItem* rFBNew = nullptr; // the new server when the version rises; not owned
+    std::string cFileBad;
+    std::string cFileBak;
+    bool IsOptimize = false;
+    std::atomic<int> iStatus_id{kCreated};
+    bool IsRevert = false;
+    bool IsServicesStart = false;
+    int FBNumOld = 0;
+    int FBNumNew = 0;
+    std::string FBPortOld;
+    std::string FBPortNew;
+    // An unattended run goes on; the worker clears it when it ends.
+    std::atomic<bool> InProcess{false};
+
+    // One unattended run on the calling thread, which waits for it; True only
+    // when the run finished without error (False when refused or failed).
+    static bool RunDoDBConvert();
+    // How often the unattended run looks at InProcess (tests shorten it).
+    static std::chrono::milliseconds PollInterval;
+
+    // Reloads the source (main thread).
+    void DoLoad();
+    // Starts a run in the worker thread and returns at once.
+    void DoDBConvert();
+
+    bool IsGBakOptimize();
+    std::string GetcOperName();
+    std::string cOperName() { return GetcOperName(); }
+    // The pre-checks; the reason is left in cMsg.
+    bool GetCanDoConvert();
+    bool CanDoConvert() { return GetCanDoConvert(); }
+    // The reasons against a run, each ending with a line break; empty: none.
+    static std::string CheckReasons(const TConvertFacts& facts);
+
+    // The steps of a run; each leaves its result text in cMsg.
+    bool CheckFirebirdVer();
+    bool FirebirdInst();
+    bool DisconectRenameClone();
+    bool CopyDBMainToDBClone();
+    bool GFixValidate();
+    bool GFixMend();
+    bool MakeBackup();
+    bool DBVerify();
+    bool DBWorkRevert();
+
+    std::string SummaryToStr();
+    bool SendReport();
+
+private:
+    void DoDBConvertThread();
+    // gfix on the copy: its text in cMsg, okText on success.
+    bool RunGFix(const std::string& op, bool (TDBSysInfo::*gfix)(), const std::string& okText,
+                 const std::string& errorText);
+    // Appends a line to cMsg and logs it as an error of the operation.
+    void AddError(const std::string& op, const std::string& text);
+};

@@ -1,0 +1,270 @@
+// Steps 1 to 4 and 6 of a run: the servers and client libraries, the stop of
+// attached programs with the renaming and copying of the source, gfix's
+// validation and mend of the copy, the structure comparison.
+#include "converter/FirebirdKit.h"
+#include "converter/TDBConvertor.h"
+#include "converter/TDBVerify.h"
+#include "converter/TFirebirdClient.h"
+#include "converter/TParam.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_FileName.h"
+#include "framework/text/TextUtils.h"
+
+#include <exception>
+
+namespace {
+
+std::string Num(int n) { return std::to_string(n); }
+
+void AppendLine(std::string& msg, const std::string& text) { msg += (msg.empty() ? "" : "\r\n") + text; }
+
+std::string Gbak(const std::string& folder) { return folder + fbkit::Program("gbak"); }
+
+} // namespace
+
+void TDBConvertor::AddError(const std::string& op, const std::string& text) {
+    AppendLine(cMsg, text);
+    WriteLog("Error: TDBConvertor." + op + ": " + text);
+}
+
+bool TDBConvertor::CheckFirebirdVer() {
+    const std::string head = "TDBConvertor.CheckFirebirdVer: ";
+    WriteLog("Info: " + head + "Start");
+    const char* downgrade = "Конвертировать на младшую версию Firebird запрещено";
+    bool result = true;
+    FBPortOld = rcParam->rDBWork->Port;
+    if (FBNumOld > FBNumNew) {
+        cMsg = downgrade;
+        return false;
+    }
+    cMsg.clear();
+    rFBOld = rcParam->rFirebirdList->FindByFBNum(FBNumOld);
+    rFBNew = nullptr;
+    if (!FirebirdInst())
+        result = false;
+    if (FBNumOld > FBNumNew) {
+        cMsg = downgrade;
+        return false;
+    }
+    if (FBNumOld < FBNumNew && rFBNew != nullptr)
+        FBPortNew = rFBNew->FirebirdPort;
+    else if (FBNumOld == FBNumNew)
+        FBPortNew = FBPortOld;
+    if (result) {
+        // The product's client of the target version; its absence shows at
+        // the connection of the new database.
+        TFirebirdClient::FBClientFile(Num(FBNumNew));
+    }
+    if (result)
+        cMsg = "Firebird соответствует требованиям";
+    else
+        WriteLog("Error: " + head + cMsg);
+    WriteLog("Info: " + head + "Finish");
+    return result;
+}
+
+bool TDBConvertor::FirebirdInst() {
+    const std::string head = "TDBConvertor.FirebirdInst: ";
+    WriteLog("Info: " + head + "Start");
+    WriteLog("Info: " + head + "FBNumOld=" + Num(FBNumOld) + " FBNumNew=" + Num(FBNumNew));
+    if (FBNumOld > FBNumNew) {
+        AddError("FirebirdInst", "Конвертирование с понижением версии запрещено. Версия \"Исходной\" БД=" +
+                                     Num(FBNumOld) + ", версия резервной копии=" + Num(FBNumNew));
+        return false;
+    }
+    TFirebird& list = *rcParam->rFirebirdList;
+    if (FBNumOld == 2) {
+        try {
+            const std::string embedded = list.EmbeddedFirebirdDir();
+            WriteLog("Info: " + head + "Embedded Firebird=" + embedded);
+            if (!T_File::FolderExists(embedded))
+                list.ServiceInst(2);
+            if (!T_File::FileExists(Gbak(embedded))) {
+                AddError("FirebirdInst", "Не найден файл " + Gbak(embedded));
+                return false;
+            }
+        } catch (const std::exception& e) {
+            AddError("FirebirdInst", std::string("Ошибка установки Embedded Firebird 2.5 \r\n") + e.what());
+            return false;
+        }
+    }
+    if (FBNumNew > FBNumOld) {
+        const std::string failed = "Ошибка установки Firebird версии " + Num(FBNumNew);
+        try {
+            WriteLog("Info: " + head + "Firebird=" + Num(FBNumNew));
+            if (rcParam->rDBFix->Firebird == nullptr)
+                list.ServiceInst(FBNumNew);
+            rFBNew = list.FindByFBNum(FBNumNew);
+            if (rFBNew == nullptr) {
+                AddError("FirebirdInst", failed);
+                return false;
+            }
+            // The search starts at the list's first port (3050 but in tests).
+            const std::string port = list.FindPortFree(list.InstallFirstPort);
+            if (port == "-1") {
+                AddError("FirebirdInst", failed + ": не найден свободный порт");
+                return false;
+            }
+            if (!rFBNew->SetPort(port)) {
+                AddError("FirebirdInst", failed + "\r\n" + rFBNew->MsgError);
+                return false;
+            }
+            if (!T_File::FileExists(Gbak(rFBNew->FirebirdDir))) {
+                AddError("FirebirdInst", "Не найден файл " + Gbak(rFBNew->FirebirdDir));
+                return false;
+            }
+        } catch (const std::exception& e) {
+            AddError("FirebirdInst", failed + "\r\n" + e.what());
+            return false;
+        }
+    }
+    WriteLog("Info: " + head + "Finish");
+    return true;
+}
+
+bool TDBConvertor::DisconectRenameClone() {
+    const std::string op = "DisconectRenameClone";
+    TParam& p = *rcParam;
+    TDBSysInfo& work = *p.rDBWork;
+    cMsg.clear();
+    auto fail = [&] {
+        WriteLog("Error: TDBConvertor." + op + ": " + cMsg);
+        p.ServicesStart();
+        return false;
+    };
+
+    const bool stopped = work.ProcessTerminate();
+    if (!stopped)
+        AppendLine(cMsg, "Ошибка отключения приложений от БД \"" + work.Caption + "\"\r\n" +
+                             "Список активных приложений: " + work.ProcessToStr(true, true, true));
+    p.ServicesAdd(); // also after a failure: what was stopped is started again
+    if (!stopped)
+        return fail();
+
+    const std::string source = work.DBFile;
+    auto takeFrom = [&](TDBSysInfo& role, const std::string& suffix) {
+        role.DBFile = TParam::RoleFile(source, suffix);
+        role.Port = work.Port;
+        role.Firebird = work.Firebird;
+        role.FBVer = work.FBVer;
+        role.FBVerNum = work.FBVerNum;
+    };
+    takeFrom(*p.rDBMain, "_");
+    takeFrom(*p.rDBClone, "_clone");
+    takeFrom(*p.rDBExt, "_");
+    TDBSysInfo& fix = *p.rDBFix;
+    fix.DBFile = TParam::RoleFile(source, "_fix");
+    fix.Port = FBPortNew;
+    if (FBNumOld == FBNumNew) {
+        fix.Firebird = rFBOld;
+        fix.FBVer = work.FBVer;
+    } else {
+        fix.Firebird = rFBNew;
+        fix.FBVer = rFBNew != nullptr ? rFBNew->FirebirdVer : std::string();
+    }
+    const std::string renamed = p.rDBMain->DBFile;
+    const std::string clone = p.rDBClone->DBFile;
+    cFileBad = TParam::RoleFile(source, "_bad");
+
+    p.Disconnet();
+    const std::string leftovers[] = {renamed, clone, fix.DBFile, cFileBad};
+    bool left = false;
+    for (const std::string& file : leftovers) {
+        T_File::FileDelete(file);
+        if (T_File::FileExists(file)) {
+            AppendLine(cMsg, "Ошибка удаления файла " + file);
+            left = true;
+        }
+    }
+    if (left)
+        return fail();
+
+    T_File::FileRename(source, renamed);
+    if (T_File::FileExists(source) || !T_File::FileExists(renamed)) {
+        AppendLine(cMsg, "Ошибка переименования файла " + source + " в " + renamed);
+        return fail();
+    }
+    AppendLine(cMsg, "Переименован файл " + source + " в " + renamed);
+    CopyDBMainToDBClone();
+    if (!T_File::FileExists(clone)) {
+        AppendLine(cMsg, "Ошибка копирования файла " + renamed + " в " + clone);
+        return fail();
+    }
+    const std::string cloneDir = T_FileName::ExtractFileFolder(clone);
+    const std::string fixDir = T_FileName::ExtractFileFolder(fix.DBFile);
+    for (const std::string& log : {cloneDir + "gfix_m.log", cloneDir + "gfix_v.log", fixDir + "backup.log",
+                                   fixDir + "restory.log"})
+        T_File::FileDelete(log);
+    return true;
+}
+
+bool TDBConvertor::CopyDBMainToDBClone() {
+    const std::string head = "TDBConvertor.CopyDBMainToDBClone: ";
+    WriteLog("Info: " + head + "Start");
+    const std::string from = rcParam->rDBMain->DBFile;
+    const std::string to = rcParam->rDBClone->DBFile;
+    bool result = false;
+    std::string text;
+    if (T_File::FileExists(from)) {
+        T_File::FileDelete(to);
+        if (!T_File::FileCopy(from, to))
+            text = "Ошибка копирования файла " + from + " в " + to;
+        else if (!T_File::FileExists(to))
+            text = "Ошибка копирования файла " + from + " в " + to + ". Файл " + to + " не существует";
+        else
+            result = true;
+    } else {
+        text = "Ошибка копирования файла " + from + ". Файл не существует";
+    }
+    if (result) {
+        text = "Файл " + from + " скопирован в " + to;
+        rcParam->rDBClone->Port = rcParam->rDBMain->Port;
+        WriteLog("Info: " + head + text);
+    } else {
+        WriteLog("Error: " + head + text);
+    }
+    cMsg = text::Trim(cMsg + "\r\n" + text);
+    WriteLog("Info: " + head + "Finish");
+    return result;
+}
+
+bool TDBConvertor::GFixValidate() {
+    return RunGFix("GFixValidate", &TDBSysInfo::GFixValidate, "GFIX:  Проверка успешно завершена",
+                   "Ошибка проверки БД ");
+}
+
+bool TDBConvertor::GFixMend() {
+    return RunGFix("GFixMend", &TDBSysInfo::GFixMend, "GFIX:  Исправление ошибок успешно завершено",
+                   "Ошибка исправления БД ");
+}
+
+bool TDBConvertor::RunGFix(const std::string& op, bool (TDBSysInfo::*gfix)(), const std::string& okText,
+                           const std::string& errorText) {
+    // The log lines keep the class name the tool's logs have always shown.
+    const std::string head = "TDBIndexes." + op + ": ";
+    WriteLog("Info: " + head + "Start");
+    TDBSysInfo& clone = *rcParam->rDBClone;
+    const bool result = (clone.*gfix)();
+    cMsg = clone.cMsg;
+    if (result)
+        cMsg = okText;
+    else
+        WriteLog("Error: " + head + errorText + cMsg);
+    WriteLog("Info: " + head + "Finish");
+    return result;
+}
+
+bool TDBConvertor::DBVerify() {
+    if (rFBOld != nullptr)
+        rFBOld->ServiceStart();
+    if (rFBNew != nullptr)
+        rFBNew->ServiceStart();
+    TDBVerify verify(nullptr, nullptr, nullptr);
+    verify.DBVerify();
+    if (!verify.lError)
+        return true;
+    WriteLog("Error: TDBConvertor.DBVerify: " + verify.cError);
+    cMsg = verify.cError;
+    return false;
+}

@@ -1,0 +1,233 @@
+// The first steps of a run against a private Firebird 3 server run as a
+// service of a temporary machine, on a copy of the fixture database.
+#include "converter/FirebirdKit.h"
+#include "converter/TDBConvertor.h"
+#include "converter/TDBVerify.h"
+#include "framework/system/T_Service.h"
+#include "tests/converter/ConverterFixture.h"
+#include "tests/support/FbKits.h"
+#include "tests/support/FixtureDatabase.h"
+#include "tests/support/HelperProcess.h"
+#include "tests/support/InstalledFbService.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ConversionTest : public ConverterTest {
+protected:
+    void SetUp() override {
+        ConverterTest::SetUp();
+        fb_ = std::make_unique<InstalledFbService>("Firebird_3_x64");
+        CopyKit("firebird_3_client", Root() + "Tovan/Firebird");
+        source_ = MakeFixtureDatabase(Root() + "data");
+    }
+    void TearDown() override {
+        param_.reset();
+        fb_.reset();
+        ConverterTest::TearDown();
+    }
+
+    // rcParam with the fixture as the last active database of the list.
+    TParam& Start(std::vector<std::string> args = {}) {
+        WriteList(Base("sklad", source_, "127.0.0.1/" + std::to_string(fb_->port()), "WasLast=\"1\""));
+        TParam& p = MakeParam(std::move(args));
+        p.rFirebirdList->InstallFirstPort = std::to_string(FreeTcpPort());
+        for (const auto& item : p.rFirebirdList->Items)
+            item->Pause = [](std::chrono::milliseconds) {};
+        return p;
+    }
+    std::string Sibling(const std::string& suffix) const { return TParam::RoleFile(source_, suffix); }
+
+    std::unique_ptr<InstalledFbService> fb_;
+    std::string source_;
+};
+
+// Overwrites the records of one data page in the middle of the file.
+void CorruptDataPage(const std::string& file) {
+    constexpr long kPageSize = 8192;
+    const auto pages = static_cast<long>(fs::file_size(file)) / kPageSize;
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(pages / 2 * kPageSize + 64);
+    const std::string garbage(4000, '\xA5');
+    f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+} // namespace
+
+TEST_F(ConversionTest, StepsOneToFourLeaveTheRenamedSourceAndItsCopy) {
+    TParam& p = Start();
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(p.rDBWork->IsConnected());
+    convertor.lIsReady = true;
+    EXPECT_TRUE(convertor.CanDoConvert()) << convertor.cMsg;
+    EXPECT_EQ(convertor.cMsg, "Доступна \"Оптимизация БД (B/R)\"");
+
+    // As the run begins: the target is the source's version.
+    convertor.FBNumOld = convertor.FBNumNew = p.rDBWork->FBNum();
+    ASSERT_EQ(convertor.FBNumOld, 3);
+    ASSERT_TRUE(convertor.CheckFirebirdVer()) << convertor.cMsg;
+    EXPECT_EQ(convertor.cMsg, "Firebird соответствует требованиям");
+    ASSERT_NE(convertor.rFBOld, nullptr);
+    EXPECT_EQ(convertor.rFBOld->ServiceName, "FirebirdServerV3vok");
+    EXPECT_EQ(convertor.rFBNew, nullptr);
+    EXPECT_EQ(convertor.FBPortOld, std::to_string(fb_->port()));
+    EXPECT_EQ(convertor.FBPortNew, convertor.FBPortOld);
+
+    const std::string original = ReadBytes(source_);
+    ASSERT_TRUE(convertor.DisconectRenameClone()) << convertor.cMsg;
+    EXPECT_EQ(convertor.cMsg, "Переименован файл " + source_ + " в " + Sibling("_") + "\r\nФайл " + Sibling("_") +
+                                  " скопирован в " + Sibling("_clone"));
+    EXPECT_FALSE(fs::exists(source_));
+    EXPECT_EQ(ReadBytes(Sibling("_")), original);
+    EXPECT_EQ(ReadBytes(Sibling("_clone")), original);
+    EXPECT_EQ(p.rDBMain->DBFile, Sibling("_"));
+    EXPECT_EQ(p.rDBExt->DBFile, Sibling("_"));
+    EXPECT_EQ(p.rDBClone->DBFile, Sibling("_clone"));
+    EXPECT_EQ(p.rDBFix->DBFile, Sibling("_fix"));
+    EXPECT_EQ(p.rDBFix->Firebird, convertor.rFBOld);
+    EXPECT_EQ(p.rDBClone->Firebird, p.rDBWork->Firebird);
+    EXPECT_EQ(convertor.cFileBad, Sibling("_bad"));
+
+    ASSERT_TRUE(convertor.GFixValidate()) << convertor.cMsg;
+    EXPECT_EQ(convertor.cMsg, "GFIX:  Проверка успешно завершена");
+    ASSERT_TRUE(convertor.GFixMend()) << convertor.cMsg;
+    EXPECT_EQ(convertor.cMsg, "GFIX:  Исправление ошибок успешно завершено");
+    EXPECT_TRUE(fs::exists(Sibling("_")));
+    EXPECT_TRUE(fs::exists(Sibling("_clone")));
+    EXPECT_FALSE(fs::exists(Sibling("_fix")));
+    EXPECT_TRUE(Logged("Info: TDBIndexes.GFixMend: Finish"));
+}
+
+TEST_F(ConversionTest, ACopyWithDamagedPagesFailsTheValidation) {
+    TParam& p = Start();
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    convertor.FBNumOld = convertor.FBNumNew = p.rDBWork->FBNum();
+    ASSERT_TRUE(convertor.CheckFirebirdVer()) << convertor.cMsg;
+    ASSERT_TRUE(convertor.DisconectRenameClone()) << convertor.cMsg;
+    CorruptDataPage(Sibling("_clone"));
+    EXPECT_FALSE(convertor.GFixValidate());
+    EXPECT_NE(convertor.cMsg.find("data page errors"), std::string::npos) << convertor.cMsg;
+    EXPECT_EQ(LoggedStarting("Error: TDBIndexes.GFixValidate: Ошибка проверки БД ").size(), 1u);
+    EXPECT_TRUE(fs::exists(Sibling("_"))); // the source itself is untouched
+}
+
+// A leftover new database that another process holds cannot be deleted: the
+// step fails before the source is renamed.
+TEST_F(ConversionTest, AHeldLeftoverFailsStepTwoBeforeTheRename) {
+    TParam& p = Start();
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    convertor.FBNumOld = convertor.FBNumNew = p.rDBWork->FBNum();
+    ASSERT_TRUE(convertor.CheckFirebirdVer()) << convertor.cMsg;
+    WriteBytes(Sibling("_fix"), "leftover");
+    WriteBytes(Sibling("_bad"), "an older failure");
+    HelperProcess holder = HelperProcess::Helper("flock", {Sibling("_fix")});
+    ASSERT_TRUE(holder.WaitReady());
+    EXPECT_FALSE(convertor.DisconectRenameClone());
+    EXPECT_EQ(convertor.cMsg, "Ошибка удаления файла " + Sibling("_fix"));
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DisconectRenameClone: Ошибка удаления файла " + Sibling("_fix")));
+    EXPECT_TRUE(fs::exists(source_));
+    EXPECT_FALSE(fs::exists(Sibling("_")));
+    EXPECT_FALSE(fs::exists(Sibling("_bad")));
+    EXPECT_EQ(ReadBytes(Sibling("_fix")), "leftover");
+}
+
+// A newer server is installed from its kit on the machine and moved to a
+// free port; its gbak is there.
+TEST_F(ConversionTest, ARisingVersionInstallsTheNewServerFromItsKit_Relabelled4) {
+    CopyKit("Firebird_4_x64", Root() + "opt/Firebird");
+    TParam& p = Start({"FirebirdNum=4"});
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    convertor.lIsReady = true;
+    EXPECT_EQ(convertor.cOperName(), "Конвертация БД");
+    convertor.FBNumOld = p.rDBWork->FBNum();
+    convertor.FBNumNew = p.rDBFix->FBNum();
+    ASSERT_EQ(convertor.FBNumNew, 4);
+    const bool ok = convertor.CheckFirebirdVer();
+    const TServiceRec installed = T_Service::ServiceByName("FirebirdServerV4vok");
+    if (installed.Name == "FirebirdServerV4vok" && installed.State != TJclServiceState::ssStopped)
+        T_Service::ServiceStop(installed.Name, 0, false, 10);
+    ASSERT_TRUE(ok) << convertor.cMsg;
+    ASSERT_NE(convertor.rFBNew, nullptr);
+    EXPECT_EQ(convertor.rFBNew->ServiceName, "FirebirdServerV4vok");
+    EXPECT_EQ(convertor.rFBNew->FirebirdVer, "4.0.11.33637");
+    EXPECT_EQ(convertor.FBPortNew, convertor.rFBNew->FirebirdPort);
+    EXPECT_NE(convertor.FBPortNew, "3050");
+    EXPECT_NE(convertor.FBPortNew, convertor.FBPortOld);
+    EXPECT_TRUE(fs::exists(convertor.rFBNew->FirebirdDir + fbkit::Program("gbak")));
+}
+
+// The structure comparison, on the reference and the new database directly.
+class StructureTest : public ConversionTest {
+protected:
+    TDBVerify& Compare(const std::string& reference, const std::string& fresh) {
+        TParam& p = Start();
+        for (TDBSysInfo* role : {p.rDBExt.get(), p.rDBFix.get()})
+            role->Port = std::to_string(fb_->port());
+        p.rDBExt->DBFile = reference;
+        p.rDBFix->DBFile = fresh;
+        verify_ = std::make_unique<TDBVerify>(nullptr, nullptr);
+        verify_->DBVerify();
+        p.Disconnet();
+        return *verify_;
+    }
+    std::vector<std::string> Finished() const { return LoggedStarting("Info: TDBVerify.CompareCount"); }
+    std::unique_ptr<TDBVerify> verify_;
+};
+
+TEST_F(StructureTest, EqualDatabasesPassAndTheApplicationsLogDoesNotCount) {
+    const std::string fresh = MakeFixtureDatabase(Root() + "new");
+    fb_->Isql("DROP TABLE DBA_LOG;\nDROP SEQUENCE GEN_DBA_LOG_ID;\nCOMMIT;\n", fb_->Address(fresh));
+    TDBVerify& v = Compare(source_, fresh);
+    EXPECT_FALSE(v.lError) << v.cError;
+    EXPECT_EQ(v.cError, "");
+    EXPECT_TRUE(v.IsDone);
+    EXPECT_EQ(v.iStepNum, 12);
+    const FixtureCounts& c = kFixtureCounts;
+    const std::array<int, TDBVerify::kKinds> counts{c.domains,    c.tables,     c.views, c.procedures, c.triggers,
+                                                    c.generators, c.exceptions, c.udfs,  c.roles,      c.indices};
+    EXPECT_EQ(v.iDbMainCount, counts);
+    EXPECT_EQ(v.iDBFixCount, counts);
+    EXPECT_TRUE(Logged("Info: TDBVerify.DBVerify: 3. Сравнение количества доменов"));
+    EXPECT_TRUE(Logged("Info: TDBVerify.DBVerify: 12. Сравнение количества индексов"));
+    EXPECT_TRUE(Logged("Info: TDBVerify.CompareCountDomains: iDbMainCountDomains=5"));
+}
+
+TEST_F(StructureTest, ADomainAndARoleFewerAreReportedAfterAllTenComparisons) {
+    fb_->Isql("CREATE DOMAIN D_EXTRA AS INTEGER;\nCREATE ROLE R_EXTRA;\nCOMMIT;\n", fb_->Address(source_));
+    const std::string fresh = MakeFixtureDatabase(Root() + "new");
+    TDBVerify& v = Compare(source_, fresh);
+    EXPECT_TRUE(v.lError);
+    const FixtureCounts& c = kFixtureCounts;
+    EXPECT_EQ(v.cError, "\r\nОшибка: Не совпадает количество доменов: БД \"Исходная\": " +
+                            std::to_string(c.domains + 1) + ", БД \"Новая\": " + std::to_string(c.domains) +
+                            " доменов" + "\r\nОшибка: Не совпадает количество ролей: БД \"Исходная\": " +
+                            std::to_string(c.roles + 1) + ", БД \"Новая\": " + std::to_string(c.roles) + " ролей\r\n");
+    EXPECT_EQ(v.iStepNum, 12);
+    int finished = 0;
+    for (const std::string& m : Finished())
+        finished += m.ends_with(": Finish") ? 1 : 0;
+    EXPECT_EQ(finished, 10);
+    EXPECT_TRUE(Logged("Error: TDBVerify.DBVerify: 3. Сравнение количества доменов"));
+    EXPECT_TRUE(Logged("Error: TDBVerify.DBVerify: 11. Сравнение количества ролей"));
+    EXPECT_FALSE(Logged("Error: TDBVerify.DBVerify: 4. Сравнение количества таблиц"));
+}
+
+TEST_F(StructureTest, AReferenceThatDoesNotConnectRunsNoComparison) {
+    TParam& p = Start();
+    p.rDBExt->DBFile = source_;
+    p.rDBExt->Port = "1"; // nothing listens there
+    p.rDBFix->DBFile = source_;
+    p.rDBFix->Port = std::to_string(fb_->port());
+    TDBVerify v(nullptr, nullptr);
+    v.DBVerify();
+    EXPECT_TRUE(v.lError);
+    EXPECT_TRUE(v.IsDone);
+    EXPECT_EQ(v.iStepNum, 2);
+    EXPECT_TRUE(Logged("Error: TDBVerify.DBVerify: 1. Подключениe к БД \"Эталонная\""));
+    EXPECT_TRUE(Finished().empty());
+}
