@@ -45,7 +45,10 @@ public:
 
     // The attachment came from this machine: no network address, or a
     // loopback one.
-    bool IsLocal() const;
+    bool IsLocal() const { return LocalAddress(REMOTE_ADDRESS); }
+    // An address as the monitoring table gives it ("127.0.0.1/40512"): empty
+    // or loopback.
+    static bool LocalAddress(const std::string& cfAddress);
     // The process may be signalled: a local attachment, not our own process,
     // and the running executable of the id is the program the server reported
     // (a reused id or a remote client's id is never signalled).

@@ -1,6 +1,36 @@
 #include "converter/TDBSysInfo.h"
 
+#include "converter/AdminCredentials.h"
+#include "framework/db/TmpQuery.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/platform/FileOps.h"
+#include "framework/platform/PathStyle.h"
+#include "framework/platform/SystemError.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_FileName.h"
+
+#include <filesystem>
 #include <thread>
+
+namespace {
+
+constexpr const char* kSysInfoSql = "select  rdb$character_set_name as CharSet,  RDB$GET_CONTEXT ('SYSTEM', "
+                                    "'ENGINE_VERSION') as ENGINE_VERSION from RDB$DATABASE ";
+
+// The "drive" whose free space a file uses: its drive where names have one;
+// here, where they do not, the nearest existing folder of the file.
+std::string DriveOf(const std::string& file) {
+    const std::string drive = T_FileName::ExtractDrive(file);
+    if (!drive.empty())
+        return drive;
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    while (!folder.empty() && !std::filesystem::is_directory(folder, ec) && folder != folder.parent_path())
+        folder = folder.parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+} // namespace
 
 TDBSysInfo::TDBSysInfo(const std::string& cfCaption, const std::string& cfHost, const std::string& cfPort,
                        const std::string& cfCharSet, const std::string& cfUserName, const std::string& cfPassword,
@@ -12,10 +42,17 @@ TDBSysInfo::TDBSysInfo(const std::string& cfCaption, const std::string& cfHost, 
     Clear();
 }
 
-TDBSysInfo::~TDBSysInfo() { ClearItems(); }
+TDBSysInfo::~TDBSysInfo() {
+    ClearItems();
+    ConDB.reset();
+}
 
-int TDBSysInfo::FBNum() const { return 0; }
-bool TDBSysInfo::FileExist() const { return false; }
+int TDBSysInfo::FBNum() const {
+    const std::string& version = IsConnected() ? FBVer : FBVerNum;
+    return !version.empty() && version[0] >= '0' && version[0] <= '9' ? version[0] - '0' : 0;
+}
+
+bool TDBSysInfo::FileExist() const { return !DBFile.empty() && T_File::FileExists(DBFile); }
 
 bool TDBSysInfo::Init(const std::string& cfCaption, const std::string& cfHost, const std::string& cfPort,
                       const std::string& cfCharSet, const std::string& cfUserName, const std::string& cfPassword,
@@ -52,29 +89,131 @@ void TDBSysInfo::ClearMain() {
 
 void TDBSysInfo::ClearItems() { Items.clear(); }
 
-bool TDBSysInfo::Connect() { return false; }
-bool TDBSysInfo::Disconnect() { return true; }
-bool TDBSysInfo::ReConnect() { return false; }
-bool TDBSysInfo::IsConnected() const { return false; }
-bool TDBSysInfo::LoadFileInf() { return false; }
-bool TDBSysInfo::LoadDBSysInf() { return false; }
-bool TDBSysInfo::Refresh() { return false; }
-std::string TDBSysInfo::FirebirdDir() const { return {}; }
-std::string TDBSysInfo::StatusToStr() const { return {}; }
-TApplItem* TDBSysInfo::ItemsAdd(uint32_t, const std::string&, const std::string&) { return nullptr; }
-TApplItem* TDBSysInfo::ItemsByProcess(const std::string&) const { return nullptr; }
-bool TDBSysInfo::LoadConnectedAppl() { return false; }
-bool TDBSysInfo::LoadServiceParam() { return true; }
-bool TDBSysInfo::ProcessTerminate() { return false; }
-bool TDBSysInfo::ProcessDisconnect() { return false; }
-bool TDBSysInfo::ProcessServicesStart() { return true; }
-std::string TDBSysInfo::ProcessToStr(bool, bool, bool) const { return {}; }
-bool TDBSysInfo::DeleteDBFile() { return false; }
-bool TDBSysInfo::RenameDbFile(const std::string&) { return false; }
-bool TDBSysInfo::GFixValidate() { return false; }
-bool TDBSysInfo::GFixMend() { return false; }
-bool TDBSysInfo::DBValidation() { return true; }
-int TDBSysInfo::GetPageBuffers() { return -1; }
+bool TDBSysInfo::Connect() {
+    if (!FileExist())
+        return false;
+    if (ConDB->IsConnected())
+        return true;
+    // The product's client of the server's major version; nothing is fetched here.
+    const std::string library = Firebird != nullptr ? Firebird->FBClient() : TFirebird::DBLibraryByPort(Port);
+    if (library.empty() || library == "none" || !T_File::FileExists(library)) {
+        WriteLog("Error: TDBSysInfo.Connect: Нет клиентской библиотеки Firebird для подключения к БД " + RoleText() +
+                 (Firebird != nullptr ? " (служба " + Firebird->ServiceName + ", версия " + Firebird->FirebirdVer + ")"
+                                      : " (порт " + Port + ")"));
+        return false;
+    }
+    WriteLog("Подключение к БД Host=" + Host + " Port=" + Port + " CharSet=" + CharSet + " UserName=" + UserName +
+             " Password=" + admin::kHiddenPassword + " DBFile=" + DBFile + " LibraryName=" + library);
+    ConDB->Connect(Host, Port, CharSet, UserName, Password, DBFile, library);
+    return ConDB->IsConnected();
+}
+
+bool TDBSysInfo::Disconnect() {
+    // A connection to a file that is gone under this name stays open.
+    if (!FileExist())
+        return true;
+    ConDB->Disconnect();
+    return ConDB->DB() == nullptr;
+}
+
+bool TDBSysInfo::ReConnect() { return Disconnect() && Connect(); }
+
+bool TDBSysInfo::IsConnected() const { return FileExist() && ConDB && ConDB->IsConnected(); }
+
+bool TDBSysInfo::LoadFileInf() {
+    bool result = true;
+    const std::string drive = DriveOf(DBFile);
+    std::error_code ec;
+    const int64_t free = platform::FreeBytes(drive, ec);
+    if (ec) {
+        result = false;
+        WriteLog("Warning: TDBSysInfo.LoadFileInf: Ошибка определения размера свободного места на диске : " + drive +
+                 " - " + platform::OsErrorText(ec));
+        DriveFreeSpace = kReadFailed;
+    } else {
+        DriveFreeSpace = free;
+    }
+    if (T_File::FileExists(DBFile)) {
+        const auto size = std::filesystem::file_size(DBFile, ec);
+        if (ec) {
+            result = false;
+            WriteLog("Warning: TDBSysInfo.LoadFileInf: Ошибка определения размера файла базы данных " + DBFile + ": " +
+                     platform::OsErrorText(ec));
+            FileSize = kReadFailed;
+        } else {
+            FileSize = static_cast<int64_t>(size);
+        }
+    } else {
+        FileSize = kNotLoaded;
+        WriteLog("Warning: TDBSysInfo.LoadFileInf: Файл базы данных " + DBFile + " не найден: ");
+    }
+    return result;
+}
+
+bool TDBSysInfo::LoadDBSysInf() {
+    bool result = true;
+    if (IsConnected()) {
+        TpFIBTransaction* tr = ConDB->RdTr();
+        // An error of this query reaches the caller.
+        const auto dataSet = GiveMeResultSet_(kSysInfoSql, {}, tr);
+        try {
+            CharSet = dataSet->FieldByName("CharSet").toString();
+            FBVer = dataSet->FieldByName("ENGINE_VERSION").toString();
+        } catch (const std::exception& e) {
+            WriteLog(std::string("Error: TDBSysInfo.LoadDBSysInf: Ошибка загрузки системных параметров БД: ") +
+                     e.what());
+            result = false;
+        }
+        FBVerNum = FBVer;
+        // A database without the department objects loads 0, False and empty.
+        Dep_id = FastSQLValInt64("select DEP_ID from SP_CUR_DEP", {}, tr);
+        Is_Centr = (FastSQLValInt64("select  is_centr from is_centr", {}, tr) & 0xFF) != 0;
+        Pref_id = FastSQLValInt64("select gen_id(GEN_CUR_DEP_ID,0) from RDB$DATABASE", {}, tr);
+        DB_GUID = FastSQLValStr("select VALUE_STR from option_values where TABLE_NAME='INFO' and OPTION_NAME=:p1",
+                                {"GL_DB_GUID"}, tr);
+    } else {
+        CharSet.clear();
+        FBVer.clear();
+        WriteLog("Warning: TDBSysInfo.LoadDBSysInf: база не доступна");
+    }
+    // The server is chosen by major version, not by port.
+    Firebird = FirebirdList != nullptr ? FirebirdList->FindByFBNum(FBNum()) : nullptr;
+    return result;
+}
+
+bool TDBSysInfo::Refresh() {
+    if (DBFile.empty()) {
+        DriveFreeSpace = FileSize = kNoFileName;
+        CharSet.clear();
+        FBVer.clear();
+        Firebird = nullptr;
+        AllProcessDisconnect = AllServicesStop = AllServicesStart = IsErrorCritical = false;
+        return true;
+    }
+    bool result = LoadFileInf();
+    if (T_File::FileExists(DBFile)) {
+        if (!ReConnect())
+            return false;
+        // Each runs whatever the one before gave.
+        result = LoadDBSysInf() && result;
+        result = LoadConnectedAppl() && result;
+        result = LoadServiceParam() && result;
+    }
+    return result;
+}
+
+std::string TDBSysInfo::FirebirdDir() const {
+    return Firebird != nullptr ? T_FileName::FolderSlejIns(Firebird->FirebirdDir) : std::string();
+}
+
+std::string TDBSysInfo::StatusToStr() const {
+    if (IsConnected())
+        return "Файл базы данных найден и подключен";
+    if (FileExist())
+        return "Найден файл базы данных, но не подключен";
+    return "Нет файла базы данных";
+}
+
 std::string TDBSysInfo::RoleText() const { return "\"" + Caption + "\" " + DBFile; }
 
 void TDBSysInfo::Wait(std::chrono::milliseconds ms) const {
@@ -83,3 +222,5 @@ void TDBSysInfo::Wait(std::chrono::milliseconds ms) const {
     else
         std::this_thread::sleep_for(ms);
 }
+
+bool TDBSysInfo::DBValidation() { return true; }

@@ -174,4 +174,13 @@ protected:
     // A double quote, Caption, a double quote, a blank and DBFile.
     std::string RoleText() const;
     void Wait(std::chrono::milliseconds ms) const;
+
+private:
+    // The passes of ProcessTerminate and ProcessDisconnect (op names the
+    // caller in the log lines). ServicePasses is False when a stop was refused.
+    bool ServicePasses(const std::string& op);
+    void DisconnectPasses(const std::string& op);
+    // gfix with the switches; the command file and the log by their names.
+    bool GFix(const std::string& op, const std::vector<std::string>& switches, const std::string& cmdName,
+              const std::string& logName);
 };

@@ -63,8 +63,9 @@ std::string ShCall(const CmdCommand& c, size_t number, ValueOf valueOf) {
         out += (i > 0 ? " " : "") + ShQuote(c.args[i]);
     if (!c.stdoutFile.empty())
         out += " >" + ShQuote(c.stdoutFile);
+    // Opening the one file twice would let each stream overwrite the other.
     if (!c.stderrFile.empty())
-        out += " 2>" + ShQuote(c.stderrFile);
+        out += c.stderrFile == c.stdoutFile ? " 2>&1" : " 2>" + ShQuote(c.stderrFile);
     return out;
 }
 

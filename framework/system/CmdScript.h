@@ -17,7 +17,9 @@ struct CmdCommand {
     // beside the file, never in it.
     std::vector<std::pair<std::string, std::string>> env;
     std::string stdoutFile; // empty: inherited
-    std::string stderrFile; // empty: inherited
+    // Empty: inherited. The same name as stdoutFile joins both streams in
+    // that one file, in the order they were written.
+    std::string stderrFile;
 
     CmdCommand& Env(std::string name, std::string value) {
         env.emplace_back(std::move(name), std::move(value));
@@ -29,6 +31,12 @@ struct CmdCommand {
     }
     CmdCommand& Stderr(std::string file) {
         stderrFile = std::move(file);
+        return *this;
+    }
+    // Both streams into one file.
+    CmdCommand& Output(const std::string& file) {
+        stdoutFile = file;
+        stderrFile = file;
         return *this;
     }
 };

@@ -88,7 +88,7 @@ std::string CmdCall(const CmdCommand& c, bool pipeSide) {
     if (!c.stdoutFile.empty())
         out += " >" + QuotedName(c.stdoutFile, pipeSide, "имени файла вывода");
     if (!c.stderrFile.empty())
-        out += " 2>" + QuotedName(c.stderrFile, pipeSide, "имени файла вывода");
+        out += c.stderrFile == c.stdoutFile ? " 2>&1" : " 2>" + QuotedName(c.stderrFile, pipeSide, "имени файла вывода");
     return out;
 }
 

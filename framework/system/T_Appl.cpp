@@ -132,36 +132,68 @@ void T_Appl::WaitFinish(const std::vector<std::string>& titles, int ms) {
     }
 }
 
+namespace {
+
+// The close request (windows, else SIGTERM), Timeout ms, then the kill; on
+// a process pinned by its pidfd.
+TJclTerminateAppResult CloseOrKill(const platform::ProcessRef& process, int Timeout, std::string& Res) {
+    std::error_code ec;
+    int asked = 0;
+    try {
+        asked = platform::RequestCloseWindows(process.pid());
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Info: T_Appl.Terminate: ") + e.what());
+    }
+    // A process without windows gets the close request of its platform.
+    if (asked == 0)
+        process.Signal(SIGTERM, ec);
+    if (process.WaitEnd(std::chrono::milliseconds(std::max(0, Timeout))))
+        return taClean;
+    if (!process.Signal(SIGKILL, ec) && process.Ended())
+        return taClean; // ended between the wait and the kill
+    if (!ec && process.WaitEnd(kKillGrace))
+        return taKill;
+    Res = ec ? ErrorText(ec) : "процесс не завершился";
+    return taError;
+}
+
+// The pinned process of the id; empty (the reason in Res) for our own id or
+// one that cannot be opened.
+platform::ProcessRef OpenOther(uint32_t ProcessID, std::string& Res) {
+    const int pid = ProcessID > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int>(ProcessID);
+    if (pid == platform::CurrentProcessId())
+        return {};
+    std::error_code ec;
+    platform::ProcessRef process = platform::ProcessRef::Open(pid, ec);
+    if (!process)
+        Res = ErrorText(ec);
+    return process;
+}
+
+} // namespace
+
 TJclTerminateAppResult T_Appl::Terminate(uint32_t ProcessID, int Timeout, std::string& Res) {
     Res.clear();
     TJclTerminateAppResult result = taError;
-    const int pid = ProcessID > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int>(ProcessID);
-    if (pid != platform::CurrentProcessId()) {
-        std::error_code ec;
-        const platform::ProcessRef process = platform::ProcessRef::Open(pid, ec);
-        if (!process) {
-            Res = ErrorText(ec);
-        } else {
-            int asked = 0;
-            try {
-                asked = platform::RequestCloseWindows(pid);
-            } catch (const std::exception& e) {
-                WriteLog(std::string("Info: T_Appl.Terminate: ") + e.what());
-            }
-            // A process without windows gets the close request of its platform.
-            if (asked == 0)
-                process.Signal(SIGTERM, ec);
-            if (process.WaitEnd(std::chrono::milliseconds(std::max(0, Timeout))))
-                result = taClean;
-            else if (!process.Signal(SIGKILL, ec) && process.Ended())
-                result = taClean; // ended between the wait and the kill
-            else if (!ec && process.WaitEnd(kKillGrace))
-                result = taKill;
-            else
-                Res = ec ? ErrorText(ec) : "процесс не завершился";
-        }
-    }
+    if (const platform::ProcessRef process = OpenOther(ProcessID, Res))
+        result = CloseOrKill(process, Timeout, Res);
     WriteLog("Info: T_Appl.Terminate: Закрытие приложения PID = " + std::to_string(ProcessID) + "   Res=" + Res);
+    return result;
+}
+
+TJclTerminateAppResult T_Appl::TerminateExe(uint32_t ProcessID, const std::string& cfExe, int Timeout,
+                                            std::string& Res) {
+    Res.clear();
+    TJclTerminateAppResult result = taError;
+    if (const platform::ProcessRef process = OpenOther(ProcessID, Res)) {
+        const std::string exe = process.Exe();
+        if (exe.empty() || exe != cfExe)
+            Res = "процесс " + (exe.empty() ? std::string("без исполняемого файла") : exe) + " не " + cfExe;
+        else
+            result = CloseOrKill(process, Timeout, Res);
+    }
+    WriteLog("Info: T_Appl.TerminateExe: Закрытие приложения PID = " + std::to_string(ProcessID) + " " + cfExe +
+             "   Res=" + Res);
     return result;
 }
 

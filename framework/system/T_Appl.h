@@ -39,6 +39,11 @@ public:
     // when it has none), waits up to Timeout ms, then kills it.
     static TJclTerminateAppResult Terminate(uint32_t ProcessID, int Timeout, std::string& Res);
     static TJclTerminateAppResult Terminate(uint32_t ProcessID, int Timeout);
+    // As Terminate, but only when the process's executable is exactly cfExe:
+    // the id is pinned first and its executable read after pinning, so an id
+    // that another program now has is left alone (taError, the reason in Res).
+    static TJclTerminateAppResult TerminateExe(uint32_t ProcessID, const std::string& cfExe, int Timeout,
+                                               std::string& Res);
     // Kills the process and every process below it, without waiting.
     static void TerminateByPID(int ifPID);
     // Kills every process of the executable name; the success of the last

@@ -82,3 +82,12 @@ TEST(CmdScript, CmdFormRefusesNamesItCannotQuote) {
                      .ToCmd(),
                  std::invalid_argument);
 }
+
+// Both streams into one file: the file is opened once and the second stream
+// shares it, in both renderings.
+TEST(CmdScript, OneFileForBothStreams) {
+    const CmdScript s = CmdScript().Add(CmdCommand{{"gfix", "-v"}}.Output("gfix_v.log"));
+    EXPECT_NE(s.ToSh().find("'gfix' '-v' >'gfix_v.log' 2>&1 3>&-"), std::string::npos) << s.ToSh();
+    EXPECT_EQ(s.Display(), "'gfix' '-v' >'gfix_v.log' 2>&1");
+    EXPECT_EQ(s.ToCmd(), "\"gfix\" ^\"-v^\" >\"gfix_v.log\" 2>&1\r\n\r\n");
+}

@@ -54,6 +54,29 @@ TEST_F(Processes, TerminateClosesOrKills) {
                                      std::to_string(stubborn.pid()) + "   Res=");
 }
 
+// Only the program named: a process whose id now belongs to another
+// executable is left running.
+TEST_F(Processes, TerminateExeActsOnlyOnTheNamedExecutable) {
+    const std::string syncRecv = HelperNamed(root_, "SyncRecv.exe");
+    HelperProcess p({syncRecv, "sleep"});
+    ASSERT_TRUE(p.WaitReady());
+    const auto pid = static_cast<uint32_t>(p.pid());
+    std::string res;
+    EXPECT_EQ(T_Appl::TerminateExe(pid, root_ / "SyncSend.exe", 0, res), taError);
+    EXPECT_EQ(res, "процесс " + syncRecv + " не " + root_ / "SyncSend.exe");
+    EXPECT_TRUE(p.Running());
+    EXPECT_EQ(T_Appl::TerminateExe(pid, testsupport::TestHelperPath(), 0, res), taError);
+    EXPECT_TRUE(p.Running());
+
+    EXPECT_EQ(T_Appl::TerminateExe(pid, syncRecv, 2000, res), taClean);
+    EXPECT_EQ(res, "");
+    EXPECT_EQ(p.WaitExit(), 128 + SIGTERM);
+    EXPECT_EQ(Messages().back(),
+              "Info: T_Appl.TerminateExe: Закрытие приложения PID = " + std::to_string(pid) + " " + syncRecv + "   Res=");
+    EXPECT_EQ(T_Appl::TerminateExe(static_cast<uint32_t>(::getpid()), fs::read_symlink("/proc/self/exe"), 0, res),
+              taError);
+}
+
 TEST_F(Processes, TerminateRefusesOwnAndSystemProcesses) {
     std::string res = "old";
     const auto own = static_cast<uint32_t>(::getpid());

@@ -112,6 +112,18 @@ TEST_F(CmdFile, PipesRedirectionsAndExitStatuses) {
     EXPECT_FALSE(ReadBytes(root_ / "err2").empty());
 }
 
+// One file for both streams keeps every line of each, in the order written.
+TEST_F(CmdFile, BothStreamsIntoOneFile) {
+    const std::string log = root_ / "both.log";
+    testsupport::WriteBytes(log, "an older run's text that is longer than the new one\n");
+    CmdRun run = T_Cmd::RunCmd(
+        CmdScript().Add(CmdCommand{{"sh", "-c", "echo one; echo two >&2; echo three; exit 2"}}.Output(log)),
+        root_ / "both.sh", true);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run.CommandStatuses(), (std::vector<std::optional<int>>{2}));
+    EXPECT_EQ(ReadBytes(log), "one\ntwo\nthree\n");
+}
+
 TEST_F(CmdFile, RefusedScriptsAndFilesRunNothing) {
     const std::string target = root_ / "made";
     CmdRun bad = T_Cmd::RunCmd(CmdScript().Add(CmdCommand{{"touch", target + "\ntouch x"}}), root_ / "bad.sh", true);

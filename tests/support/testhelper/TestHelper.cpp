@@ -5,6 +5,7 @@
 // DBC_TESTHELPER_PROGRAM names the program path the framework starts with
 // (its folder gets the Logs/), else the helper's own.
 #include "framework/FrameworkStartup.h"
+#include "framework/db/rConDB.h"
 #include "framework/platform/FileShare.h"
 #include "framework/system/T_Appl.h"
 #include "framework/system/T_RegWin.h"
@@ -179,6 +180,27 @@ int Service(const Args& a) {
     return 0;
 }
 
+// attach HOST PORT DATABASE LIBRARY: a program attached to a database
+// through the client library (as ISC_USER, default SYSDBA, with ISC_PASSWORD),
+// until SIGTERM ends it; run as a service it stops on request. Exit 2 when
+// the connection fails.
+int Attach(const Args& a) {
+    const char* user = std::getenv("ISC_USER");
+    const char* password = std::getenv("ISC_PASSWORD");
+    TConDB con;
+    con.Connect(a.at(0), a.at(1), "WIN1251", user != nullptr ? user : "SYSDBA",
+                password != nullptr ? password : "masterkey", a.at(2), a.at(3));
+    if (!con.IsConnected()) {
+        std::fprintf(stderr, "attach %s: not connected\n", a.at(2).c_str());
+        return 2;
+    }
+    std::signal(SIGTERM, OnStop);
+    Ready();
+    while (!g_stopAsked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+}
+
 // registry-writer TAG THREADS COUNT: each thread writes COUNT numbers into a
 // key of its own and COUNT strings into a key that every thread of every
 // process shares (HKEY_LOCAL_MACHINE\SOFTWARE\Load\), all at once.
@@ -213,7 +235,7 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"sleep", Sleep},   {"ignore-term", IgnoreTerm}, {"flock", Flock},
     {"window", Window}, {"instance", Instance},      {"wait-finish", WaitFinish},
-    {"service", Service}, {"registry-writer", RegistryWriter},
+    {"service", Service}, {"registry-writer", RegistryWriter}, {"attach", Attach},
 };
 
 } // namespace
