@@ -7,8 +7,6 @@
 
 #include <exception>
 
-std::chrono::milliseconds TDBConvertor::PollInterval{1000};
-
 namespace {
 
 // The kit that the pre-checks name for a server older than 2.5.7.
@@ -136,7 +134,7 @@ void TDBConvertor::DoLoad() {
     DoShowLog();
 }
 
-bool TDBConvertor::RunDoDBConvert() {
+bool TDBConvertor::RunDoDBConvert(std::chrono::milliseconds poll) {
     // The waiting thread serves as the main thread: a callback set on the run
     // would be run here while it waits, so nothing can deadlock.
     HeadlessMainThread mainThread;
@@ -145,7 +143,7 @@ bool TDBConvertor::RunDoDBConvert() {
     convertor.lIsReady = true;
     if (!Guarded(kProcName, [&] { convertor.DoDBConvert(); }))
         convertor.InProcess = false;
-    mainThread.PumpUntil([&] { return !convertor.InProcess.load(); }, PollInterval);
+    mainThread.PumpUntil([&] { return !convertor.InProcess.load(); }, poll);
     convertor.JoinWorker();
     return convertor.iStatus_id == kFinished && !convertor.lError;
 }

@@ -61,11 +61,10 @@ public:
     // An unattended run goes on; the worker clears it when it ends.
     std::atomic<bool> InProcess{false};
 
-    // One unattended run on the calling thread, which waits for it; True only
-    // when the run finished without error (False when refused or failed).
-    static bool RunDoDBConvert();
-    // How often the unattended run looks at InProcess (tests shorten it).
-    static std::chrono::milliseconds PollInterval;
+    // One unattended run on the calling thread, which looks every poll
+    // whether it has ended; True only when the run finished without error
+    // (False when refused or failed).
+    static bool RunDoDBConvert(std::chrono::milliseconds poll = std::chrono::milliseconds(1000));
 
     // Reloads the source (main thread).
     void DoLoad();

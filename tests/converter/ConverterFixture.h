@@ -4,11 +4,11 @@
 // rcParam is made by MakeParam and freed with the test.
 #include "converter/TParam.h"
 #include "framework/log/ThreadLog.h"
+#include "tests/converter/RoleLog.h"
 #include "tests/framework/system/MachineRootFixture.h"
 #include "tests/support/FileBytes.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,19 +42,9 @@ protected:
     std::vector<std::string> Messages() const {
         StopLogThread();
         StartLogThread();
-        std::vector<std::string> out;
-        if (!std::filesystem::exists(DayFile()))
-            return out;
-        for (const std::string& line : testsupport::ReadLogLines(DayFile())) {
-            const auto tag = line.find("] ");
-            out.push_back(tag == std::string::npos ? line : line.substr(tag + 2));
-        }
-        return out;
+        return LogMessagesOf(DayFile());
     }
-    bool Logged(const std::string& message) const {
-        const auto m = Messages();
-        return std::find(m.begin(), m.end(), message) != m.end();
-    }
+    bool Logged(const std::string& message) const { return HasLine(Messages(), message); }
     // A message that spans lines (CR LF inside) is found in the joined log.
     bool LoggedText(const std::string& text) const {
         std::string all;
