@@ -101,6 +101,26 @@ TEST_F(ConversionTest, StepsOneToFourLeaveTheRenamedSourceAndItsCopy) {
     EXPECT_TRUE(Logged("Info: TDBIndexes.GFixMend: Finish"));
 }
 
+// The whole unattended run: the steps in their order. The backup step is not
+// built yet and fails, so the run ends with the final step and reports failure.
+TEST_F(ConversionTest, AnUnattendedRunTakesItsStepsInOrder) {
+    TParam& p = Start();
+    EXPECT_FALSE(TDBConvertor::RunDoDBConvert(std::chrono::milliseconds(20)));
+    EXPECT_EQ(p.rDBFix->FBVerNum, "3"); // no target given: the source's version
+    const std::string head = "Info: TDBConvertor.DoDBConvert: ";
+    std::vector<std::string> steps;
+    for (const std::string& m : LoggedStarting(head))
+        if (m.size() > head.size() && m[head.size()] >= '1' && m[head.size()] <= '9')
+            steps.push_back(m.substr(head.size()));
+    EXPECT_EQ(steps, (std::vector<std::string>{"1. Проверка версии и установка Firebird",
+                                                "2. Переименование БД, копирование БД", "3. GFIX:  Проверка",
+                                                "4. GFIX:  Исправление ошибок", "5. Оптимизация БД (B/R)",
+                                                "7. Восстановление БД \"Исходная\""}));
+    EXPECT_EQ(LoggedStarting("Error: TDBConvertor.DoDBConvert: 1.").size(), 0u);
+    EXPECT_EQ(LoggedStarting("Error: TDBConvertor.DoDBConvert: 4.").size(), 0u);
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: 5. Оптимизация БД (B/R)"));
+}
+
 TEST_F(ConversionTest, ACopyWithDamagedPagesFailsTheValidation) {
     TParam& p = Start();
     TDBConvertor convertor(nullptr, nullptr, nullptr);
