@@ -41,7 +41,7 @@ protected:
         return role;
     }
     std::string Port() const { return std::to_string(fb_->port()); }
-    std::vector<std::string> Log() const { return LogMessagesOf(DayFile()); }
+    std::vector<std::string> Log() const { return testsupport::ReadLogMessages(DayFile()); }
 
     std::unique_ptr<testsupport::InstalledFbService> fb_;
     std::unique_ptr<TFirebird> list_;

@@ -28,6 +28,21 @@ protected:
     HelperProcess Attached(const std::string& exe) {
         return HelperProcess({exe, "attach", "127.0.0.1", Port(), db_, client_});
     }
+    // The service "TovanKeeper": the program attached to the fixture database.
+    void StartKeeper(const std::string& exe) {
+        ASSERT_TRUE(T_Service::ServiceInstall("TovanKeeper", "Tovan Keeper", "", "LocalSystem",
+                                              "\"" + exe + "\" attach 127.0.0.1 " + Port() + " \"" + db_ + "\" \"" +
+                                                  client_ + "\""));
+        ASSERT_EQ(Start("TovanKeeper", 10).State, S::ssRunning);
+    }
+    // Reloads the attached programs until the service's program is among them.
+    static void LoadUntilKeeperAttached(TDBSysInfo& role) {
+        for (int i = 0; i < 100 && role.ItemsByProcess("TovanKeeper.exe") == nullptr; ++i) {
+            std::this_thread::sleep_for(100ms);
+            role.LoadConnectedAppl();
+        }
+        role.LoadServiceParam();
+    }
     // Attachments of other processes, as a fresh attachment sees them.
     int64_t ForeignAttachments(TDBSysInfo& role) {
         role.ReConnect();
@@ -42,18 +57,11 @@ TEST_F(AttachedProgramsTest, ProgramsAndTheServiceAreStoppedUntilNothingIsAttach
                       other = Program("Other.exe");
     HelperProcess sync1 = Attached(syncRecv), sync2 = Attached(syncRecv), plain = Attached(other);
     ASSERT_TRUE(sync1.WaitReady() && sync2.WaitReady() && plain.WaitReady());
-    ASSERT_TRUE(T_Service::ServiceInstall("TovanKeeper", "Tovan Keeper", "", "LocalSystem",
-                                          "\"" + keeper + "\" attach 127.0.0.1 " + Port() + " \"" + db_ + "\" \"" +
-                                              client_ + "\""));
-    ASSERT_EQ(Start("TovanKeeper", 10).State, S::ssRunning);
+    StartKeeper(keeper);
 
     const auto role = Role();
     ASSERT_TRUE(role->Refresh());
-    for (int i = 0; i < 100 && role->ItemsByProcess("TovanKeeper.exe") == nullptr; ++i) {
-        std::this_thread::sleep_for(100ms);
-        role->LoadConnectedAppl();
-    }
-    role->LoadServiceParam();
+    LoadUntilKeeperAttached(*role);
     ASSERT_EQ(role->Count(), 4);
     TApplItem* service = role->ItemsByProcess("TovanKeeper.exe");
     ASSERT_NE(service, nullptr);
@@ -103,6 +111,34 @@ TEST_F(AttachedProgramsTest, ProgramsAndTheServiceAreStoppedUntilNothingIsAttach
     EXPECT_FALSE(HasLine(log, op + "Отключение приложений № 2"));
     EXPECT_TRUE(HasLine(log, op + "Finish Успешная остановка служб и приложений БД \"Исходная\" " + db_));
     EXPECT_FALSE(AnyLineHas(log, FbPassword()));
+}
+
+// A service stop once refused with access denied fails every later stopping
+// of the role at once: nothing else is touched.
+TEST_F(AttachedProgramsTest, AnAccessDeniedServiceEndsTheStoppingAtOnce) {
+    const std::string syncRecv = Program("SyncRecv.exe"), keeper = Program("TovanKeeper.exe");
+    HelperProcess sync = Attached(syncRecv);
+    ASSERT_TRUE(sync.WaitReady());
+    StartKeeper(keeper);
+    const auto role = Role();
+    ASSERT_TRUE(role->Refresh());
+    LoadUntilKeeperAttached(*role);
+    TApplItem* service = role->ItemsByProcess("TovanKeeper.exe");
+    ASSERT_NE(service, nullptr);
+    service->MsgError = "Error: T_Service.ServiceStop: NtSvc.Stop(False): System Error.  Code: 5.\r\nAccess is denied.";
+
+    EXPECT_FALSE(role->ProcessTerminate());
+    EXPECT_TRUE(role->IsErrorCritical);
+    EXPECT_TRUE(pauses_.empty());
+    EXPECT_TRUE(sync.Running());
+    EXPECT_EQ(Log().back(),
+              "Error: TDBSysInfo.ProcessTerminate: Отказано в доступе при остановке службы TovanKeeper");
+    // What the conversion adds to its error text: the service was asked to
+    // stop before its old refusal was seen, and nothing was reloaded since.
+    EXPECT_EQ(role->ProcessToStr(true, true, true),
+              "1. " + syncRecv + ", PID=" + std::to_string(sync.pid()) + "\r\n" + "2. " + keeper +
+                  ", PID=" + std::to_string(service->REMOTE_PID) + ", Service=TovanKeeper " +
+                  T_Service::ServiceStateToStr(S::ssStopped) + "\r\n");
 }
 
 } // namespace

@@ -20,7 +20,7 @@ protected:
         return std::make_unique<TDBSysInfo>(caption, "127.0.0.1", "3050", "WIN1251", "SYSDBA", "role-secret",
                                             version, file, &server_, &list_);
     }
-    std::vector<std::string> Log() const { return LogMessagesOf(DayFile()); }
+    std::vector<std::string> Log() const { return testsupport::ReadLogMessages(DayFile()); }
 
     TFirebird list_;
     TFirebirdItem server_;
