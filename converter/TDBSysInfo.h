@@ -146,7 +146,8 @@ public:
     bool LoadServiceParam();
     // Stops services, known programs, every attachment on the server and at
     // last the verified local processes; True when nothing is attached any
-    // more (or the file does not exist).
+    // more (or the file does not exist). A role that is not connected is
+    // connected first; when it cannot be, what is attached is unknown: False.
     bool ProcessTerminate();
     // The gentler form: no forced termination; programs are disconnected only
     // when every service stopped.
