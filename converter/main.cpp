@@ -1,4 +1,5 @@
 #include "converter/ConverterInfo.h"
+#include "converter/DownloadServerSetting.h"
 #include "framework/FrameworkStartup.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/params/T_Param.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     T_Param param(args);
     WriteLog(std::string(64, '-'));
     WriteLog(std::string(kApplicationTitle) + " " + param.cApplicationVersion());
+    ApplyDownloadServerEnvironment();
     std::printf("%s %s\nLogs: %sLogs/\n", kApplicationTitle, param.cApplicationVersion().c_str(),
                 GetProgramDir().c_str());
     return 0;

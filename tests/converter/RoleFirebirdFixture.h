@@ -9,6 +9,7 @@
 #include "tests/support/FbKits.h"
 #include "tests/support/FixtureDatabase.h"
 #include "tests/support/InstalledFbService.h"
+#include "tests/support/ScopedHttpSettings.h"
 
 #include <chrono>
 #include <memory>
@@ -43,6 +44,8 @@ protected:
     std::string Port() const { return std::to_string(fb_->port()); }
     std::vector<std::string> Log() const { return testsupport::ReadLogMessages(DayFile()); }
 
+    // No download server unless a test starts one.
+    testsupport::ScopedHttpSettings http_;
     std::unique_ptr<testsupport::InstalledFbService> fb_;
     std::unique_ptr<TFirebird> list_;
     std::string client_;

@@ -1,6 +1,7 @@
 // A role loaded from the fixture database through the product's client of
 // the server's version, and a database without the department objects.
 #include "tests/converter/RoleFirebirdFixture.h"
+#include "tests/support/KitDownloadServer.h"
 
 #include <filesystem>
 
@@ -79,4 +80,18 @@ TEST_F(RoleFirebirdTest, ADatabaseWithoutDepartmentDataLoadsZeros) {
     EXPECT_FALSE(role->Is_Centr);
     EXPECT_EQ(role->Pref_id, 0);
     EXPECT_EQ(role->DB_GUID, "");
+}
+
+// The product client of the server's version is fetched the first time a
+// role connects without it.
+TEST_F(RoleFirebirdTest, AMissingClientIsFetchedWhenTheRoleConnects) {
+    fs::remove_all(Root() + "Tovan/Firebird");
+    fs::create_directories(root_ / "kits");
+    KitDownloadServer kits(root_ / "kits");
+    const auto role = Role();
+    ASSERT_TRUE(role->Refresh());
+    EXPECT_TRUE(fs::exists(client_));
+    EXPECT_EQ(kits.Hits("firebird_3_client.zip"), 1);
+    EXPECT_TRUE(HasLine(Log(), "Подключение к БД Host=127.0.0.1 Port=" + Port() +
+                                   " CharSet= UserName=SYSDBA Password=*** DBFile=" + db_ + " LibraryName=" + client_));
 }
