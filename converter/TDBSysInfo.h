@@ -112,9 +112,10 @@ public:
     void ClearMain();
     void ClearItems();
 
-    // Opens the role's connection through the client library of the role's
-    // server (or of the running server on Port). False when the file is
-    // missing, no client library is there (logged) or the connection failed.
+    // Opens the role's connection through the product client of the role's
+    // server's version (or of the running server on Port), fetched when
+    // missing. False when the file is missing, no client library can be had
+    // (logged) or the connection failed.
     bool Connect();
     // Closes the connection; a role whose file is gone keeps it. True.
     bool Disconnect();
