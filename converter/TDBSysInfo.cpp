@@ -4,7 +4,6 @@
 #include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
-#include "framework/platform/PathStyle.h"
 #include "framework/platform/SystemError.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"

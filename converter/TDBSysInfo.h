@@ -112,9 +112,10 @@ public:
     void ClearMain();
     void ClearItems();
 
-    // Opens the role's connection through the client library of the role's
-    // server (or of the running server on Port). False when the file is
-    // missing, no client library is there (logged) or the connection failed.
+    // Opens the role's connection through the product client of the role's
+    // server's version (or of the running server on Port), fetched when
+    // missing. False when the file is missing, no client library can be had
+    // (logged) or the connection failed.
     bool Connect();
     // Closes the connection; a role whose file is gone keeps it. True.
     bool Disconnect();
@@ -146,7 +147,8 @@ public:
     bool LoadServiceParam();
     // Stops services, known programs, every attachment on the server and at
     // last the verified local processes; True when nothing is attached any
-    // more (or the file does not exist).
+    // more (or the file does not exist). A role that is not connected is
+    // connected first; when it cannot be, what is attached is unknown: False.
     bool ProcessTerminate();
     // The gentler form: no forced termination; programs are disconnected only
     // when every service stopped.

@@ -1,6 +1,7 @@
 #include "converter/TFirebird.h"
 
 #include "converter/FirebirdConf.h"
+#include "converter/FirebirdFetch.h"
 #include "converter/FirebirdKit.h"
 #include "converter/TFirebirdClient.h"
 #include "framework/log/FuncsLog.h"
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr int kPortsTried = 100;
+// -1: the download's default of five further attempts.
+constexpr int kKitFetchRepeat = -1;
 
 TJclServiceStartType StartTypeOf(uint32_t start) {
     return start <= 4 ? static_cast<TJclServiceStartType>(start) : TJclServiceStartType::sstDisabled;
@@ -190,13 +193,12 @@ bool TFirebird::EnsureKit(const std::string& kitName) {
     const std::string kitDir = fbkit::KitDir(kitName);
     if (fbkit::KitPresent(kitDir))
         return true;
-    if (T_File::FolderExists(kitDir))
-        T_File::FolderDelete(kitDir);
-    T_File::FileDelete(T_FileName::FolderTmp() + fbkit::KitArchiveName(kitName));
-    // The kit would be fetched here from fbkit::KitArchiveUrl(kitName) into
-    // the base folder; that download is not built yet.
-    WriteLog("Info: TFirebird.ServiceInst: Загрузка дистрибутива " + fbkit::KitArchiveName(kitName) +
-             " не выполняется");
+    // An incomplete kit folder is replaced only by a fetched kit that was
+    // checked and holds firebird.conf.
+    const std::string res = fbkit::FetchFolder(kitName, fbkit::kConfFile, fbkit::BaseDir(),
+                                               T_FileName::FolderTmp() + fbkit::KitArchiveName(kitName),
+                                               kKitFetchRepeat);
+    WriteLog("Info: TFirebird.ServiceInst: " + res);
     if (fbkit::KitPresent(kitDir))
         return true;
     WriteLog("Error: TFirebird.ServiceInst: Ошибка копирования дистрибутива Firebird в " + kitDir);

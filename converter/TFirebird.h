@@ -3,8 +3,10 @@
 // "FirebirdServer", as TFirebirdItem objects the list owns (re-reading frees
 // them, so references held elsewhere last only until then). On the list a
 // server is found by major version or by port, a free port is found, and a
-// server of a version is installed from its kit and registered as a service
-// with the kit's own instsvc under an instance name of this tool ("V3vok").
+// server of a version is installed from its kit (fetched from the download
+// server when it is not there) and registered as a service with the kit's
+// own instsvc under an instance name of this tool ("V3vok"). The system-wide
+// client is installed from the product client (TFirebirdSystemClient.cpp).
 #include "converter/TFirebirdItem.h"
 
 #include <memory>
@@ -69,6 +71,21 @@ public:
     std::string FBClientByPort(const std::string& cfPort) const;
     // The same through a fresh list.
     static std::string DBLibraryByPort(const std::string& cfPort);
+
+    // The system client of the version is in the system folder: the client
+    // library under both its names and the message file, taken from the
+    // product client (fetched when missing). Needs administrator rights;
+    // lfUpdate has no effect. Throws text::EConvertError for a library whose
+    // version text lacks its dotted parts.
+    bool SystFBClientInst(int ifFBNum, bool lfUpdate);
+    // The target library has the source's version (ifSegCount dotted parts
+    // after ifOffset characters), replaced when it had not; a missing source
+    // is nothing to do. A target in use is moved aside to "<target>_tmp".
+    // lfX64 (Windows' file-system redirection) has no meaning here.
+    static bool InstDll(const std::string& cfFileS, const std::string& cfFileT, int ifOffset, int ifSegCount,
+                        bool lfX64);
+    // The same for a message file, judged by its size class; a target in use fails.
+    static bool InstFirebirdMsg(const std::string& cfFileS, const std::string& cfFileT, bool lfX64);
 
 private:
     // The kit is in its folder, fetched when missing; false (logged) when not.

@@ -1,13 +1,28 @@
 #include "converter/TFirebirdClient.h"
 
+#include "converter/FirebirdFetch.h"
 #include "converter/FirebirdKit.h"
+#include "converter/SystemClientFiles.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/MachineRoot.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
+#include "framework/text/CaseFold.h"
 #include "framework/text/Convert.h"
 
-std::string TFirebirdClient::ClientName(int ifFBNum) { return "firebird_" + std::to_string(ifFBNum) + "_client"; }
+#include <stdexcept>
+
+namespace {
+
+constexpr const char* kHead = "TFirebirdClient.FBClientFile: ";
+// One further attempt after a failed first one.
+constexpr int kFetchRepeat = 1;
+
+} // namespace
+
+std::string TFirebirdClient::ClientName(int ifFBNum) {
+    return "firebird_" + std::to_string(ifFBNum) + "_client";
+}
 
 std::string TFirebirdClient::BaseDir() {
     return T_FileName::FolderSlejIns(platform::OnMachineDrive("/Tovan/Firebird/"));
@@ -17,22 +32,40 @@ std::string TFirebirdClient::ClientFile(int ifFBNum) {
     return T_FileName::FolderSlejIns(BaseDir() + ClientName(ifFBNum)) + fbkit::kClientLibrary;
 }
 
+std::string TFirebirdClient::ArchiveFile(int ifFBNum) {
+    return BaseDir() + text::LowerText(ClientName(ifFBNum) + ".zip");
+}
+
 std::string TFirebirdClient::FBClientFile(const std::string& cfFirebirdVer) {
-    if (cfFirebirdVer.empty() || cfFirebirdVer == "Не устанавливать")
-        return {};
-    int major = 0;
+    if (cfFirebirdVer.empty() || cfFirebirdVer == "Не устанавливать") return {};
     try {
-        major = text::StrToInt(cfFirebirdVer.substr(0, 1));
+        const int major = text::StrToInt(cfFirebirdVer.substr(0, 1));
+        if (major < 2 || major > 4) return {};
+        const std::string file = ClientFile(major);
+        return T_File::FileExists(file) ? file : Fetch(major);
     } catch (const text::EConvertError&) {
-        WriteLog("Error: TFirebirdClient.FBClientFile: Ошибка при формировании имени файла клиента Firebird");
+        WriteLog(std::string("Error: ") + kHead + "Ошибка при формировании имени файла клиента Firebird");
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Error: ") + kHead + "Ошибка при формировании имени файла клиента Firebird: " + e.what());
+    }
+    return {};
+}
+
+std::string TFirebirdClient::Fetch(int ifFBNum) {
+    const std::string base = BaseDir();
+    const std::string file = ClientFile(ifFBNum);
+    WriteLog(std::string("Info: ") + kHead + "Загрузка " + ArchiveFile(ifFBNum));
+    if (!T_File::FolderCreate(base)) throw std::runtime_error("folder " + base);
+    const std::string res =
+        fbkit::FetchFolder(ClientName(ifFBNum), fbkit::kClientLibrary, base, ArchiveFile(ifFBNum), kFetchRepeat);
+    if (!res.empty()) WriteLog(std::string("Info: ") + kHead + res);
+    if (!T_File::FileExists(file)) {
+        WriteLog(std::string("Error: ") + kHead + "Ошибка установки клиента Firebird " + file);
         return {};
     }
-    if (major < 2 || major > 4)
-        return {};
-    const std::string file = ClientFile(major);
-    if (T_File::FileExists(file))
-        return file;
-    // Fetching a missing client from the download server is not built yet.
-    WriteLog("Error: TFirebirdClient.FBClientFile: Ошибка установки клиента Firebird " + file);
-    return {};
+    // The 2.5 client's message file is kept in the base folder as well.
+    if (ifFBNum == 2)
+        fbkit::CopyOver(T_FileName::ExtractFileFolder(file) + fbkit::kMessageFile, base + fbkit::kMessageFile);
+    WriteLog(std::string("Info: ") + kHead + "Установлен клиент Firebird " + file);
+    return file;
 }

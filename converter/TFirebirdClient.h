@@ -1,7 +1,8 @@
 #pragma once
 // The product's own Firebird client libraries, one folder per major version
 // (2, 3, 4) under "Tovan/Firebird/" on the program's drive: the client of the
-// server's version is the one every connection loads.
+// server's version is the one every connection loads. A missing one is
+// fetched from the download server the first time it is needed.
 #include <string>
 
 class TFirebirdClient {
@@ -14,9 +15,15 @@ public:
     static std::string BaseDir();
     // The client library of the version in its client folder, there or not.
     static std::string ClientFile(int ifFBNum);
+    // Where the client package is downloaded to: "<BaseDir>firebird_3_client.zip".
+    static std::string ArchiveFile(int ifFBNum);
 
     // The client library of the major version that the version text begins
-    // with, when it is there; empty for an empty text, "Не устанавливать", a
-    // version other than 2, 3 and 4, or a client that is not there.
+    // with, fetched and unpacked when it is not there yet; empty for an empty
+    // text, "Не устанавливать", a version other than 2, 3 and 4, or a client
+    // that cannot be had (logged).
     static std::string FBClientFile(const std::string& cfFirebirdVer);
+
+private:
+    static std::string Fetch(int ifFBNum);
 };

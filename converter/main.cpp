@@ -1,4 +1,5 @@
 #include "converter/ConverterInfo.h"
+#include "converter/DownloadServerSetting.h"
 #include "converter/TParam.h"
 #include "converter/UnattendedRun.h"
 #include "framework/FrameworkStartup.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     FrameworkStartup startup;
     T_Appl::SetApplicationTitle(kApplicationTitle);
     T_Appl::TerminateSecondWindow();
+    ApplyDownloadServerEnvironment();
     try {
         TParamScope param(std::vector<std::string>(argv + 1, argv + argc));
         if (param->ParamExists("/RUN"))

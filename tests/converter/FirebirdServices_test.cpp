@@ -11,6 +11,7 @@
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/InstalledFbService.h"
+#include "tests/support/ScopedHttpSettings.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +33,8 @@ protected:
                        "' default character set WIN1251;\n"
                        "select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database;\n");
     }
+    // A kit that is missing is asked of a download server that is not there.
+    ScopedHttpSettings http_;
 };
 
 TEST_F(FirebirdServicesTest, TwoKitsRunAsServicesAndOneMovesToANewPort_Relabelled4) {
@@ -162,7 +165,7 @@ TEST_F(FirebirdServicesTest, ServersAreInstalledFromKitsThatAreThere_Relabelled2
     EXPECT_EQ(fbconf::ReadPort(ReadBytes(Kits() + "Firebird_2_x64/firebird.conf")), item2->FirebirdPort);
     EXPECT_FALSE(item2->FirebirdPort.empty());
 
-    // No kit of 4 here, and none to fetch.
+    // No kit of 4 here, and none to fetch: the download server does not answer.
     EXPECT_FALSE(list.ServiceInst(4));
     EXPECT_TRUE(Logged("Error: TFirebird.ServiceInst: Ошибка копирования дистрибутива Firebird в " + Kits() +
                        "Firebird_4_x64/"));

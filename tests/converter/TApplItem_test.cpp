@@ -35,7 +35,7 @@ protected:
         fs::copy_file(testsupport::TestHelperPath(), path);
         return path;
     }
-    std::vector<std::string> Log() const { return LogMessagesOf(DayFile()); }
+    std::vector<std::string> Log() const { return testsupport::ReadLogMessages(DayFile()); }
 };
 
 TEST_F(AttachedProcess, OnlyAVerifiedLocalProcessIsEnded) {

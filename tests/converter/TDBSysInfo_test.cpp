@@ -5,6 +5,7 @@
 #include "framework/system/T_Service.h"
 #include "tests/converter/RoleLog.h"
 #include "tests/framework/system/ServiceFixture.h"
+#include "tests/support/ScopedHttpSettings.h"
 
 #include <filesystem>
 
@@ -20,8 +21,10 @@ protected:
         return std::make_unique<TDBSysInfo>(caption, "127.0.0.1", "3050", "WIN1251", "SYSDBA", "role-secret",
                                             version, file, &server_, &list_);
     }
-    std::vector<std::string> Log() const { return LogMessagesOf(DayFile()); }
+    std::vector<std::string> Log() const { return testsupport::ReadLogMessages(DayFile()); }
 
+    // A missing client is asked of a download server that is not there.
+    testsupport::ScopedHttpSettings http_;
     TFirebird list_;
     TFirebirdItem server_;
 };
@@ -103,7 +106,7 @@ TEST_F(RoleTest, AMissingClientLibraryIsAnErrorNotACrash) {
     EXPECT_TRUE(HasLine(Log(), "Error: TDBSysInfo.Connect: Нет клиентской библиотеки Firebird для подключения к БД "
                                "\"Исходная\" " + file + " (порт 3050)"));
 
-    // A server item of version 3 whose product client folder is not there.
+    // A server item of version 3 whose product client is not there and cannot be fetched.
     server_.ServiceName = "FirebirdServerV3vok";
     server_.FirebirdVer = "3.0.11.33637";
     role->Firebird = &server_;

@@ -3,6 +3,7 @@
 #include "framework/text/CodePage.h"
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -45,6 +46,17 @@ std::vector<std::string> ReadLogLines(const std::string& path) {
     if (from < text.size())
         lines.push_back(text.substr(from));
     return lines;
+}
+
+std::vector<std::string> ReadLogMessages(const std::string& path) {
+    std::vector<std::string> out;
+    if (!std::filesystem::exists(path))
+        return out;
+    for (const std::string& line : ReadLogLines(path)) {
+        const auto tag = line.find("] ");
+        out.push_back(tag == std::string::npos ? line : line.substr(tag + 2));
+    }
+    return out;
 }
 
 } // namespace testsupport

@@ -26,9 +26,10 @@ int ClosedLoopbackPort() {
 
 ScopedHttpSettings::ScopedHttpSettings() : saved_(HttpSettings()) {
     const int closed = ClosedLoopbackPort();
-    settings_.DownloadHost = "download.tovan.test";
+    settings_.DownloadHost = "download.tovan.test:" + std::to_string(closed);
     settings_.PublicResolverUrl = "https://dns.resolver.test:" + std::to_string(closed);
     settings_.MakerResolverUrl = "https://services.resolver.test:" + std::to_string(closed);
+    MapHost("download.tovan.test", closed);
     MapHost("dns.resolver.test", closed);
     MapHost("services.resolver.test", closed);
     TTovanCORU::ClearCache();

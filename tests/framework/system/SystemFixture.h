@@ -14,14 +14,7 @@ protected:
     std::vector<std::string> Messages() const { return MessagesIn(DayFile()); }
     // The messages of a day's log file; none when it does not exist.
     static std::vector<std::string> MessagesIn(const std::string& dayFile) {
-        std::vector<std::string> out;
-        if (!std::filesystem::exists(dayFile))
-            return out;
-        for (const std::string& line : testsupport::ReadLogLines(dayFile)) {
-            const auto tag = line.find("] ");
-            out.push_back(tag == std::string::npos ? line : line.substr(tag + 2));
-        }
-        return out;
+        return testsupport::ReadLogMessages(dayFile);
     }
     bool Logged(const std::string& message) const {
         const auto m = Messages();

@@ -1,0 +1,43 @@
+#pragma once
+// The files of the system-wide Firebird client: where they go, how two of
+// them are judged to be the same, and how one is replaced. Programs that load
+// the client by its bare name find it in the system folder (on Windows the
+// 32-bit one, here the seeded library folder of the machine root).
+#include <string>
+#include <vector>
+
+namespace fbkit {
+
+inline constexpr const char* kMessageFile = "firebird.msg";
+
+// The system folder with trailing delimiter: SystemRoot and, on Windows,
+// "SysWOW64\" or "System32\".
+std::string SystemFolder();
+
+// The C runtime libraries the client of a major version needs beside it in
+// the system folder; none on this platform.
+std::vector<std::string> RuntimeLibraries(int major);
+
+// The file's version as a number: its version text after `offset`
+// characters, `parts` dotted numbers folded as value * multiplier + number
+// with the multiplier growing a thousandfold per part (two parts:
+// major * 1000 + minor). 0 for a missing file. Throws text::EConvertError
+// when the text has fewer parts or a part is no number.
+long long LibraryVersionValue(const std::string& file, int offset, int parts);
+
+// 2, 3 or 4 when the file's size lies within 512 bytes of that version's
+// message file; 0 otherwise and for a missing file.
+int MessageFileClass(const std::string& file);
+
+// Puts a copy of source where target is. The copy is made beside the target
+// first, so a failed copy leaves the target as it was. A target that cannot
+// be deleted (another process holds it) is moved aside to "<target>_tmp",
+// replacing an older one, when moveAside allows; the process keeps the file
+// it opened. The file's version travels with it. False when the target
+// could not be replaced; then it is still there.
+bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside);
+
+// Replaces target's content by source's as a whole (readers keep the old).
+bool CopyOver(const std::string& source, const std::string& target);
+
+} // namespace fbkit
