@@ -52,9 +52,10 @@ bool TDBConvertor::CheckFirebirdVer() {
     else if (FBNumOld == FBNumNew)
         FBPortNew = FBPortOld;
     if (result) {
-        // The product's client of the target version; its absence shows at
-        // the connection of the new database.
+        // The product's client of the target version and the system-wide
+        // client; a failure shows at the connection of the new database.
         TFirebirdClient::FBClientFile(Num(FBNumNew));
+        rcParam->rFirebirdList->SystFBClientInst(FBNumNew, true);
     }
     if (result)
         cMsg = "Firebird соответствует требованиям";

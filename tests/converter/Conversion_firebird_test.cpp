@@ -1,6 +1,7 @@
 // The first steps of a run against a private Firebird 3 server run as a
 // service of a temporary machine, on a copy of the fixture database.
 #include "converter/FirebirdKit.h"
+#include "converter/SystemClientFiles.h"
 #include "converter/TDBConvertor.h"
 #include "converter/TDBVerify.h"
 #include "framework/system/T_Service.h"
@@ -9,6 +10,7 @@
 #include "tests/support/FixtureDatabase.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/InstalledFbService.h"
+#include "tests/support/KitDownloadServer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,13 +24,17 @@ class ConversionTest : public ConverterTest {
 protected:
     void SetUp() override {
         ConverterTest::SetUp();
+        // Whatever a step fetches comes from the loopback server of the built kits.
+        kits_ = std::make_unique<KitDownloadServer>(root_.path());
         fb_ = std::make_unique<InstalledFbService>("Firebird_3_x64");
         CopyKit("firebird_3_client", Root() + "Tovan/Firebird");
         source_ = MakeFixtureDatabase(Root() + "data");
+        fs::create_directories(fbkit::SystemFolder()); // as every machine has it
     }
     void TearDown() override {
         param_.reset();
         fb_.reset();
+        kits_.reset();
         ConverterTest::TearDown();
     }
 
@@ -43,6 +49,7 @@ protected:
     }
     std::string Sibling(const std::string& suffix) const { return TParam::RoleFile(source_, suffix); }
 
+    std::unique_ptr<KitDownloadServer> kits_;
     std::unique_ptr<InstalledFbService> fb_;
     std::string source_;
 };
@@ -177,6 +184,10 @@ TEST_F(ConversionTest, ARisingVersionInstallsTheNewServerFromItsKit_Relabelled4)
     EXPECT_NE(convertor.FBPortNew, "3050");
     EXPECT_NE(convertor.FBPortNew, convertor.FBPortOld);
     EXPECT_TRUE(fs::exists(convertor.rFBNew->FirebirdDir + fbkit::Program("gbak")));
+    // The clients of the new version: the product's one fetched, the system-wide one from it.
+    EXPECT_EQ(kits_->Hits("firebird_4_client.zip"), 1);
+    EXPECT_TRUE(fs::exists(Root() + "Tovan/Firebird/firebird_4_client/" + fbkit::kClientLibrary));
+    EXPECT_EQ(fbkit::FileVersionText(fbkit::SystemFolder() + fbkit::kClientLibrary), "4.0.11.33637");
 }
 
 // The structure comparison, on the reference and the new database directly.

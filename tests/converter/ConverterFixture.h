@@ -42,7 +42,7 @@ protected:
     std::vector<std::string> Messages() const {
         StopLogThread();
         StartLogThread();
-        return LogMessagesOf(DayFile());
+        return testsupport::ReadLogMessages(DayFile());
     }
     bool Logged(const std::string& message) const { return HasLine(Messages(), message); }
     // A message that spans lines (CR LF inside) is found in the joined log.
