@@ -6,6 +6,10 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_Appl.h"
 
+#ifdef DBC_WITH_GUI
+#include "converter/ui/InteractiveRun.h"
+#endif
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -20,9 +24,14 @@ int main(int argc, char** argv) {
         TParamScope param(std::vector<std::string>(argv + 1, argv + argc));
         if (param->ParamExists("/RUN"))
             return unattended::Run(*param);
-        // The main window comes here; until it exists the program tells where it keeps its logs.
+#ifdef DBC_WITH_GUI
+        // The windows' application lives inside; the parameters go after it.
+        return interactive::Run(argc, argv);
+#else
+        // A build without windows tells where it keeps its logs.
         std::printf("%s %s\nLogs: %sLogs/\n", kApplicationTitle, param->cApplicationVersion().c_str(),
                     GetProgramDir().c_str());
+#endif
     } catch (const std::exception& e) {
         WriteLog(std::string("Error: main: ") + e.what());
         return unattended::kExitRunFailed;

@@ -28,7 +28,7 @@ void TvokFilenameEdit::SetVokVal(const text::Variant& vfValue) {
 }
 
 void TvokFilenameEdit::Browse() {
-    if (auto chosen = ModalHooks::AskFileName(this, QStringLiteral("Выбор файла"), text()))
+    if (auto chosen = ModalHooks::AskFileName(this, QStringLiteral("Выбор файла"), text(), Filter))
         setText(*chosen);
 }
 

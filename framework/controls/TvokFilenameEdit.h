@@ -15,6 +15,8 @@ public:
     bool lvLockSynch = false;
     // Not owned.
     T_DataFld* DataFld = nullptr;
+    // The file types the browse dialog offers, in Qt's form ("DB (*.fdb);;All files (*)").
+    QString Filter;
 
     text::Variant GetVokVal() const;
     void SetVokVal(const text::Variant& vfValue);

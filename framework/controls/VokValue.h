@@ -11,6 +11,14 @@ namespace vok {
 inline QString ToQ(const std::string& s) { return QString::fromStdString(s); }
 inline std::string FromQ(const QString& s) { return s.toStdString(); }
 
+// A text's line breaks (CR LF, and a CR or LF alone) as Qt's.
+inline QString WithLineBreaks(const std::string& s) {
+    QString q = ToQ(s);
+    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    q.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return q;
+}
+
 // The text a value shows: nothing for Empty and Null, else the variant's text.
 inline QString ValueText(const text::Variant& v) { return v.isBlank() ? QString() : ToQ(v.toString()); }
 

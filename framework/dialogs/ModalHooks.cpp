@@ -1,5 +1,6 @@
 #include "framework/dialogs/ModalHooks.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <utility>
 
@@ -12,11 +13,17 @@ ModalHooks::FileNameAnswerer& fileNameAnswerer() {
     static ModalHooks::FileNameAnswerer answerer;
     return answerer;
 }
+ModalHooks::DialogRunner& dialogRunner() {
+    static ModalHooks::DialogRunner runner;
+    return runner;
+}
 } // namespace
 
 void ModalHooks::SetQuestionAnswerer(QuestionAnswerer answerer) { questionAnswerer() = std::move(answerer); }
 
 void ModalHooks::SetFileNameAnswerer(FileNameAnswerer answerer) { fileNameAnswerer() = std::move(answerer); }
+
+void ModalHooks::SetDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
 
 QMessageBox::StandardButton ModalHooks::Ask(QWidget* parent, const Question& question) {
     if (questionAnswerer())
@@ -25,11 +32,18 @@ QMessageBox::StandardButton ModalHooks::Ask(QWidget* parent, const Question& que
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-std::optional<QString> ModalHooks::AskFileName(QWidget* parent, const QString& caption, const QString& current) {
+std::optional<QString> ModalHooks::AskFileName(QWidget* parent, const QString& caption, const QString& current,
+                                               const QString& filter) {
     if (fileNameAnswerer())
         return fileNameAnswerer()(caption, current);
-    const QString chosen = QFileDialog::getOpenFileName(parent, caption, current);
+    const QString chosen = QFileDialog::getOpenFileName(parent, caption, current, filter);
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;
+}
+
+int ModalHooks::Exec(QDialog& dialog) {
+    if (dialogRunner())
+        return dialogRunner()(dialog);
+    return dialog.exec();
 }

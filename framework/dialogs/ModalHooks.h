@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 class ModalHooks {
@@ -21,11 +22,19 @@ public:
     using QuestionAnswerer = std::function<QMessageBox::StandardButton(const Question&)>;
     // nullopt: the user cancelled.
     using FileNameAnswerer = std::function<std::optional<QString>(const QString& caption, const QString& current)>;
+    // Stands in for the modal loop of a window: looks at it (shown or not),
+    // presses its buttons and returns its result.
+    using DialogRunner = std::function<int(QDialog& dialog)>;
 
     // An empty answerer restores the real dialogs.
     static void SetQuestionAnswerer(QuestionAnswerer answerer);
     static void SetFileNameAnswerer(FileNameAnswerer answerer);
+    static void SetDialogRunner(DialogRunner runner);
 
     static QMessageBox::StandardButton Ask(QWidget* parent, const Question& question);
-    static std::optional<QString> AskFileName(QWidget* parent, const QString& caption, const QString& current);
+    // filter: Qt's form, "DB (*.fdb);;All files (*)"; empty shows every file.
+    static std::optional<QString> AskFileName(QWidget* parent, const QString& caption, const QString& current,
+                                              const QString& filter = QString());
+    // Shows the window modally and returns its result.
+    static int Exec(QDialog& dialog);
 };

@@ -126,15 +126,22 @@ void TLoadFormClass::FreeLoadingFrame() {
 
 void TLoadFormClass::StartWorker(std::function<void()> body, const std::string& cfProcName) {
     JoinWorker();
-    rThread = std::thread([body = std::move(body), cfProcName] {
-        try {
-            body();
-        } catch (const std::exception& e) {
-            WriteLog("Error: " + cfProcName + ": " + e.what());
-        } catch (...) {
-            WriteLog("Error: " + cfProcName + ": unknown exception");
-        }
-    });
+    workerRunning_ = true;
+    try {
+        rThread = std::thread([this, body = std::move(body), cfProcName] {
+            try {
+                body();
+            } catch (const std::exception& e) {
+                WriteLog("Error: " + cfProcName + ": " + e.what());
+            } catch (...) {
+                WriteLog("Error: " + cfProcName + ": unknown exception");
+            }
+            workerRunning_ = false;
+        });
+    } catch (...) {
+        workerRunning_ = false; // no thread, nothing runs
+        throw;
+    }
 }
 
 void TLoadFormClass::JoinWorker() {

@@ -38,6 +38,10 @@ public:
     // leaves the worker. Only one worker at a time; a finished one is joined first.
     void StartWorker(std::function<void()> body, const std::string& cfProcName);
     void JoinWorker();
+    // The worker's body has not returned yet. Its last callbacks may still be
+    // waiting for the main thread, so a window keeps pumping until this is
+    // False before it frees the operation.
+    bool IsWorkerRunning() const { return workerRunning_; }
 
     // Read by the callback on the main thread while the worker waits for it.
     std::string cMsg;
@@ -63,5 +67,6 @@ private:
     TShowLog fShowLog;
     IMainThread* mainThread_;
     std::unique_ptr<ILoadingFrame> rLoadingFrm;
+    std::atomic<bool> workerRunning_{false};
     std::thread rThread;
 };

@@ -1,5 +1,7 @@
 #include "tests/converter/InstalledConvertor.h"
 
+#include <algorithm>
+
 using testsupport::HelperProcess;
 using SecondCopy = InstalledConvertor;
 
@@ -18,7 +20,11 @@ TEST_F(SecondCopy, RefusedWhileAWindowHasTheProgramTitle) {
 
     std::string res;
     EXPECT_EQ(T_Appl::Terminate(static_cast<uint32_t>(window.pid()), 10000, res), taClean);
-    EXPECT_EQ(Run({MachineRootEnv()}), 0);
+    // Now it starts: its main window opens, and closing it ends the program.
+    EXPECT_EQ(RunWindowed({MachineRootEnv()}), 0);
+    const auto shown = Messages();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Info: TDBConvertor.DoLoad: Подключениe к БД \"Исходная\""),
+              shown.end());
 }
 
 TEST_F(SecondCopy, RefusedWithADisplayWhileAnotherCopyHoldsTheTitle) {

@@ -1,0 +1,66 @@
+#include "framework/dialogs/InfMessageParts.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QWidget>
+#include <QWindow>
+
+namespace infmsg {
+
+namespace {
+
+class WindowDragger : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            QWidget* window = static_cast<QWidget*>(watched)->window();
+            if (window->windowHandle() != nullptr && window->windowHandle()->startSystemMove())
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int PictureIndex(TMsgDlgType kind) {
+    switch (kind) {
+    case TMsgDlgType::mtWarning: return 0;
+    case TMsgDlgType::mtConfirmation: return 1;
+    case TMsgDlgType::mtInformation: return 2;
+    case TMsgDlgType::mtError: return 3;
+    case TMsgDlgType::mtCustom: break;
+    }
+    return -1;
+}
+
+QPixmap KindPicture(int index) {
+    static const QStyle::StandardPixmap pictures[] = {QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxQuestion,
+                                                      QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxCritical};
+    if (index < 0 || index > 3)
+        return {};
+    return QApplication::style()->standardIcon(pictures[index]).pixmap(kPictureSize, kPictureSize);
+}
+
+QIcon ButtonIcon(ButtonPicture picture) {
+    switch (picture) {
+    case kTick: return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+    case kCancelSign: return QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton);
+    case kInfoSign: return QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    }
+    return {};
+}
+
+QColor FromTColor(uint32_t colour) {
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+void DragWindowBy(QWidget* widget) { widget->installEventFilter(new WindowDragger(widget)); }
+
+} // namespace infmsg

@@ -1,0 +1,147 @@
+#include "framework/dialogs/TInfMessageForm.h"
+
+#include "framework/controls/TvokButton.h"
+#include "framework/controls/TvokLabel.h"
+#include "framework/controls/VokValue.h"
+#include "framework/dialogs/InfMessageParts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace {
+
+constexpr int kButtonHeight = 57;
+// The buttons keep their distance to the bottom edge (221 - 152 at design).
+constexpr int kButtonsFromBottom = 69;
+
+QFont TahomaPx(int px) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(px);
+    return f;
+}
+
+TvokButton* MakeButton(QWidget* parent, const QString& text, int x, int width, infmsg::ButtonPicture picture) {
+    auto* b = new TvokButton(text, parent);
+    b->setGeometry(x, 152, width, kButtonHeight);
+    b->setIcon(infmsg::ButtonIcon(picture));
+    b->setIconSize(QSize(32, 32));
+    return b;
+}
+
+// The label is an HTML label: a text that is no HTML shows as written.
+QString AsHtml(const std::string& text) {
+    const QString plain = vok::WithLineBreaks(text);
+    QString html = Qt::mightBeRichText(plain) ? plain : plain.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return html;
+}
+
+} // namespace
+
+TInfMessageForm::TInfMessageForm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Сообщение"));
+    setFont(TahomaPx(13));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(kClientWidth, 221);
+
+    btOk = MakeButton(this, QStringLiteral("Ок"), 202, 185, infmsg::kTick);
+    btOk->setFont(TahomaPx(27));
+    btOk->setDefault(true);
+    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(25, 25, infmsg::kPictureSize, infmsg::kPictureSize);
+    infmsg::DragWindowBy(Image1);
+
+    btCancel = MakeButton(this, QStringLiteral("Отмена"), 405, 185, infmsg::kCancelSign);
+    btCancel->hide();
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    btCopyText = MakeButton(this, QStringLiteral("Скопировать текст в буфер"), 16, 169, infmsg::kTick);
+    btCopyText->setIcon(QIcon());
+    btCopyText->hide();
+    connect(btCopyText, &QPushButton::clicked, this, &TInfMessageForm::btCopyTextClick);
+
+    AutoCloseTimer = new QTimer(this);
+    AutoCloseTimer->setInterval(3000);
+    connect(AutoCloseTimer, &QTimer::timeout, this, &TInfMessageForm::AutoCloseTimerTimer);
+
+    Label1 = new TvokHTMLLabel(this);
+    Label1->move(113, 14);
+    Label1->setFixedWidth(kLabelWidth);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setWordWrap(true);
+    Label1->setFont(TahomaPx(21));
+
+    SetDlgType(TMsgDlgType::mtInformation);
+}
+
+std::string TInfMessageForm::CutText(const std::string& text, bool& cut) {
+    size_t from = 0;
+    for (int breaks = 0; breaks < kMaxBreaks; ++breaks) {
+        const size_t at = text.find("\r\n", from);
+        if (at == std::string::npos) {
+            cut = false;
+            return text;
+        }
+        from = at + 1; // the rest begins with the LF
+    }
+    cut = true;
+    return text.substr(0, from) + "...";
+}
+
+void TInfMessageForm::SetText(const std::string& Value) {
+    FText = Value;
+    bool cut = false;
+    FShown = CutText(Value, cut);
+    btCopyText->setVisible(cut);
+    Label1->setText(AsHtml(FShown));
+}
+
+void TInfMessageForm::SetColor(uint32_t Value) {
+    QPalette p = Label1->palette();
+    p.setColor(QPalette::WindowText, infmsg::FromTColor(Value));
+    Label1->setPalette(p);
+}
+
+void TInfMessageForm::SetDlgType(TMsgDlgType Value) {
+    FPicture = infmsg::PictureIndex(Value);
+    if (FPicture < 0) {
+        // The text takes the picture's place; asked for the window's width
+        // less 20, it keeps its fixed width.
+        Image1->hide();
+        Label1->move(Image1->x(), Label1->y());
+        return;
+    }
+    Image1->setPixmap(infmsg::KindPicture(FPicture));
+    Image1->show();
+}
+
+void TInfMessageForm::FormLayout() {
+    Label1->setFixedHeight(Label1->heightForWidth(Label1->width()));
+    if (btCancel->isHidden())
+        btOk->move(Label1->x() + (Label1->width() - btOk->width()) / 2, btOk->y());
+    const int height = Label1->y() + Label1->height() + btOk->height() + 72;
+    setFixedSize(kClientWidth, height);
+    for (TvokButton* b : {btOk, btCancel, btCopyText})
+        b->move(b->x(), height - kButtonsFromBottom);
+}
+
+void TInfMessageForm::showEvent(QShowEvent* event) {
+    FormLayout();
+    QDialog::showEvent(event);
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TInfMessageForm::btCopyTextClick() { QApplication::clipboard()->setText(QString::fromStdString(FText)); }
+
+void TInfMessageForm::AutoCloseTimerTimer() {
+    AutoCloseTimer->stop();
+    done(QDialog::Accepted);
+}

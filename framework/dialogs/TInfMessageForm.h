@@ -1,0 +1,61 @@
+#pragma once
+// The message window: a text of at most ten lines beside the picture of the
+// message kind, "Ок", and for a longer text a button that copies the whole
+// text to the clipboard. Made for one message by ShowInfMessage, shown
+// modally and freed. Main thread only.
+#include "framework/log/FuncsMsg.h"
+
+#include <QDialog>
+#include <cstdint>
+#include <string>
+
+class QLabel;
+class QTimer;
+class TvokButton;
+class TvokHTMLLabel;
+
+class TInfMessageForm : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 608;
+    static constexpr int kLabelWidth = 487;
+    // At most this many line breaks are shown.
+    static constexpr int kMaxBreaks = 10;
+
+    explicit TInfMessageForm(QWidget* parent = nullptr);
+
+    TvokButton* btOk;
+    QLabel* Image1;
+    TvokButton* btCancel;
+    TvokButton* btCopyText;
+    // Closes the window after 3 s once switched on; nothing here switches it on.
+    QTimer* AutoCloseTimer;
+    TvokHTMLLabel* Label1;
+
+    // Keeps the whole text and shows it up to the tenth CR LF, then "...".
+    void SetText(const std::string& Value);
+    void SetColor(uint32_t Value);
+    void SetDlgType(TMsgDlgType Value);
+
+    const std::string& Text() const { return FText; }
+    // What the label shows, before line breaks become Qt's.
+    const std::string& ShownText() const { return FShown; }
+    // The picture of the message kind; -1 while hidden.
+    int PictureIndex() const { return FPicture; }
+    // The text as shown for a message text: whole with fewer than ten CR LF
+    // breaks, else up to the CR of the tenth and "...".
+    static std::string CutText(const std::string& text, bool& cut);
+
+    // Sizes the window to its text; run when it is shown.
+    void FormLayout();
+    void btCopyTextClick();
+    void AutoCloseTimerTimer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::string FText;
+    std::string FShown;
+    int FPicture = 2;
+};

@@ -1,0 +1,148 @@
+// The main window over a private Firebird 3 server run as a service of a
+// temporary machine, on a copy of the fixture database: what it shows of the
+// source, the choice of the target version, and a run followed to its end.
+#include "converter/SystemClientFiles.h"
+#include "framework/controls/VokValue.h"
+#include "framework/dialogs/TLoadingFrame.h"
+#include "tests/converter/ui/MainWindowFixture.h"
+#include "tests/support/FbKits.h"
+#include "tests/support/FixtureDatabase.h"
+#include "tests/support/InstalledFbService.h"
+#include "tests/support/KitDownloadServer.h"
+
+#include <filesystem>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+class MainWindowOnAServer : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        // Whatever a run fetches comes from the loopback server of the built kits.
+        kits_ = std::make_unique<KitDownloadServer>(root_.path());
+        fb_ = std::make_unique<InstalledFbService>("Firebird_3_x64");
+        CopyKit("firebird_3_client", Root() + "Tovan/Firebird");
+        source_ = MakeFixtureDatabase(Root() + "data");
+        fs::create_directories(fbkit::SystemFolder());
+        WriteList(Base("sklad", source_, "127.0.0.1/" + std::to_string(fb_->port()), "WasLast=\"1\""));
+        TParam& p = MakeParam();
+        p.rFirebirdList->IsMsAdmin = true;
+        p.rFirebirdList->InstallFirstPort = std::to_string(FreeTcpPort());
+        for (const auto& item : p.rFirebirdList->Items)
+            item->Pause = [](std::chrono::milliseconds) {};
+        p.rDBWork->Pause = [](std::chrono::milliseconds) {};
+    }
+    void TearDown() override {
+        form_.reset();
+        param_.reset();
+        fb_.reset();
+        kits_.reset();
+        MainWindowTest::TearDown();
+    }
+
+    std::unique_ptr<KitDownloadServer> kits_;
+    std::unique_ptr<InstalledFbService> fb_;
+    std::string source_;
+};
+
+} // namespace
+
+TEST_F(MainWindowOnAServer, ShowsTheSourceAndKeepsTheTargetAtOrAboveItsVersion) {
+    TFormDBConvertor& form = Open();
+    TParam& p = *rcParam;
+    ASSERT_TRUE(p.rDBWork->IsConnected()) << Memo();
+    EXPECT_TRUE(form.EditDBWorkFBVer->text().startsWith("3.0.")) << form.EditDBWorkFBVer->text().toStdString();
+    EXPECT_EQ(form.EditDBWorkCharSet->text(), "WIN1251");
+    EXPECT_EQ(form.EditDBWorkFileSize->text(), QString::number(fs::file_size(source_) / 1048576) + " M");
+    EXPECT_EQ(form.EditDBWorkDriveFreeSpace->text(), QString::number(p.rDBWork->DriveFreeSpace / 1048576) + " M");
+    EXPECT_GT(p.rDBWork->DriveFreeSpace, 0);
+    EXPECT_EQ(form.LabelDBWorkStatus->text().toStdString(),
+              vok::WithLineBreaks(p.rDBWork->StatusToStr()).toStdString());
+    EXPECT_EQ(form.EditDBWorkPort->text().toStdString(), std::to_string(fb_->port()));
+
+    // The source's own version is chosen: an optimisation, available.
+    EXPECT_EQ(form.rgDBBackupFBVerNum->ItemIndex(), 1);
+    EXPECT_EQ(p.rDBFix->FBVerNum, "3");
+    EXPECT_TRUE(form.btDoBackupRestory->isEnabled()) << Status();
+    EXPECT_EQ(form.btDoBackupRestory->text(), "Оптимизация БД (B/R)");
+    EXPECT_EQ(Status(), "Доступна \"Оптимизация БД (B/R)\"");
+    GrabToPng(&form, "main_window");
+
+    // Below the source's version is not offered: the choice moves back.
+    VersionButton(0)->click();
+    EXPECT_EQ(form.rgDBBackupFBVerNum->ItemIndex(), 1);
+    EXPECT_EQ(p.rDBFix->FBVerNum, "3");
+
+    // Firebird 4: a conversion; answered No, nothing happens.
+    VersionButton(2)->click();
+    EXPECT_EQ(p.rDBFix->FBVerNum, "4");
+    EXPECT_EQ(form.btDoBackupRestory->text(), "Конвертация БД");
+    form.btDoBackupRestory->click();
+    VersionButton(1)->click();
+    form.btDoBackupRestory->click();
+    EXPECT_EQ(questions_,
+              (std::vector<std::string>{
+                  "Внимание: Выполнить конвертацию БД для работы под Firebird 4 ?\nОперация может занимать много "
+                  "времени - в некоторых случаях больше часа. ",
+                  "Внимание: Выполнить оптимизацию БД ?\nОперация может занимать много времени - в некоторых "
+                  "случаях больше часа. "}));
+    EXPECT_EQ(form.rDBConvertor->iStatus_id, TDBConvertor::kCreated);
+    EXPECT_FALSE(form.rDBConvertor->IsWorkerRunning());
+    EXPECT_TRUE(fs::exists(source_));
+    EXPECT_TRUE(form.btDoBackupRestory->isEnabled());
+}
+
+// The window follows a run through its callback: busy while the steps go on
+// (the loading frame over it, nothing to change, closing refused), and at the
+// end the step lines, the end message and the summary in the log, the run
+// button off for good.
+TEST_F(MainWindowOnAServer, FollowsARunToItsEnd) {
+    TFormDBConvertor& form = Open();
+    ASSERT_TRUE(form.btDoBackupRestory->isEnabled()) << Status();
+    answer_ = QMessageBox::Yes;
+    form.btDoBackupRestory->click();
+    ASSERT_EQ(questions_.size(), 1u);
+
+    bool sawFrame = false;
+    bool closeRefused = false;
+    bool inputsOff = false;
+    std::string busyStatus;
+    ASSERT_TRUE(ServeUntil([&] { return !form.rDBConvertor->IsWorkerRunning(); },
+                           [&] {
+                               if (sawFrame || form.findChild<TLoadingFrame*>() == nullptr)
+                                   return;
+                               sawFrame = true;
+                               busyStatus = Status();
+                               inputsOff = form.EditDBWorkFile->isReadOnly() && !form.EditDBWorkPort->isEnabled() &&
+                                           !form.rgDBBackupFBVerNum->isEnabled() &&
+                                           !form.btDoBackupRestory->isEnabled() &&
+                                           !form.actFormFirebird->isEnabled() && !form.ActDBReopen->isEnabled();
+                               form.close();
+                               closeRefused = form.isVisible();
+                           }));
+    EXPECT_TRUE(sawFrame);
+    EXPECT_EQ(busyStatus, "Идет выполнение операции ...");
+    EXPECT_TRUE(inputsOff);
+    EXPECT_TRUE(closeRefused);
+
+    TDBConvertor& c = *form.rDBConvertor;
+    const std::string op = c.cOperName();
+    const bool finished = c.iStatus_id == TDBConvertor::kFinished;
+    EXPECT_EQ(Status(), op + (finished ? " успешно завершена" : " завершена с ошибкой"));
+    EXPECT_FALSE(form.btDoBackupRestory->isEnabled());
+    const std::string memo = Memo();
+    for (const std::string& line : {std::string("1. Проверка версии и установка Firebird"),
+                                    std::string("7. Восстановление БД \"Исходная\""),
+                                    op + (c.lError ? " завершена с ошибкой" : " успешно завершена")})
+        EXPECT_NE(memo.find(line), std::string::npos) << line << "\n" << memo;
+
+    // One run per start: reloading does not make another possible.
+    form.itDBReopen->trigger();
+    EXPECT_FALSE(form.btDoBackupRestory->isEnabled());
+    EXPECT_TRUE(form.ActFormClose->isEnabled());
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+}

@@ -1,0 +1,142 @@
+// The main window over a test machine without a server: what it shows of a
+// source it cannot reach, the port and file fields, and its opening.
+#include "converter/ui/HelpLink.h"
+#include "framework/controls/VokValue.h"
+#include "tests/converter/ui/MainWindowFixture.h"
+
+#include <QDialog>
+
+namespace {
+
+class MainWindowNoServer : public MainWindowTest {
+protected:
+    std::string File(const std::string& name) const { return Root() + "data/" + name; }
+    TParam& Start() {
+        WriteList(Base("sklad", File("base.fdb"), "127.0.0.1/3051", "WasLast=\"1\""));
+        return MakeParam();
+    }
+    static std::string Shown(const std::string& text) { return vok::WithLineBreaks(text).toStdString(); }
+};
+
+} // namespace
+
+TEST_F(MainWindowNoServer, ASourceItCannotReachCannotBeConverted) {
+    TParam& p = Start();
+    TFormDBConvertor& form = Open();
+    EXPECT_TRUE(form.windowTitle().startsWith("Конвертор базы данных   Версия: "));
+    EXPECT_EQ(form.LabelWork->text(), "\"Исходная\" база данных");
+    EXPECT_EQ(form.EditDBWorkFile->text().toStdString(), File("base.fdb"));
+    EXPECT_EQ(form.EditDBWorkPort->text(), "3051");
+    EXPECT_EQ(form.LabelDBWorkStatus->text().toStdString(), Shown(p.rDBWork->StatusToStr()));
+    EXPECT_EQ(form.EditDBWorkFileSize->text(), "0 M"); // markers, not sizes
+    EXPECT_EQ(Loads(), 1u);
+
+    // No connection: no version is chosen, and the new database gets "1".
+    EXPECT_EQ(form.rgDBBackupFBVerNum->ItemIndex(), -1);
+    EXPECT_EQ(p.rDBFix->FBVerNum, "1");
+    VersionButton(2)->click();
+    EXPECT_EQ(form.rgDBBackupFBVerNum->ItemIndex(), -1);
+    EXPECT_EQ(p.rDBFix->FBVerNum, "1");
+
+    EXPECT_FALSE(form.btDoBackupRestory->isEnabled());
+    EXPECT_EQ(form.btDoBackupRestory->text().toStdString(), form.rDBConvertor->cOperName());
+    EXPECT_EQ(form.btDoBackupRestory->toolTip(), "Выполнение операции Backup/Restory");
+    EXPECT_NE(Status().find("Нет подключения к БД \"Исходная\". "), std::string::npos) << Status();
+    EXPECT_NE(Memo().find("Подключениe к БД \"Исходная\""), std::string::npos);
+    EXPECT_NE(Memo().find("Нет подключения к БД \"Исходная\". "), std::string::npos);
+
+    // The reasons follow the state at each reload.
+    for (bool admin : {false, true}) {
+        p.rFirebirdList->IsMsAdmin = admin;
+        form.itDBReopen->trigger();
+        EXPECT_EQ(Status().find("Нет прав администратора. ") != std::string::npos, !admin) << Status();
+        EXPECT_FALSE(form.btDoBackupRestory->isEnabled());
+    }
+    EXPECT_TRUE(form.ActFormClose->isEnabled());
+    EXPECT_TRUE(form.actFormFirebird->isEnabled());
+    testsupport::GrabToPng(&form, "main_window_no_source");
+
+    // Help: the window's page in the desktop's browser; none there is only logged.
+    form.ButtonHelp->click();
+    EXPECT_EQ(urls_, std::vector<std::string>{help::PageUrl("dba_TFormDBConvertor")});
+    browser_ = false;
+    form.ButtonHelp->click();
+    EXPECT_TRUE(Logged("Warning: TFormDBConvertor.ActHelpExecute: Не удалось открыть страницу помощи " +
+                       help::PageUrl("dba_TFormDBConvertor")));
+}
+
+// Every key stores the port; the source is looked up and reloaded only once
+// the port has four digits. Nothing but digits goes in.
+TEST_F(MainWindowNoServer, ThePortIsStoredAtEachKeyAndReloadedAtFourDigits) {
+    TParam& p = Start();
+    TFormDBConvertor& form = Open();
+    form.EditDBWorkPort->end(false);
+    for (const char* left : {"305", "30", "3", ""}) {
+        testsupport::PressKey(form.EditDBWorkPort, Qt::Key_Backspace);
+        EXPECT_EQ(p.DBWorkPort, left);
+        EXPECT_EQ(p.rDBWork->Port, left);
+    }
+    testsupport::TypeText(form.EditDBWorkPort, "30x5:2/");
+    EXPECT_EQ(form.EditDBWorkPort->text(), "3052");
+    EXPECT_EQ(Loads(), 2u);
+    EXPECT_EQ(p.rDBWork->Port, "3052");
+    EXPECT_EQ(p.DBWorkPort, "3052");
+    EXPECT_EQ(p.rDBWork->Firebird, nullptr); // no service runs on it
+    testsupport::TypeText(form.EditDBWorkPort, "0");
+    EXPECT_EQ(p.rDBWork->Port, "30520");
+    EXPECT_EQ(Loads(), 2u);
+}
+
+// A chosen file is taken at once; a typed one when typing ends. A name
+// without extension gets ".fdb".
+TEST_F(MainWindowNoServer, AFileIsTakenWhenChosenOrWhenTypingEnds) {
+    TParam& p = Start();
+    TFormDBConvertor& form = Open();
+    ModalHooks::SetFileNameAnswerer([&](const QString&, const QString& current) -> std::optional<QString> {
+        EXPECT_EQ(current.toStdString(), File("base.fdb")); // the dialog starts at the source
+        return QString::fromStdString(File("other"));
+    });
+    form.EditDBWorkFile->Browse();
+    EXPECT_EQ(p.rDBWork->DBFile, File("other.fdb"));
+    EXPECT_EQ(form.EditDBWorkFile->text().toStdString(), File("other.fdb"));
+    EXPECT_EQ(Loads(), 2u);
+
+    for (const auto& [typed, taken] : {std::pair{File("third.gdb"), File("third.gdb")},
+                                       std::pair{File("fourth"), File("fourth.fdb")}}) {
+        const size_t loads = Loads();
+        form.EditDBWorkFile->selectAll();
+        testsupport::TypeText(form.EditDBWorkFile, QString::fromStdString(typed));
+        EXPECT_EQ(form.EditDBWorkFile->text().toStdString(), typed);
+        EXPECT_EQ(Loads(), loads);
+        testsupport::PressKey(form.EditDBWorkFile, Qt::Key_Return);
+        EXPECT_EQ(p.rDBWork->DBFile, taken);
+        EXPECT_EQ(form.EditDBWorkFile->text().toStdString(), taken);
+        EXPECT_EQ(Loads(), loads + 1);
+    }
+}
+
+TEST_F(MainWindowNoServer, FormOpenPreparesShowsAndFreesTheWindow) {
+    Start();
+    int shown = 0;
+    ModalHooks::SetDialogRunner([&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormDBConvertor*>(&dialog);
+        EXPECT_NE(form, nullptr);
+        if (form != nullptr) {
+            ++shown;
+            EXPECT_NE(form->rDBConvertor, nullptr);
+            EXPECT_TRUE(form->windowTitle().contains("   Версия: "));
+            EXPECT_FALSE(form->MemoLog->toPlainText().isEmpty());
+        }
+        return static_cast<int>(QDialog::Rejected);
+    });
+    TFormDBConvertor::FormOpen();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Loads(), 1u);
+
+    // A window that cannot be prepared is reported, and nothing is shown.
+    param_.reset();
+    TFormDBConvertor::FormOpen();
+    ModalHooks::SetDialogRunner({});
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(LoggedText("Info: ShowInfMessage: Ошибка загрузки формы\r\nTFormDBConvertor\r\nнет параметров программы"));
+}

@@ -1,0 +1,225 @@
+// The message windows: the text cut to ten lines, the picture of the kind,
+// the fold-out details, and the routing of ShowInfMessage and
+// ShowInfMessageDetail once the windows are their handler.
+#include "framework/controls/TvokButton.h"
+#include "framework/controls/TvokLabel.h"
+#include "framework/controls/TvokMemo.h"
+#include "framework/dialogs/InfMessageWindows.h"
+#include "framework/dialogs/ModalHooks.h"
+#include "framework/dialogs/TInfMessageDetailForm.h"
+#include "framework/dialogs/TInfMessageForm.h"
+#include "framework/system/T_Appl.h"
+#include "tests/support/gui/GuiHelpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::string Lines(int breaks, const std::string& tail = "") {
+    std::string s;
+    for (int i = 1; i <= breaks; ++i)
+        s += "строка " + std::to_string(i) + "\r\n";
+    return s + tail;
+}
+
+struct CutCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+    bool copyButton;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class MessageText : public testing::TestWithParam<CutCase> {};
+
+} // namespace
+
+TEST_P(MessageText, ShownUpToTheTenthBreak) {
+    TInfMessageForm form;
+    form.SetText(GetParam().text);
+    EXPECT_EQ(form.ShownText(), GetParam().shown);
+    EXPECT_EQ(form.Text(), GetParam().text);
+    EXPECT_EQ(!form.btCopyText->isHidden(), GetParam().copyButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageText,
+    testing::Values(CutCase{"Empty", "", "", false}, CutCase{"NineBreaks", Lines(9, "конец"), Lines(9, "конец"), false},
+                    // The shown text ends right after the CR of the tenth break.
+                    CutCase{"TenBreaks", Lines(10, "хвост"), Lines(9) + "строка 10\r...", true},
+                    CutCase{"TenBreaksAndNothingAfter", Lines(10), Lines(9) + "строка 10\r...", true},
+                    CutCase{"Twelve", Lines(12), Lines(9) + "строка 10\r...", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InfMessageForm, CopyButtonCopiesTheWholeText) {
+    TInfMessageForm form;
+    form.SetText(Lines(14, "последняя"));
+    form.btCopyText->click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Lines(14, "последняя"));
+}
+
+TEST(InfMessageForm, PictureOfTheKind) {
+    const struct {
+        TMsgDlgType kind;
+        int picture;
+    } cases[] = {{TMsgDlgType::mtWarning, 0},
+                 {TMsgDlgType::mtConfirmation, 1},
+                 {TMsgDlgType::mtInformation, 2},
+                 {TMsgDlgType::mtError, 3}};
+    for (const auto& c : cases) {
+        TInfMessageForm form;
+        form.SetDlgType(c.kind);
+        EXPECT_EQ(form.PictureIndex(), c.picture);
+        EXPECT_FALSE(form.Image1->isHidden());
+        EXPECT_FALSE(form.Image1->pixmap().isNull());
+    }
+    // A custom message: no picture, the text in its place, its width kept.
+    TInfMessageForm form;
+    form.SetDlgType(TMsgDlgType::mtCustom);
+    EXPECT_TRUE(form.Image1->isHidden());
+    EXPECT_EQ(form.Label1->x(), form.Image1->x());
+    EXPECT_EQ(form.Label1->width(), TInfMessageForm::kLabelWidth);
+}
+
+TEST(InfMessageForm, OkSitsCentredUnderTheTextAndTheWindowFitsIt) {
+    TInfMessageForm form;
+    form.SetText(Lines(3, "текст"));
+    form.show();
+    EXPECT_EQ(form.btOk->x(), form.Label1->x() + (form.Label1->width() - form.btOk->width()) / 2);
+    EXPECT_EQ(form.height(), form.Label1->y() + form.Label1->height() + form.btOk->height() + 72);
+    EXPECT_LE(form.Label1->y() + form.Label1->height(), form.btOk->y());
+    EXPECT_EQ(form.btOk->y() + form.btOk->height(), form.height() - 12);
+    form.close();
+}
+
+TEST(InfMessageDetailForm, FoldingTwiceGivesTheSameWindow) {
+    TInfMessageDetailForm form;
+    form.SetText("Не удалось открыть страницу");
+    form.SetTextDetail("Подробности\r\nвторая строка");
+    form.show();
+    const int folded = form.height();
+    EXPECT_TRUE(form.mmInfo->isHidden());
+    EXPECT_EQ(form.btInfo->text(), "Подробнее ↓");
+    EXPECT_EQ(form.btOk->y(), form.lbInfo->y() + form.lbInfo->height() + 15);
+
+    form.btInfo->click();
+    EXPECT_FALSE(form.mmInfo->isHidden());
+    EXPECT_EQ(form.btInfo->text(), "Подробнее ↑");
+    EXPECT_EQ(form.mmInfo->GetVokVal().toString(), "Подробности\r\nвторая строка");
+    EXPECT_EQ(form.btOk->y(), form.mmInfo->y() + form.mmInfo->height() + 15);
+    EXPECT_EQ(form.height(), folded + form.mmInfo->height() + 15);
+    form.btInfo->click();
+    form.btInfo->click();
+    form.btInfo->click();
+    EXPECT_EQ(form.height(), folded);
+    EXPECT_EQ(form.btInfo->text(), "Подробнее ↓");
+    // Escape folds too; it does not close the window.
+    testsupport::PressKey(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.mmInfo->isHidden());
+    EXPECT_TRUE(form.isVisible());
+    testsupport::GrabToPng(&form, "message_detail");
+    form.close();
+}
+
+TEST(InfMessageDetailForm, ButtonsAndTheCustomKind) {
+    TInfMessageDetailForm form;
+    form.SetText("Текст");
+    form.show();
+    EXPECT_EQ(form.btOk->x(), 230);
+    EXPECT_EQ(form.PictureIndex(), 0); // a warning until told otherwise
+    form.SetModalResult(true);
+    form.FormLayout();
+    EXPECT_EQ(form.btOk->x(), 5);
+    EXPECT_EQ(form.btCancel->x(), 230);
+    EXPECT_EQ(form.btCancel->y(), form.btOk->y());
+    EXPECT_EQ(form.btInfo->y(), form.btOk->y());
+
+    form.SetDlgType(TMsgDlgType::mtCustom);
+    EXPECT_TRUE(form.Image1->isHidden());
+    EXPECT_EQ(form.lbInfo->x(), form.Image1->x());
+    EXPECT_EQ(form.lbInfo->width(), TInfMessageDetailForm::kClientWidth - 20);
+    form.close();
+}
+
+namespace {
+
+// The windows registered as the handler; each window a message makes is
+// looked at in place of its modal loop.
+class MessageWindows : public testing::Test {
+protected:
+    void SetUp() override {
+        T_Appl::SetApplicationTitle("Тован Конвертор БД");
+        InstallInfMessageWindows();
+        ModalHooks::SetDialogRunner([this](QDialog& dialog) {
+            onMainThread.push_back(QThread::currentThread() == QApplication::instance()->thread());
+            if (auto* f = qobject_cast<TInfMessageForm*>(&dialog)) {
+                shown.push_back("message: " + f->Text());
+                picture = f->PictureIndex();
+            } else if (auto* d = qobject_cast<TInfMessageDetailForm*>(&dialog)) {
+                shown.push_back("detail: " + d->lbInfo->text().toStdString() + " | " +
+                                d->mmInfo->GetVokVal().toString());
+            }
+            captions.push_back(dialog.windowTitle().toStdString());
+            return static_cast<int>(QDialog::Accepted);
+        });
+    }
+    void TearDown() override {
+        ModalHooks::SetDialogRunner({});
+        SetInfMessageHandler({});
+    }
+
+    std::vector<std::string> shown;
+    std::vector<std::string> captions;
+    std::vector<bool> onMainThread;
+    int picture = -2;
+};
+
+} // namespace
+
+TEST_F(MessageWindows, EachCallShowsItsWindow) {
+    ShowInfMessage("Страница не загружена", TMsgDlgType::mtError, 0x0000FF);
+    EXPECT_EQ(picture, 3);
+    const std::string db = "violation of FOREIGN KEY constraint \"FK_1\" on table \"T\"";
+    ShowInfMessage(db); // letter case counts: no detail window
+    ShowInfMessage("Violation of FOREIGN KEY constraint \"FK_1\" on table \"T\"", TMsgDlgType::mtWarning);
+    ShowInfMessageDetail("A<br>B", "подробно");
+    ShowInfMessageDetail("A<BR>B", "");
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "message: Страница не загружена",
+                         "message: " + db,
+                         "detail: Выбранный элемент используется и удалить его нельзя. | Violation of FOREIGN KEY "
+                         "constraint \"FK_1\" on table \"T\"",
+                         "detail: A\n\nB | подробно", // "<br>" became LF CR
+                         "detail: A<BR>B | ",
+                     }));
+    EXPECT_EQ(captions, std::vector<std::string>(5, "Тован Конвертор БД"));
+}
+
+TEST_F(MessageWindows, AWorkerThreadsMessageIsShownOnTheMainThread) {
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    std::thread worker([&] {
+        ShowInfMessage("из потока");
+        done = true;
+        QMetaObject::invokeMethod(&loop, [&] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(20000, &loop, [&] {
+        ADD_FAILURE() << "the message never came";
+        loop.quit();
+    });
+    loop.exec();
+    worker.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(shown, std::vector<std::string>{"message: из потока"});
+    EXPECT_EQ(onMainThread, std::vector<bool>{true});
+}
