@@ -1,6 +1,9 @@
 #include "framework/dialogs/InfMessageParts.h"
 
+#include "framework/controls/TvokButton.h"
+
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QWidget>
@@ -47,6 +50,17 @@ QPixmap KindPicture(int index) {
     return QApplication::style()->standardIcon(pictures[index]).pixmap(kPictureSize, kPictureSize);
 }
 
+int ShowKindPicture(QLabel* image, TMsgDlgType kind) {
+    const int index = PictureIndex(kind);
+    if (index < 0) {
+        image->hide();
+        return index;
+    }
+    image->setPixmap(KindPicture(index));
+    image->show();
+    return index;
+}
+
 QIcon ButtonIcon(ButtonPicture picture) {
     switch (picture) {
     case kTick: return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
@@ -56,9 +70,25 @@ QIcon ButtonIcon(ButtonPicture picture) {
     return {};
 }
 
-QColor FromTColor(uint32_t colour) {
-    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                  static_cast<int>((colour >> 16) & 0xFF));
+TvokButton* MakeButton(QWidget* parent, const QString& text, QSize size, ButtonPicture picture) {
+    auto* b = new TvokButton(text, parent);
+    b->resize(size);
+    b->setIcon(ButtonIcon(picture));
+    b->setIconSize(QSize(32, 32));
+    return b;
+}
+
+QFont TahomaPx(int px) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(px);
+    return f;
+}
+
+void SetTextColour(QWidget* text, uint32_t colour) {
+    QPalette p = text->palette();
+    p.setColor(QPalette::WindowText, QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                                            static_cast<int>((colour >> 16) & 0xFF)));
+    text->setPalette(p);
 }
 
 void DragWindowBy(QWidget* widget) { widget->installEventFilter(new WindowDragger(widget)); }

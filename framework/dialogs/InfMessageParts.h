@@ -4,12 +4,15 @@
 // picture or text.
 #include "framework/log/FuncsMsg.h"
 
-#include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 #include <cstdint>
 
+class QLabel;
 class QWidget;
+class TvokButton;
 
 namespace infmsg {
 
@@ -18,12 +21,17 @@ inline constexpr int kPictureSize = 64;
 // The picture of a kind; -1 for a custom message, which shows none.
 int PictureIndex(TMsgDlgType kind);
 QPixmap KindPicture(int index);
+// Shows the kind's picture; a custom message hides it. The picture's index, -1 when hidden.
+int ShowKindPicture(QLabel* image, TMsgDlgType kind);
 
 enum ButtonPicture { kTick = 0, kCancelSign = 1, kInfoSign = 2 };
 QIcon ButtonIcon(ButtonPicture picture);
+TvokButton* MakeButton(QWidget* parent, const QString& text, QSize size, ButtonPicture picture);
 
-// A colour given as 0x00BBGGRR.
-QColor FromTColor(uint32_t colour);
+// The windows' font, "Tahoma", at a height in pixels.
+QFont TahomaPx(int px);
+// The text's colour, given as 0x00BBGGRR.
+void SetTextColour(QWidget* text, uint32_t colour);
 
 // A press of the left button on the widget starts moving its window.
 void DragWindowBy(QWidget* widget);

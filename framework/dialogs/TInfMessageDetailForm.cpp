@@ -16,18 +16,9 @@ constexpr int kGap = 15;
 const QString kInfoDown = QStringLiteral("Подробнее ↓");
 const QString kInfoUp = QStringLiteral("Подробнее ↑");
 
-QFont TahomaPx(int px) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(px);
-    return f;
-}
-
 TvokButton* MakeButton(QWidget* parent, const QString& text, int width, infmsg::ButtonPicture picture) {
-    auto* b = new TvokButton(text, parent);
-    b->resize(width, kButtonHeight);
-    b->setIcon(infmsg::ButtonIcon(picture));
-    b->setIconSize(QSize(32, 32));
-    b->setFont(TahomaPx(20));
+    TvokButton* b = infmsg::MakeButton(parent, text, QSize(width, kButtonHeight), picture);
+    b->setFont(infmsg::TahomaPx(20));
     return b;
 }
 
@@ -35,7 +26,7 @@ TvokButton* MakeButton(QWidget* parent, const QString& text, int width, infmsg::
 
 TInfMessageDetailForm::TInfMessageDetailForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Сообщение"));
-    setFont(TahomaPx(13));
+    setFont(infmsg::TahomaPx(13));
     resize(kClientWidth, 188);
 
     lbInfo = new TvokLabel(this);
@@ -43,7 +34,7 @@ TInfMessageDetailForm::TInfMessageDetailForm(QWidget* parent) : QDialog(parent) 
     lbInfo->setFixedWidth(kTextWidth);
     lbInfo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lbInfo->setWordWrap(true);
-    lbInfo->setFont(TahomaPx(21));
+    lbInfo->setFont(infmsg::TahomaPx(21));
     infmsg::DragWindowBy(lbInfo);
 
     btOk = MakeButton(this, QStringLiteral("Ок"), 220, infmsg::kTick);
@@ -75,24 +66,16 @@ void TInfMessageDetailForm::SetText(const std::string& Value) { lbInfo->setText(
 
 void TInfMessageDetailForm::SetTextDetail(const std::string& Value) { mmInfo->SetVokVal(Value); }
 
-void TInfMessageDetailForm::SetColot(uint32_t Value) {
-    QPalette p = lbInfo->palette();
-    p.setColor(QPalette::WindowText, infmsg::FromTColor(Value));
-    lbInfo->setPalette(p);
-}
+void TInfMessageDetailForm::SetColot(uint32_t Value) { infmsg::SetTextColour(lbInfo, Value); }
 
 void TInfMessageDetailForm::SetDlgType(TMsgDlgType Value) {
-    FPicture = infmsg::PictureIndex(Value);
+    FPicture = infmsg::ShowKindPicture(Image1, Value);
     if (FPicture < 0) {
         // Without its width limits the text spans the window less 20.
-        Image1->hide();
         lbInfo->setMinimumWidth(0);
         lbInfo->setMaximumWidth(QWIDGETSIZE_MAX);
         lbInfo->setGeometry(Image1->x(), lbInfo->y(), width() - 20, lbInfo->height());
-        return;
     }
-    Image1->setPixmap(infmsg::KindPicture(FPicture));
-    Image1->show();
 }
 
 void TInfMessageDetailForm::SetModalResult(bool Value) { btCancel->setVisible(Value); }

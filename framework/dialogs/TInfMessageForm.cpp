@@ -13,21 +13,12 @@
 
 namespace {
 
-constexpr int kButtonHeight = 57;
 // The buttons keep their distance to the bottom edge (221 - 152 at design).
 constexpr int kButtonsFromBottom = 69;
 
-QFont TahomaPx(int px) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(px);
-    return f;
-}
-
 TvokButton* MakeButton(QWidget* parent, const QString& text, int x, int width, infmsg::ButtonPicture picture) {
-    auto* b = new TvokButton(text, parent);
-    b->setGeometry(x, 152, width, kButtonHeight);
-    b->setIcon(infmsg::ButtonIcon(picture));
-    b->setIconSize(QSize(32, 32));
+    TvokButton* b = infmsg::MakeButton(parent, text, QSize(width, 57), picture);
+    b->move(x, 152);
     return b;
 }
 
@@ -43,12 +34,12 @@ QString AsHtml(const std::string& text) {
 
 TInfMessageForm::TInfMessageForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Сообщение"));
-    setFont(TahomaPx(13));
+    setFont(infmsg::TahomaPx(13));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kClientWidth, 221);
 
     btOk = MakeButton(this, QStringLiteral("Ок"), 202, 185, infmsg::kTick);
-    btOk->setFont(TahomaPx(27));
+    btOk->setFont(infmsg::TahomaPx(27));
     btOk->setDefault(true);
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -74,7 +65,7 @@ TInfMessageForm::TInfMessageForm(QWidget* parent) : QDialog(parent) {
     Label1->setFixedWidth(kLabelWidth);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setWordWrap(true);
-    Label1->setFont(TahomaPx(21));
+    Label1->setFont(infmsg::TahomaPx(21));
 
     SetDlgType(TMsgDlgType::mtInformation);
 }
@@ -101,23 +92,14 @@ void TInfMessageForm::SetText(const std::string& Value) {
     Label1->setText(AsHtml(FShown));
 }
 
-void TInfMessageForm::SetColor(uint32_t Value) {
-    QPalette p = Label1->palette();
-    p.setColor(QPalette::WindowText, infmsg::FromTColor(Value));
-    Label1->setPalette(p);
-}
+void TInfMessageForm::SetColor(uint32_t Value) { infmsg::SetTextColour(Label1, Value); }
 
 void TInfMessageForm::SetDlgType(TMsgDlgType Value) {
-    FPicture = infmsg::PictureIndex(Value);
-    if (FPicture < 0) {
-        // The text takes the picture's place; asked for the window's width
-        // less 20, it keeps its fixed width.
-        Image1->hide();
+    FPicture = infmsg::ShowKindPicture(Image1, Value);
+    // A custom message's text takes the picture's place; asked for the
+    // window's width less 20, it keeps its fixed width.
+    if (FPicture < 0)
         Label1->move(Image1->x(), Label1->y());
-        return;
-    }
-    Image1->setPixmap(infmsg::KindPicture(FPicture));
-    Image1->show();
 }
 
 void TInfMessageForm::FormLayout() {

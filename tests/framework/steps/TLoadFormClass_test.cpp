@@ -3,7 +3,9 @@
 #include "framework/steps/HeadlessMainThread.h"
 #include "tests/support/LogFixture.h"
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -152,8 +154,18 @@ TEST_F(StepRunnerThreads, FrameAndCallbackRunOnTheMainThreadWhileTheWorkerWaits)
 
 TEST_F(StepRunnerThreads, ExceptionOfTheWorkerBodyIsCaughtAndLogged) {
     TLoadFormClass runner(nullptr, nullptr, nullptr);
-    runner.StartWorker([] { throw std::runtime_error("escaped"); }, "P.Run");
+    std::atomic<bool> go{false};
+    runner.StartWorker(
+        [&] {
+            while (!go)
+                std::this_thread::yield();
+            throw std::runtime_error("escaped");
+        },
+        "P.Run");
+    EXPECT_TRUE(runner.IsWorkerRunning());
+    go = true;
     runner.JoinWorker();
+    EXPECT_FALSE(runner.IsWorkerRunning()); // also when the body threw
     const auto log = LogTail();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(log[0].ends_with("Error: P.Run: escaped")) << log[0];
