@@ -47,7 +47,7 @@ void TFormFirebird::FormOpen(QWidget* owner) {
         form.hide();
         form.ActFormInitExecute();
         form.setWindowState(form.windowState() | Qt::WindowMaximized);
-        form.exec();
+        ModalHooks::Exec(form);
         form.ActFormFreeExecute();
     } catch (const std::exception& e) {
         ShowInfMessage(std::string("Ошибка загрузки формы\r\nTFormFirebird\r\n") + e.what(), TMsgDlgType::mtError);

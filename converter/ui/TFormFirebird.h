@@ -176,6 +176,15 @@ private:
     // events every 100 ms until it ends; then refreshes the window.
     void RunAction(const QString& caption, bool processFirst, std::function<void()> work,
                    const char* actionName);
+    // The focused service's action: asked with the question and the display
+    // name, then work, a wait and the re-reading of the list in the worker.
+    void ServiceAction(const QString& question, const QString& caption, const char* actionName,
+                       const std::function<void(TFirebirdItem&)>& work);
+    // An installation of the chosen version, asked with the radio item's text.
+    void VersionAction(const QString& question, const QString& caption, bool processFirst, const char* actionName,
+                       const std::function<void(int)>& work);
+    // The product client of the version, fetched when missing (worker thread).
+    void FetchProductClient(int n);
     // The work's re-reading of the service list (worker thread).
     void ReloadServices();
     void Wait(std::chrono::milliseconds ms) const;

@@ -123,127 +123,99 @@ void TFormFirebird::ActRefreshExecute() {
     RunAction(QStringLiteral("Перезагрузка параметров формы"), false, [this] { ReloadServices(); }, "ActRefresh");
 }
 
-void TFormFirebird::ActFirebirdStartExecute() {
+void TFormFirebird::ServiceAction(const QString& question, const QString& caption, const char* actionName,
+                                  const std::function<void(TFirebirdItem&)>& work) {
     TFirebirdItem* item = FocusedItem();
-    if (item == nullptr || !Confirm(QStringLiteral("Запустить службу Firebird ") + Q(item->DisplayName) + " ?"))
+    if (item == nullptr || !Confirm(question + Q(item->DisplayName) + " ?"))
         return;
     RunAction(
-        QStringLiteral("Запуск службы Firebird"), true,
-        [this, item] {
-            item->ServiceStart();
+        caption, true,
+        [this, item, work] {
+            work(*item);
             Wait(kSettle);
             ReloadServices();
         },
-        "ActFirebirdStart");
+        actionName);
+}
+
+void TFormFirebird::VersionAction(const QString& question, const QString& caption, bool processFirst,
+                                  const char* actionName, const std::function<void(int)>& work) {
+    const int n = VersionOrMessage();
+    if (n == 0 || !Confirm(question + rgDBBackupFBVerNum->Items().value(n - 2) + " ?"))
+        return;
+    RunAction(caption, processFirst, [work, n] { work(n); }, actionName);
+}
+
+void TFormFirebird::ActFirebirdStartExecute() {
+    ServiceAction(QStringLiteral("Запустить службу Firebird "), QStringLiteral("Запуск службы Firebird"),
+                  "ActFirebirdStart", [](TFirebirdItem& item) { item.ServiceStart(); });
 }
 
 void TFormFirebird::ActFirebirdStopExecute() {
-    TFirebirdItem* item = FocusedItem();
-    if (item == nullptr || !Confirm(QStringLiteral("Остановить службу Firebird ") + Q(item->DisplayName) + " ?"))
-        return;
-    RunAction(
-        QStringLiteral("Остановка службы Firebird"), true,
-        [this, item] {
-            item->ServiceStop();
-            Wait(kSettle);
-            ReloadServices();
-        },
-        "ActFirebirdStop");
+    ServiceAction(QStringLiteral("Остановить службу Firebird "), QStringLiteral("Остановка службы Firebird"),
+                  "ActFirebirdStop", [](TFirebirdItem& item) { item.ServiceStop(); });
 }
 
 void TFormFirebird::ActFirebirdUninstallExecute() {
-    TFirebirdItem* item = FocusedItem();
-    if (item == nullptr ||
-        !Confirm(QStringLiteral("Выполнить деинсталляцию службы Firebird ") + Q(item->DisplayName) + " ?"))
-        return;
-    RunAction(
-        QStringLiteral("Деинсталляция службы Firebird"), true,
-        [this, item] {
-            // Refuses (logged) a service this tool did not install.
-            item->ServiceUninstall();
-            Wait(kSettle);
-            ReloadServices();
-        },
-        "ActFirebirdUninstall");
+    // Refuses (logged) a service this tool did not install.
+    ServiceAction(QStringLiteral("Выполнить деинсталляцию службы Firebird "),
+                  QStringLiteral("Деинсталляция службы Firebird"), "ActFirebirdUninstall",
+                  [](TFirebirdItem& item) { item.ServiceUninstall(); });
 }
 
 void TFormFirebird::ActSetFirebirdParamExecute() {
-    TFirebirdItem* item = FocusedItem();
-    if (item == nullptr ||
-        !Confirm(QStringLiteral("Выполнить установку параметров Firebird ") + Q(item->DisplayName) + " ?"))
-        return;
     const std::string port = EditFirebirdPort->text().toStdString();
     const std::string startType = ComboBoxServiceStartType->text().toStdString();
-    RunAction(
-        QStringLiteral("Установка параметров Firebird"), true,
-        [this, item, port, startType] {
-            const std::string name = item->ServiceName;
-            if (port != item->FirebirdPort) {
-                // A refused port (no number, a service that would not stop,
-                // firebird.conf missing) is told to the user afterwards.
-                if (!item->SetPort(port))
-                    applyError_ += item->MsgError + "\r\n";
-                item->LoadPropety();
-            }
-            if (startType != T_Service::ServiceStartTypeToStr(item->ServiceStartType) &&
-                !T_Service::ServiceStartTypeSet(name, T_Service::ServiceStartTypeByName(startType)))
-                applyError_ += "Не удалось изменить тип запуска службы " + name + "\r\n";
-            Wait(kSettle);
-            ReloadServices();
-        },
-        "ActSetFirebirdParam");
+    ServiceAction(QStringLiteral("Выполнить установку параметров Firebird "),
+                  QStringLiteral("Установка параметров Firebird"), "ActSetFirebirdParam",
+                  [this, port, startType](TFirebirdItem& item) {
+                      const std::string name = item.ServiceName;
+                      if (port != item.FirebirdPort) {
+                          // A refused port (no number, a service that would
+                          // not stop, firebird.conf missing) is told afterwards.
+                          if (!item.SetPort(port))
+                              applyError_ += item.MsgError + "\r\n";
+                          item.LoadPropety();
+                      }
+                      if (startType != T_Service::ServiceStartTypeToStr(item.ServiceStartType) &&
+                          !T_Service::ServiceStartTypeSet(name, T_Service::ServiceStartTypeByName(startType)))
+                          applyError_ += "Не удалось изменить тип запуска службы " + name + "\r\n";
+                  });
 }
 
 void TFormFirebird::ActFirebirdInstallExecute() {
-    const int n = VersionOrMessage();
-    if (n == 0 || !Confirm(QStringLiteral("Выполнить установку ") + rgDBBackupFBVerNum->Items().value(n - 2) + " ?"))
-        return;
-    RunAction(
-        QStringLiteral("Установка службы Firebird"), true,
-        [this, n] {
-            // Failures are logged where they happen; the refresh shows the outcome.
-            Step("ActFirebirdInstall", "ServiceInst", [&] { List().ServiceInst(n); });
-            Step("ActFirebirdInstall", "FBClientFile", [&] {
-                clientFileResult_ = TFirebirdClient::FBClientFile(std::to_string(n));
-                clientFileSet_ = true;
-            });
-            Wait(kSettle);
-            ReloadServices();
-        },
-        "ActFirebirdInstall");
+    VersionAction(QStringLiteral("Выполнить установку "), QStringLiteral("Установка службы Firebird"), true,
+                  "ActFirebirdInstall", [this](int n) {
+                      // Failures are logged where they happen; the refresh shows the outcome.
+                      Step("ActFirebirdInstall", "ServiceInst", [&] { List().ServiceInst(n); });
+                      Step("ActFirebirdInstall", "FBClientFile", [&] { FetchProductClient(n); });
+                      Wait(kSettle);
+                      ReloadServices();
+                  });
 }
 
 void TFormFirebird::actFBClientInstallExecute() {
-    const int n = VersionOrMessage();
-    if (n == 0 ||
-        !Confirm(QStringLiteral("Выполнить установку клиента ") + rgDBBackupFBVerNum->Items().value(n - 2) + " ?"))
-        return;
-    RunAction(
-        QStringLiteral("Установка клиента Firebird"), true,
-        [this, n] {
-            clientFileResult_ = TFirebirdClient::FBClientFile(std::to_string(n));
-            clientFileSet_ = true;
-        },
-        "actFBClientInstall");
+    VersionAction(QStringLiteral("Выполнить установку клиента "), QStringLiteral("Установка клиента Firebird"),
+                  true, "actFBClientInstall", [this](int n) { FetchProductClient(n); });
 }
 
 void TFormFirebird::ActFBSysClientInstallExecute() {
-    const int n = VersionOrMessage();
-    if (n == 0 || !Confirm(QStringLiteral("Выполнить установку системного клиента ") +
-                           rgDBBackupFBVerNum->Items().value(n - 2) + " ?"))
-        return;
-    RunAction(
-        QStringLiteral("Установка системных клиентов Firebird"), false,
-        [this, n] {
-            // The programs that hold the client library open go first; the
-            // results do not decide anything.
-            for (TDBSysInfo* role : FileRoles())
-                if (role != nullptr)
-                    Step("ActFBSysClientInstall", "ProcessTerminate", [&] { role->ProcessTerminate(); });
-            Step("ActFBSysClientInstall", "SystFBClientInst", [&] { List().SystFBClientInst(n, true); });
-            RestartStoppedServices();
-        },
-        "ActFBSysClientInstall");
+    VersionAction(QStringLiteral("Выполнить установку системного клиента "),
+                  QStringLiteral("Установка системных клиентов Firebird"), false, "ActFBSysClientInstall",
+                  [this](int n) {
+                      // The programs that hold the client library open go
+                      // first; the results do not decide anything.
+                      for (TDBSysInfo* role : FileRoles())
+                          if (role != nullptr)
+                              Step("ActFBSysClientInstall", "ProcessTerminate", [&] { role->ProcessTerminate(); });
+                      Step("ActFBSysClientInstall", "SystFBClientInst", [&] { List().SystFBClientInst(n, true); });
+                      RestartStoppedServices();
+                  });
+}
+
+void TFormFirebird::FetchProductClient(int n) {
+    clientFileResult_ = TFirebirdClient::FBClientFile(std::to_string(n));
+    clientFileSet_ = true;
 }
 
 void TFormFirebird::RestartStoppedServices() {

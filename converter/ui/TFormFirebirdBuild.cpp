@@ -108,6 +108,7 @@ void TFormFirebird::BuildTop(QBoxLayout* layout) {
     LabelGDS32Ver = new TvokLabel(system);
     LabelMsAdmin = new TvokLabel(QStringLiteral("Права администратора"), system);
     EditMsAdmin = CardEdit(system);
+    EditMsAdmin->setMinimumWidth(EditMsAdmin->fontMetrics().horizontalAdvance(QStringLiteral("Есть")) + 24);
     btFBSysClientInstall = new TvokButton(system);
     systemLayout->addWidget(LabelFBClientFile, 0, 0);
     systemLayout->addWidget(LabelFBClientVer, 0, 1);
@@ -116,7 +117,8 @@ void TFormFirebird::BuildTop(QBoxLayout* layout) {
     systemLayout->addWidget(LabelMsAdmin, 2, 0);
     systemLayout->addWidget(EditMsAdmin, 2, 1);
     systemLayout->addWidget(btFBSysClientInstall, 3, 0, 1, 2);
-    top->addWidget(system, 1);
+    // The system files' paths are the longest texts at the top.
+    top->addWidget(system, 2);
 }
 
 void TFormFirebird::BuildCard(QBoxLayout* layout) {

@@ -4,6 +4,7 @@
 #include "converter/SystemClientFiles.h"
 #include "framework/controls/VokValue.h"
 #include "framework/dialogs/TLoadingFrame.h"
+#include "converter/ui/TFormFirebird.h"
 #include "tests/converter/ui/MainWindowFixture.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FixtureDatabase.h"
@@ -145,4 +146,31 @@ TEST_F(MainWindowOnAServer, FollowsARunToItsEnd) {
     EXPECT_TRUE(form.ActFormClose->isEnabled());
     form.close();
     EXPECT_FALSE(form.isVisible());
+}
+
+// The Firebird window may read the service list again, which frees the items
+// the roles point at: afterwards the source is loaded anew and points at a
+// server of the list as it is now.
+TEST_F(MainWindowOnAServer, TheFirebirdSettingsLeaveTheSourceOnALiveServer) {
+    TFormDBConvertor& form = Open();
+    TParam& p = *rcParam;
+    ASSERT_NE(p.rDBWork->Firebird, nullptr);
+    int opened = 0;
+    ModalHooks::SetDialogRunner([&](QDialog& dialog) {
+        if (qobject_cast<TFormFirebird*>(&dialog) != nullptr) {
+            ++opened;
+            EXPECT_EQ(p.rDBWork->Firebird, nullptr);
+            p.rFirebirdList->LoadFirebirdServices(); // as its refresh does
+        }
+        return static_cast<int>(QDialog::Rejected);
+    });
+    const size_t loads = Loads();
+    form.itFormFirebird->trigger();
+    ModalHooks::SetDialogRunner({});
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Loads(), loads + 1);
+    ASSERT_NE(p.rDBWork->Firebird, nullptr);
+    EXPECT_EQ(p.rDBWork->Firebird, p.rFirebirdList->FindByFBNum(3));
+    EXPECT_TRUE(p.rDBWork->IsConnected());
+    EXPECT_TRUE(form.btDoBackupRestory->isEnabled()) << Status();
 }
