@@ -39,6 +39,7 @@ void InstallModalGuards() {
         ADD_FAILURE() << "unanswered file question: " << caption.toStdString();
         return std::nullopt;
     });
+    ModalHooks::SetDialogRunner({}); // a window's modal loop meets the guard of main()
 }
 
 std::string GrabToPng(QWidget* widget, const std::string& name) {
