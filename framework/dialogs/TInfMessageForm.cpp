@@ -35,7 +35,6 @@ QString AsHtml(const std::string& text) {
 TInfMessageForm::TInfMessageForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Сообщение"));
     setFont(infmsg::TahomaPx(13));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kClientWidth, 221);
 
     btOk = MakeButton(this, QStringLiteral("Ок"), 202, 185, infmsg::kTick);
