@@ -1,0 +1,120 @@
+#include "converter/ui/TFormFirebird.h"
+
+#include "converter/TFirebird.h"
+#include "converter/TParam.h"
+#include "converter/ui/HelpLink.h"
+#include "framework/controls/TVirtualSearchStringTree.h"
+#include "framework/controls/TvokComboBox.h"
+#include "framework/controls/TvokEdit.h"
+#include "framework/controls/TvokRadioGroup.h"
+#include "framework/dialogs/ModalHooks.h"
+#include "framework/dialogs/TLoadingFrame.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/log/FuncsMsg.h"
+#include "framework/system/T_Cmd.h"
+#include "framework/system/T_Service.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <stdexcept>
+
+TFormFirebird::TFormFirebird(QWidget* owner) : QDialog(owner) {
+    if (rcParam == nullptr || rcParam->rFirebirdList == nullptr)
+        throw std::runtime_error("Нет списка служб Firebird");
+    Pause = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
+    OpenUrl = [](const std::string& url) { return T_Cmd::RunExplorer(url, false); };
+    BuildForm();
+}
+
+TFormFirebird::~TFormFirebird() {
+    // An action's worker is joined before its action returns; this is the
+    // last guard should the window go while one runs.
+    if (worker_.joinable())
+        worker_.join();
+    frame_.reset();
+    // The children go after this object: none of them may call back into it.
+    VST->OnGetText = nullptr;
+    VST->selectionModel()->disconnect(this);
+    EditFirebirdPort->disconnect(this);
+    ComboBoxServiceStartType->disconnect(this);
+    rgDBBackupFBVerNum->disconnect(this);
+}
+
+void TFormFirebird::FormOpen(QWidget* owner) {
+    try {
+        TFormFirebird form(owner);
+        form.hide();
+        form.ActFormInitExecute();
+        form.setWindowState(form.windowState() | Qt::WindowMaximized);
+        form.exec();
+        form.ActFormFreeExecute();
+    } catch (const std::exception& e) {
+        ShowInfMessage(std::string("Ошибка загрузки формы\r\nTFormFirebird\r\n") + e.what(), TMsgDlgType::mtError);
+    }
+}
+
+TFirebird& TFormFirebird::List() const { return *rcParam->rFirebirdList; }
+
+int TFormFirebird::ChosenFBNum() const { return rgDBBackupFBVerNum->ItemIndex() + 2; }
+
+void TFormFirebird::ActFormInitExecute() {
+    cServiceName.clear();
+    ActSetFirebirdParam->setEnabled(false);
+    EditMsAdmin->SetVokVal(List().IsMsAdmin ? "Есть" : "Нет");
+    SetupTree();
+    ComboBoxServiceStartType->SetItems(QString::fromStdString(T_Service::ServiceStartTypeList()).split(','));
+    ActFormResetExecute();
+}
+
+void TFormFirebird::ActFormResetExecute() {
+    ResetSystemClient();
+    FillTree();
+    ResetInstall();
+    ResetProductClient();
+}
+
+void TFormFirebird::ActFormCloseExecute() { close(); }
+
+void TFormFirebird::ActHelpExecute() {
+    // The help window with its embedded browser is not part of this build:
+    // the page opens in the desktop's browser.
+    const std::string url = help::PageUrl("dba_TFormFirebird");
+    if (!OpenUrl || !OpenUrl(url))
+        WriteLog("Warning: TFormFirebird.ActHelpExecute: Не удалось открыть страницу помощи " + url);
+}
+
+void TFormFirebird::rgDBBackupFBVerNumChange() {
+    if (Busy())
+        return;
+    try {
+        if (const TFirebirdItem* item = List().FindByFBNum(ChosenFBNum()))
+            cServiceName = item->ServiceName;
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Warning: TFormFirebird.rgDBBackupFBVerNumChange: ") + e.what());
+    }
+    ActFormResetExecute();
+}
+
+void TFormFirebird::reject() {
+    if (!Busy())
+        QDialog::reject();
+}
+
+void TFormFirebird::closeEvent(QCloseEvent* event) {
+    // An action runs to its end before the window may go.
+    if (Busy())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+namespace fFirebird {
+
+bool AskYesNo(const QString& cfText, QWidget* parent) {
+    ModalHooks::Question question{QMessageBox::Warning, QStringLiteral("Внимание"), cfText,
+                                  QMessageBox::Yes | QMessageBox::No};
+    return ModalHooks::Ask(parent != nullptr ? parent : QApplication::activeWindow(), question) == QMessageBox::Yes;
+}
+
+} // namespace fFirebird

@@ -1,0 +1,132 @@
+// The service card and the installation panels: what they show of the
+// focused item, the list and the disk, and which actions that enables.
+#include "converter/ui/TFormFirebird.h"
+
+#include "converter/FirebirdKit.h"
+#include "converter/SystemClientFiles.h"
+#include "converter/TFirebird.h"
+#include "converter/TFirebirdItem.h"
+#include "framework/controls/TVirtualSearchStringTree.h"
+#include "framework/controls/TvokComboBox.h"
+#include "framework/controls/TvokEdit.h"
+#include "framework/controls/TvokLabel.h"
+#include "framework/controls/TvokRadioGroup.h"
+#include "framework/system/T_Service.h"
+#include "framework/text/CaseFold.h"
+
+#include <QAction>
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void SetBold(QWidget* widget, bool bold) {
+    QFont font = widget->font();
+    if (font.bold() == bold)
+        return;
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+// The major digit of a version text; '0' for an empty one.
+char Major(const std::string& version) { return version.empty() ? '0' : version.front(); }
+
+} // namespace
+
+void TFormFirebird::VSTFocusChanged() {
+    const TFirebirdItem* item = FocusedItem();
+    if (item == nullptr)
+        return;
+    ShowCard(*item);
+    MarkChanges();
+}
+
+void TFormFirebird::ShowCard(const TFirebirdItem& item) {
+    EditServiceName->SetVokVal(item.ServiceName);
+    EditDisplayName->SetVokVal(item.DisplayName);
+    EditFileName->SetVokVal(item.FileName);
+    EditFirebirdInstance->SetVokVal(item.FirebirdInstance);
+    ComboBoxServiceStartType->SetVokVal(T_Service::ServiceStartTypeToStr(item.ServiceStartType));
+    EditServiceState->SetVokVal(T_Service::ServiceStateToStr(item.ServiceState));
+    EditFirebirdDir->SetVokVal(item.FirebirdDir);
+    EditFirebirdNum->SetVokVal(FBNumText(item).toStdString());
+    EditFirebirdVer->SetVokVal(item.FirebirdVer);
+    EditFirebirdPort->SetVokVal(item.FirebirdPort);
+    EditMsgError->SetVokVal(item.MsgError);
+    SetBold(ComboBoxServiceStartType, false);
+    SetBold(EditFirebirdPort, false);
+    ActSetFirebirdParam->setEnabled(false);
+
+    const bool disabled = item.ServiceStartType == TJclServiceStartType::sstDisabled;
+    ActFirebirdStart->setEnabled(!disabled && item.ServiceState == TJclServiceState::ssStopped);
+    ActFirebirdStop->setEnabled(!disabled && item.ServiceState == TJclServiceState::ssRunning);
+    // Only what this tool installed ("V3vok") may be removed.
+    ActFirebirdUninstall->setEnabled(text::UpperAscii(item.FirebirdInstance).find("VOK") != std::string::npos);
+    cServiceName = item.ServiceName;
+}
+
+void TFormFirebird::ClearCard() {
+    for (TvokEdit* edit : {EditServiceName, EditDisplayName, EditFileName, EditFirebirdInstance, EditServiceState,
+                           EditFirebirdDir, EditFirebirdNum, EditFirebirdVer, EditFirebirdPort, EditMsgError})
+        edit->SetVokVal(text::Variant::Null());
+    ComboBoxServiceStartType->SetVokVal(text::Variant::Null());
+    SetBold(ComboBoxServiceStartType, false);
+    SetBold(EditFirebirdPort, false);
+    for (QAction* action : {ActSetFirebirdParam, ActFirebirdStart, ActFirebirdStop, ActFirebirdUninstall})
+        action->setEnabled(false);
+}
+
+void TFormFirebird::MarkChanges() {
+    const TFirebirdItem* item = FocusedItem();
+    if (item == nullptr)
+        return;
+    const bool typeChanged =
+        ComboBoxServiceStartType->text() != Q(T_Service::ServiceStartTypeToStr(item->ServiceStartType));
+    const bool portChanged = EditFirebirdPort->text() != Q(item->FirebirdPort);
+    SetBold(ComboBoxServiceStartType, typeChanged);
+    SetBold(EditFirebirdPort, portChanged);
+    ActSetFirebirdParam->setEnabled(typeChanged || portChanged);
+}
+
+void TFormFirebird::EditFirebirdPortChange() { MarkChanges(); }
+
+void TFormFirebird::ComboBoxServiceStartTypeChange() { MarkChanges(); }
+
+void TFormFirebird::ResetSystemClient() {
+    const std::string folder = fbkit::SystemFolder();
+    const std::string client = folder + fbkit::kClientLibrary;
+    const std::string gds = folder + fbkit::kGdsLibrary;
+    const std::string clientVer = TFirebird::FBClientVers(client);
+    const std::string gdsVer = TFirebird::FBClientVers(gds);
+    LabelFBClientFile->setText(Q(client));
+    LabelFBClientVer->setText(Q(clientVer));
+    LabelGDS32File->setText(Q(gds));
+    LabelGDS32Ver->setText(Q(gdsVer));
+
+    const int n = ChosenFBNum();
+    const char wanted = static_cast<char>('0' + n);
+    ActFBSysClientInstall->setEnabled(n >= 2 && n <= 4 && !(Major(clientVer) == wanted && Major(gdsVer) == wanted));
+}
+
+void TFormFirebird::ResetInstall() {
+    TFirebird& list = List();
+    EditMsAdmin->SetVokVal(list.IsMsAdmin ? "Есть" : "Нет");
+    // Without the rights CanInstall is not asked, so its reason text stays.
+    const bool can = list.IsMsAdmin && rgDBBackupFBVerNum->ItemIndex() >= 0 &&
+                     list.CanInstall(std::to_string(ChosenFBNum()));
+    ActFirebirdInstall->setEnabled(can);
+    LabelStatus->setText(Q(list.Msg));
+}
+
+void TFormFirebird::ResetProductClient() {
+    const std::string file = List().FBClientFile(ChosenFBNum());
+    actFBClientInstall->setEnabled(file.empty());
+    if (file.empty()) {
+        lbFBClientFile->clear();
+        lbFBClientVer->setText(QStringLiteral("Требуется установка"));
+    } else {
+        lbFBClientFile->setText(Q(file));
+        lbFBClientVer->setText(QStringLiteral("Клиент версии ") + Q(TFirebird::FBClientVers(file)) +
+                               QStringLiteral(" уже установлен"));
+    }
+}

@@ -1,0 +1,145 @@
+// The service tree: one root node per item of the list, eight columns of the
+// item's values.
+#include "converter/ui/TFormFirebird.h"
+
+#include "converter/TFirebird.h"
+#include "converter/TFirebirdItem.h"
+#include "framework/controls/TVirtualSearchStringTree.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/system/T_Service.h"
+
+#include <QHeaderView>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// A node's one reference to its item; the list owns the item.
+struct TFirebirdNodeData : TVirtualNodeData {
+    explicit TFirebirdNodeData(TFirebirdItem* item) : Item(item) {}
+    TFirebirdItem* Item;
+};
+
+constexpr int kColumnCount = 8;
+constexpr int kNodeHeight = 24;
+constexpr int kHeaderHeight = 45;
+constexpr int kSearchTimeout = 1500;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+QString TFormFirebird::FBNumText(const TFirebirdItem& item) {
+    try {
+        return QString::number(item.FBNum());
+    } catch (const std::exception& e) {
+        WriteLog("Warning: TFormFirebird.FBNum: " + item.ServiceName + ": " + e.what());
+        return {};
+    }
+}
+
+TFirebirdItem* TFormFirebird::GetDataByNode(const TVirtualNode* pfNode) const {
+    if (pfNode == nullptr || pfNode->Parent == nullptr)
+        return nullptr;
+    const auto* data = dynamic_cast<const TFirebirdNodeData*>(pfNode->Data.get());
+    return data ? data->Item : nullptr;
+}
+
+TVirtualTreeColumnFooter* TFormFirebird::VSTHeader(int ifIndex, const QString& cfCaption, const QString& cfHint,
+                                                   Qt::Alignment rfAlignment, int ifWidth, int ifMinWidth,
+                                                   int ifMaxWidth) {
+    TVirtualTreeColumnsFooter& columns = VST->Header().Columns();
+    while (columns.Count() <= ifIndex)
+        columns.Add();
+    TVirtualTreeColumnFooter* column = columns.Items(ifIndex);
+    column->SetText(cfCaption);
+    column->SetAlignment(rfAlignment | Qt::AlignVCenter);
+    // The header view keeps one range for all columns.
+    VST->header()->setMinimumSectionSize(ifMinWidth);
+    VST->header()->setMaximumSectionSize(ifMaxWidth);
+    column->SetWidth(std::clamp(ifWidth, ifMinWidth, ifMaxWidth));
+    VST->header()->setSectionResizeMode(ifIndex, QHeaderView::Interactive);
+    // The window's columns have no hints; a hint is shown for the whole tree.
+    if (!cfHint.isEmpty())
+        VST->setToolTip(cfHint);
+    return column;
+}
+
+QString TFormFirebird::VSTGetText(const TVirtualNode& node, int column) const {
+    const TFirebirdItem* item = GetDataByNode(&node);
+    if (item == nullptr)
+        return {};
+    switch (column) {
+    case 0:
+        return Q(item->DisplayName);
+    case 1:
+        return Q(T_Service::ServiceStateToStr(item->ServiceState));
+    case 2:
+        return Q(T_Service::ServiceStartTypeToStr(item->ServiceStartType));
+    case 3:
+        return FBNumText(*item);
+    case 4:
+        return Q(item->FirebirdVer);
+    case 5:
+        return Q(item->FirebirdPort);
+    case 6:
+        return Q(item->FirebirdDir);
+    case 7:
+        return Q(item->MsgError);
+    default:
+        return {};
+    }
+}
+
+void TFormFirebird::SetupTree() {
+    VST->Clear();
+    VST->Header().Columns().Clear();
+    VST->Header().SetShowFooter(false);
+    VST->Header().SetFooterHeight(0);
+    VST->Header().SetVisible(true);
+    VST->header()->setMinimumHeight(kHeaderHeight);
+    VST->header()->setSectionsClickable(true);
+    VST->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    VST->setRootIsDecorated(false);
+    VST->setAlternatingRowColors(false);
+    VST->SetDefaultNodeHeight(kNodeHeight);
+    VST->SetIncrementalSearchTimeout(kSearchTimeout);
+    VST->OnGetText = [this](const TVirtualNode& node, int column) { return VSTGetText(node, column); };
+
+    struct Column {
+        const char* caption;
+        int width;
+    };
+    static const Column kColumns[kColumnCount] = {
+        {"Наименование службы", 250}, {"Статус службы", 120},  {"Тип запуска", 120},
+        {"Номер Firebird", 120},      {"Версия Firebird", 120}, {"Порт Firebird", 120},
+        {"Папка с файлами Firebird", 300}, {"Сообщение об ошибке", 200}};
+    for (int i = 0; i < kColumnCount; ++i)
+        VSTHeader(i, QString::fromUtf8(kColumns[i].caption), QString(), Qt::AlignLeft, kColumns[i].width, 0, 500);
+
+    connect(VST->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFormFirebird::VSTFocusChanged,
+            Qt::UniqueConnection);
+}
+
+void TFormFirebird::FillTree() {
+    VST->BeginUpdate();
+    VST->Clear();
+    TVirtualNode* focus = nullptr;
+    for (const auto& item : List().Items) {
+        TVirtualNode* node = VST->AddChild(nullptr);
+        node->Data = std::make_unique<TFirebirdNodeData>(item.get());
+        if (focus == nullptr && item->ServiceName == cServiceName)
+            focus = node;
+    }
+    VST->EndUpdate();
+    if (focus == nullptr)
+        focus = VST->GetFirstVisible();
+    if (focus != nullptr) {
+        VST->SetFocusedNode(focus);
+        VST->ScrollIntoView(focus);
+    } else {
+        ClearCard();
+    }
+}
+
+void TFormFirebird::EmptyTree() { VST->Clear(); }

@@ -1,0 +1,221 @@
+// The Firebird window over real Firebird servers of the built kits run as
+// services of a temporary machine: a port change moves the server, stop,
+// start and removal of the tool's own service, installation of a server whose
+// kit comes from the loopback download server, and the system client
+// installation, which stops the service attached to a database and starts it
+// again once the library is in place.
+#include "converter/FirebirdConf.h"
+#include "converter/FirebirdKit.h"
+#include "converter/SystemClientFiles.h"
+#include "converter/TFirebirdClient.h"
+#include "converter/TParam.h"
+#include "framework/controls/TvokEdit.h"
+#include "framework/controls/TvokLabel.h"
+#include "framework/controls/TvokRadioGroup.h"
+#include "framework/system/T_Service.h"
+#include "tests/converter/RoleFirebirdFixture.h"
+#include "tests/converter/ui/FormFirebirdFixture.h"
+#include "tests/support/FbKits.h"
+#include "tests/support/InstalledFbService.h"
+#include "tests/support/KitDownloadServer.h"
+
+#include <QAction>
+#include <filesystem>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+using S = TJclServiceState;
+
+namespace {
+
+class FormFirebirdServersTest : public FormFirebirdFixture<> {
+protected:
+    std::string Kits() const { return Root() + "opt/Firebird/"; }
+};
+
+} // namespace
+
+TEST_F(FormFirebirdServersTest, APortChangeThroughTheCardMovesTheRunningServer) {
+    InstalledFbService fb3("Firebird_3_x64");
+    MakeParam();
+    TFormFirebird& form = Open();
+    ASSERT_EQ(FocusedService(), "FirebirdServerV3vok");
+    ASSERT_EQ(form.EditFirebirdPort->text().toStdString(), std::to_string(fb3.port()));
+    const int oldPort = fb3.port();
+    const int newPort = FreeTcpPort();
+    form.EditFirebirdPort->SetVokVal(std::to_string(newPort));
+    ASSERT_TRUE(form.ActSetFirebirdParam->isEnabled());
+    Answer(QMessageBox::Yes);
+
+    form.ActSetFirebirdParam->trigger();
+    fb3.SetPortSeen(newPort);
+
+    EXPECT_TRUE(WaitListening(newPort, true));
+    EXPECT_TRUE(WaitListening(oldPort, false));
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(Kits() + "Firebird_3_x64/firebird.conf")), std::to_string(newPort));
+    EXPECT_EQ(FocusedService(), "FirebirdServerV3vok");
+    EXPECT_EQ(Tree().GetText(Tree().FocusedNode(), 5).toStdString(), std::to_string(newPort));
+    EXPECT_EQ(Tree().GetText(Tree().FocusedNode(), 1), "Выполняется");
+    EXPECT_EQ(form.EditFirebirdPort->text().toStdString(), std::to_string(newPort));
+    EXPECT_FALSE(form.EditFirebirdPort->font().bold());
+    EXPECT_FALSE(form.ActSetFirebirdParam->isEnabled());
+    EXPECT_TRUE(form.ActFirebirdStop->isEnabled());
+    EXPECT_NO_THROW(fb3.Isql("create database '" + fb3.Address(Root() + "moved.fdb") + "';\n"));
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(FormFirebirdServersTest, TheToolsOwnServiceIsStoppedStartedAndRemoved) {
+    InstalledFbService fb3("Firebird_3_x64");
+    MakeParam();
+    TFormFirebird& form = Open();
+    Answer(QMessageBox::Yes);
+    ASSERT_TRUE(form.ActFirebirdStop->isEnabled());
+    ASSERT_FALSE(form.ActFirebirdStart->isEnabled());
+
+    form.ActFirebirdStop->trigger();
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV3vok").State, S::ssStopped);
+    EXPECT_TRUE(WaitListening(fb3.port(), false));
+    EXPECT_EQ(Tree().GetText(Tree().FocusedNode(), 1), "Остановлена");
+    EXPECT_EQ(form.EditServiceState->text(), "Остановлена");
+    EXPECT_TRUE(form.ActFirebirdStart->isEnabled());
+    EXPECT_FALSE(form.ActFirebirdStop->isEnabled());
+
+    form.ActFirebirdStart->trigger();
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV3vok").State, S::ssRunning);
+    EXPECT_TRUE(WaitListening(fb3.port(), true));
+    EXPECT_EQ(Tree().GetText(Tree().FocusedNode(), 1), "Выполняется");
+    EXPECT_TRUE(form.ActFirebirdStop->isEnabled());
+
+    ASSERT_TRUE(form.ActFirebirdUninstall->isEnabled());
+    form.ActFirebirdUninstall->trigger();
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV3vok").Name, "none");
+    EXPECT_FALSE(fs::exists(fb3.kitDir()));
+    EXPECT_TRUE(WaitListening(fb3.port(), false));
+    EXPECT_EQ(Tree().RootNodeCount(), 0);
+    EXPECT_EQ(form.EditServiceName->text(), "");
+    EXPECT_EQ(questions_.size(), 3u);
+    EXPECT_EQ(waits_, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(5000)));
+}
+
+TEST_F(FormFirebirdServersTest, AServerIsInstalledFromTheKitOfTheDownloadServer) {
+    KitDownloadServer server(root_.path());
+    MakeParam();
+    List().IsMsAdmin = true;
+    const int firstPort = FreeTcpPort();
+    List().InstallFirstPort = std::to_string(firstPort);
+    TFormFirebird& form = Open();
+    ASSERT_EQ(form.ChosenFBNum(), 3);
+    ASSERT_TRUE(form.ActFirebirdInstall->isEnabled());
+    EXPECT_EQ(form.lbFBClientVer->text(), "Требуется установка");
+    Answer(QMessageBox::Yes);
+
+    const auto seen = RunHolding([&] { form.ActFirebirdInstall->trigger(); });
+    EXPECT_TRUE(seen.onWorker);
+    EXPECT_EQ(seen.frameCaption, "Установка службы Firebird");
+
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0].text, "Выполнить установку Firebird-3.0.7.33374 ?");
+    EXPECT_EQ(server.Hits("firebird_3_x64.zip"), 1);
+    EXPECT_EQ(server.Hits("firebird_3_client.zip"), 1);
+    EXPECT_TRUE(fs::exists(Kits() + "Firebird_3_x64/firebird.conf"));
+    ASSERT_EQ(List().Count(), 1);
+    const TFirebirdItem* item = List().Item(0);
+    EXPECT_EQ(item->ServiceName, "FirebirdServerV3vok");
+    EXPECT_GE(std::stoi(item->FirebirdPort), firstPort);
+    EXPECT_EQ(FocusedService(), "FirebirdServerV3vok");
+    EXPECT_EQ(Tree().GetText(Tree().FocusedNode(), 4).toStdString(), item->FirebirdVer);
+    // Nothing more to install for 3: the server and the product client are there.
+    EXPECT_FALSE(form.ActFirebirdInstall->isEnabled());
+    EXPECT_EQ(form.LabelStatus->text(),
+              "Установка не требуется. Для версии Firebird 3 найдена служба: Firebird Server - V3vok");
+    EXPECT_FALSE(form.actFBClientInstall->isEnabled());
+    EXPECT_EQ(form.lbFBClientFile->text().toStdString(), TFirebirdClient::ClientFile(3));
+    EXPECT_EQ(form.lbFBClientVer->text().toStdString(),
+              "Клиент версии " + TFirebird::FBClientVers(TFirebirdClient::ClientFile(3)) + " уже установлен");
+}
+
+TEST_F(FormFirebirdServersTest, TheProductClientIsFetchedFromTheDownloadServer) {
+    KitDownloadServer server(root_.path());
+    MakeParam();
+    TFormFirebird& form = Open();
+    form.rgDBBackupFBVerNum->SetItemIndex(2);
+    ASSERT_TRUE(form.actFBClientInstall->isEnabled());
+    Answer(QMessageBox::Yes);
+    form.actFBClientInstall->trigger();
+    EXPECT_EQ(server.Hits("firebird_4_client.zip"), 1);
+    EXPECT_TRUE(fs::exists(TFirebirdClient::ClientFile(4)));
+    EXPECT_FALSE(form.actFBClientInstall->isEnabled());
+    EXPECT_EQ(form.lbFBClientFile->text().toStdString(), TFirebirdClient::ClientFile(4));
+    EXPECT_TRUE(waits_.empty());
+}
+
+namespace {
+
+// The program "TovanKeeper" runs as a service attached to the source database.
+class FormFirebirdSystemClientTest : public FormFirebirdFixture<RoleFirebirdTest> {
+protected:
+    void TearDown() override {
+        form_.reset();
+        param_.reset();
+        FormFirebirdFixture<RoleFirebirdTest>::TearDown();
+    }
+    std::string Keeper() {
+        const std::string path = Root() + "Tovan/TovanKeeper.exe";
+        fs::create_directories(Root() + "Tovan");
+        fs::copy_file(TestHelperPath(), path);
+        return path;
+    }
+    std::unique_ptr<TParamScope> param_;
+};
+
+} // namespace
+
+TEST_F(FormFirebirdSystemClientTest, TheServiceAttachedToTheDatabaseIsStoppedAndStartedAgain) {
+    const std::string keeper = Keeper();
+    ASSERT_TRUE(T_Service::ServiceInstall("TovanKeeper", "Tovan Keeper", "", "LocalSystem",
+                                          "\"" + keeper + "\" attach 127.0.0.1 " + Port() + " \"" + db_ + "\" \"" +
+                                              client_ + "\""));
+    ASSERT_EQ(Start("TovanKeeper", 10).State, S::ssRunning);
+    auto role = Role();
+    ASSERT_TRUE(role->Refresh());
+    for (int i = 0; i < 100 && role->ItemsByProcess("TovanKeeper.exe") == nullptr; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        role->LoadConnectedAppl();
+    }
+    ASSERT_NE(role->ItemsByProcess("TovanKeeper.exe"), nullptr);
+
+    param_ = std::make_unique<TParamScope>(std::vector<std::string>{}, layout_.executable);
+    rcParam->rDBWork = std::move(role);
+    rcParam->rFirebirdList->IsMsAdmin = true;
+    TFormFirebird& form = Open();
+    const std::string sysClient = fbkit::SystemFolder() + fbkit::kClientLibrary;
+    fs::create_directories(fbkit::SystemFolder());
+    ASSERT_TRUE(form.ActFBSysClientInstall->isEnabled());
+    Answer(QMessageBox::Yes);
+
+    const auto seen = RunHolding([&] {
+        // The keeper's stop is awaited by the role, not by the window: hold
+        // the worker at the role's first pause instead.
+        rcParam->rDBWork->Pause = [this](std::chrono::milliseconds ms) {
+            pauses_.push_back(ms);
+            if (hold_)
+                hold_(ms);
+        };
+        form.ActFBSysClientInstall->trigger();
+    });
+    EXPECT_TRUE(seen.onWorker);
+    EXPECT_EQ(seen.frameCaption, "Установка системных клиентов Firebird");
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0].text, "Выполнить установку системного клиента Firebird-3.0.7.33374 ?");
+
+    const auto log = Log();
+    EXPECT_TRUE(AnyLineHas(log, "Info: TApplItem.ServiceStop: Остановка службы TovanKeeper процесса " + keeper));
+    EXPECT_TRUE(AnyLineHas(log, "Info: TFirebird.SystFBClientInst: Установка системного клиента для версии "
+                                "Firebird 3 завершена успешно."));
+    EXPECT_EQ(fbkit::FileVersionText(sysClient), fbkit::FileVersionText(client_));
+    // Started again once the library was in place.
+    EXPECT_EQ(T_Service::ServiceByName("TovanKeeper").State, S::ssRunning);
+    EXPECT_EQ(rcParam->StoppedServicesToStr(false), "Service=TovanKeeper Выполняется\r\n");
+    EXPECT_FALSE(form.ActFBSysClientInstall->isEnabled());
+    EXPECT_EQ(form.LabelFBClientVer->text().toStdString(), fbkit::FileVersionText(client_));
+}
