@@ -33,6 +33,40 @@ struct TConvertFacts {
     std::string archaicVersion;
 };
 
+// What the summary of a run reports on a server.
+struct TSummaryServer {
+    bool found = false;
+    int fbNum = 0; // the version it was looked up by
+    std::string displayName;
+    std::string version;
+    std::string port;
+    std::string folder;
+};
+
+// What the summary of a run looks at.
+struct TSummaryFacts {
+    std::string operName;
+    bool finished = false;   // the steps before the final one went without error
+    bool revert = false;     // the database in place connects
+    bool placed = false;     // the new database was put in place
+    bool bakExists = false;  // the replaced source is kept under its time-stamped name
+    bool badExists = false;  // a failed new database is kept
+    bool workExists = false; // a database file is in the source's place
+    std::string cError;
+    std::string work;    // the source's place
+    std::string renamed; // the source under its new name
+    std::string bak;     // the time-stamped name of the replaced source
+    std::string bad;     // where a failed new database is kept
+    bool optimize = true;
+    TSummaryServer newServer;
+    TSummaryServer oldServer;
+    std::string clientFolder;        // of the product client of the new version; empty when missing
+    std::string systemClientVersion; // of the system-wide client library
+    bool servicesStarted = false;
+};
+
+class CmdRun;
+
 class TDBConvertor : public TLoadFormClass {
 public:
     static constexpr const char* kOptimizeName = "Оптимизация БД (B/R)";
@@ -60,6 +94,12 @@ public:
     std::string FBPortNew;
     // An unattended run goes on; the worker clears it when it ends.
     std::atomic<bool> InProcess{false};
+
+    // The watch of the backup piped into the restore: how often it looks at
+    // the gbak pair, and how long both logs may stay still before the pair is
+    // ended (tests shorten both).
+    std::chrono::milliseconds BackupPollInterval{10000};
+    std::chrono::milliseconds BackupStallLimit{std::chrono::minutes(50)};
 
     // One unattended run on the calling thread, which looks every poll
     // whether it has ended; True only when the run finished without error
@@ -92,6 +132,8 @@ public:
     bool DBWorkRevert();
 
     std::string SummaryToStr();
+    // The report of a run from what it looks at.
+    static std::string SummaryText(const TSummaryFacts& facts);
     bool SendReport();
 
 private:
@@ -101,4 +143,15 @@ private:
                  const std::string& errorText);
     // Appends a line to cMsg and logs it as an error of the operation.
     void AddError(const std::string& op, const std::string& text);
+
+    // The watch of the gbak pair until its command file ends; False when both
+    // logs stood still too long and the pair was ended (the reason in cMsg).
+    bool WatchGbak(CmdRun& run, const std::string& backupLog, const std::string& restoreLog);
+    // Ends the gbak pair: the whole process group of its command file.
+    void KillGbak(CmdRun& run);
+    // The source back in its place after a failure; the new database kept aside.
+    void PutSourceBack(std::string& text);
+    // The new server takes the old server's port, the old one is disabled.
+    void SwapServers();
+    TSummaryServer SummaryServer(int fbNum) const;
 };

@@ -15,6 +15,7 @@ namespace platform {
 struct ProcessEntry {
     int pid = 0;
     int ppid = 0;
+    int pgid = 0; // the process group
     // Target of /proc/<pid>/exe; empty when it cannot be read (kernel threads,
     // zombies, other users' processes without the right to look).
     std::string exe;

@@ -1,7 +1,11 @@
 #include "framework/system/CmdRun.h"
 
+#include "framework/log/FuncsLog.h"
+#include "framework/platform/Processes.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -20,6 +24,22 @@ int CmdRun::Wait(const std::function<void()>& between) {
 }
 
 bool CmdRun::WaitFor(std::chrono::milliseconds timeout) { return child_.WaitFor(timeout); }
+
+int CmdRun::CountInGroup(const std::string& exeName) const {
+    if (!child_)
+        return 0;
+    try {
+        int count = 0;
+        // The group id is the shell's pid, which stays ours until the handle reaps it.
+        for (const platform::ProcessEntry& p : platform::ListProcesses())
+            if (p.pgid == child_.pid() && platform::SameExeName(p.exe, exeName))
+                ++count;
+        return count;
+    } catch (const std::exception& e) {
+        WriteLog("Error: CmdRun.CountInGroup: " + exeName + ": " + e.what());
+        return -1;
+    }
+}
 
 std::vector<std::optional<int>> CmdRun::CommandStatuses() {
     if (child_ && child_.ExitStatus())

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CmdRun {
@@ -26,6 +27,11 @@ public:
     bool WaitFor(std::chrono::milliseconds timeout);
     // SIGKILL to every process of the run's group.
     void KillGroup() { child_.Kill(); }
+    // The running processes of the run's group whose executable has this name
+    // (file name, a final ".exe" and Latin letter case ignored): the tools of
+    // this command file only, never those of other programs. -1 when the
+    // processes cannot be listed.
+    int CountInGroup(const std::string& exeName) const;
 
     // The shell's exit status (128 + signal when killed); none while running.
     std::optional<int> ExitStatus() const { return child_.ExitStatus(); }

@@ -6,6 +6,7 @@
 #include "converter/TDBVerify.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"
+#include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FixtureDatabase.h"
 #include "tests/support/HelperProcess.h"
@@ -108,12 +109,12 @@ TEST_F(ConversionTest, StepsOneToFourLeaveTheRenamedSourceAndItsCopy) {
     EXPECT_TRUE(Logged("Info: TDBIndexes.GFixMend: Finish"));
 }
 
-// The whole unattended run: the steps in their order. The backup step is not
-// built yet and fails, so the run ends with the final step and reports failure.
+// The whole unattended run in this process: the steps in their order, the
+// new database in place and the source kept under a time-stamped name.
 TEST_F(ConversionTest, AnUnattendedRunTakesItsStepsInOrder) {
     TParam& p = Start();
-    EXPECT_FALSE(TDBConvertor::RunDoDBConvert(std::chrono::milliseconds(20)));
-    EXPECT_EQ(p.rDBFix->FBVerNum, "3"); // no target given: the source's version
+    EXPECT_TRUE(TDBConvertor::RunDoDBConvert(std::chrono::milliseconds(20)));
+    EXPECT_EQ(p.rDBFix->FBNum(), 3); // no target given: the source's version
     const std::string head = "Info: TDBConvertor.DoDBConvert: ";
     std::vector<std::string> steps;
     for (const std::string& m : LoggedStarting(head))
@@ -122,10 +123,13 @@ TEST_F(ConversionTest, AnUnattendedRunTakesItsStepsInOrder) {
     EXPECT_EQ(steps, (std::vector<std::string>{"1. Проверка версии и установка Firebird",
                                                 "2. Переименование БД, копирование БД", "3. GFIX:  Проверка",
                                                 "4. GFIX:  Исправление ошибок", "5. Оптимизация БД (B/R)",
+                                                "6. Сверка структуры БД \"Исходной\" и \"Новой\"",
                                                 "7. Восстановление БД \"Исходная\""}));
-    EXPECT_EQ(LoggedStarting("Error: TDBConvertor.DoDBConvert: 1.").size(), 0u);
-    EXPECT_EQ(LoggedStarting("Error: TDBConvertor.DoDBConvert: 4.").size(), 0u);
-    EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: 5. Оптимизация БД (B/R)"));
+    EXPECT_TRUE(LoggedStarting("Error: ").empty());
+    EXPECT_TRUE(fs::exists(source_));
+    for (const char* suffix : {"_", "_clone", "_fix", "_bad"})
+        EXPECT_FALSE(fs::exists(Sibling(suffix))) << suffix;
+    EXPECT_TRUE(p.rDBWork->IsConnected());
 }
 
 TEST_F(ConversionTest, ACopyWithDamagedPagesFailsTheValidation) {
@@ -189,6 +193,69 @@ TEST_F(ConversionTest, ARisingVersionInstallsTheNewServerFromItsKit_Relabelled4)
     EXPECT_TRUE(fs::exists(Root() + "Tovan/Firebird/firebird_4_client/" + fbkit::kClientLibrary));
     EXPECT_EQ(fbkit::FileVersionText(fbkit::SystemFolder() + fbkit::kClientLibrary), "4.0.11.33637");
 }
+
+// Steps 1 to 6 done, then a file that the final step must move is held by
+// another process: nothing is overwritten, and the summary says where each
+// database is.
+struct HeldCase {
+    const char* name;
+    const char* held; // the suffix of the held file
+};
+
+class HeldFileTest : public ConversionTest, public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
+    TParam& p = Start();
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    c.FBNumOld = c.FBNumNew = p.rDBWork->FBNum();
+    c.iStatus_id = TDBConvertor::kRunning;
+    for (bool (TDBConvertor::*step)() : {&TDBConvertor::CheckFirebirdVer, &TDBConvertor::DisconectRenameClone,
+                                         &TDBConvertor::GFixValidate, &TDBConvertor::GFixMend,
+                                         &TDBConvertor::MakeBackup, &TDBConvertor::DBVerify})
+        ASSERT_TRUE((c.*step)()) << c.cMsg;
+    c.iStatus_id = TDBConvertor::kFinished;
+    p.Disconnet();
+    const std::string held = Sibling(GetParam().held);
+    const std::string heldBytes = ReadBytes(held);
+    const std::string sourceBytes = ReadBytes(Sibling("_"));
+    {
+        HelperProcess holder = HelperProcess::Helper("flock", {held});
+        ASSERT_TRUE(holder.WaitReady());
+        EXPECT_TRUE(c.DBWorkRevert());
+    }
+    EXPECT_TRUE(c.IsRevert);
+    EXPECT_TRUE(ReadBytes(held) == heldBytes);
+    const std::string head = "\r\n" + std::string(86, '*') + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
+                             "Оптимизация БД (B/R) завершена с ошибкой\r\n";
+    const std::string tail = "Все остановленные службы запущены\r\n" + std::string(86, '*');
+    if (std::string(GetParam().held) == "_") {
+        // The new database took the source's place; the old one keeps its renamed name.
+        EXPECT_FALSE(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)).empty());
+        EXPECT_TRUE(Logged("Warning: TDBConvertor.DBWorkRevert: Ошибка переименования файла " + held + " в " +
+                           c.cFileBak));
+        EXPECT_FALSE(fs::exists(c.cFileBak));
+        EXPECT_EQ(c.SummaryToStr(), head + "Исходная БД заменена на новую и сохранена в файле " + source_ + "\r\n" +
+                                        "Сама исходная БД осталась в файле " + held + ", переименовать ее в " +
+                                        c.cFileBak + " не удалось\r\n" + tail);
+    } else {
+        // The new database could not take the place: the source went back.
+        EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)), "");
+        EXPECT_TRUE(Logged("Error: TDBConvertor.DBWorkRevert: Ошибка переименования файла " + held + " в " + source_));
+        EXPECT_TRUE(Logged("Warning: TDBConvertor.DBWorkRevert: Ошибка переименования файла " + held + " в " +
+                           Sibling("_bad")));
+        EXPECT_EQ(c.cFileBak, "");
+        EXPECT_EQ(c.SummaryToStr(),
+                  head + "Исходная БД восстановлена из БД \"Переименованная\" в файл " + source_ + "\r\n" +
+                      "Сама новая БД в рабочем состоянии, но не переименование в исзодную не получилось, сохранена в "
+                      "файле " +
+                      Sibling("_bad") + " для дальнейшего исследования\r\n" + tail);
+    }
+    EXPECT_FALSE(fs::exists(Sibling("_clone")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, HeldFileTest,
+                         testing::Values(HeldCase{"TheRenamedSource", "_"}, HeldCase{"TheNewDatabase", "_fix"}),
+                         [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 // The structure comparison, on the reference and the new database directly.
 class StructureTest : public ConversionTest {

@@ -47,21 +47,24 @@ std::string ReadExe(int pid) {
     return exe;
 }
 
-// Field 4 of /proc/<pid>/stat; the command name before it may hold blanks
-// and parentheses, so parsing starts after the last ')'.
-int ReadParentPid(int pid) {
+// Fields 4 and 5 of /proc/<pid>/stat (parent and process group); the command
+// name before them may hold blanks and parentheses, so parsing starts after
+// the last ')'. False when the process is gone.
+bool ReadStatIds(int pid, int& ppid, int& pgid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!in || !std::getline(in, line))
-        return -1;
+        return false;
     const auto close = line.rfind(')');
     if (close == std::string::npos || close + 4 > line.size())
-        return -1;
+        return false;
     char state = 0;
-    int ppid = -1;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2)
-        return -1;
-    return ppid;
+    return std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgid) == 3;
+}
+
+int ReadParentPid(int pid) {
+    int ppid = -1, pgid = -1;
+    return ReadStatIds(pid, ppid, pgid) ? ppid : -1;
 }
 
 std::string_view FileNamePart(std::string_view s) {
@@ -86,8 +89,7 @@ std::vector<ProcessEntry> ListProcesses() {
         ProcessEntry p;
         if (!ParsePid(e->d_name, p.pid))
             continue;
-        p.ppid = ReadParentPid(p.pid);
-        if (p.ppid < 0)
+        if (!ReadStatIds(p.pid, p.ppid, p.pgid))
             continue; // ended meanwhile
         p.exe = ReadExe(p.pid);
         out.push_back(std::move(p));

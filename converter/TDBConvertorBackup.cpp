@@ -1,0 +1,237 @@
+// Step 5 of a run: the gbak of the source's server backs the copy up into a
+// pipe, the gbak of the target server restores the new database from it. No
+// backup file is ever written.
+//
+// The pair runs from one command file in a process group of its own. The
+// watch looks at it every poll interval, but the end of the command file
+// wakes it at once. It counts and kills only the gbak processes of that
+// group, never another program's gbak. The result needs both logs free of
+// "gbak: ERROR:", both gbak exit statuses 0 (a restore killed without a word
+// must not be put in place) and the new file. The administrator's credentials
+// reach both gbaks through their environment only.
+#include "converter/AdminCredentials.h"
+#include "converter/FirebirdKit.h"
+#include "converter/TDBConvertor.h"
+#include "converter/TParam.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/system/T_Cmd.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_FileName.h"
+#include "framework/text/TextUtils.h"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+namespace {
+
+constexpr const char* kHead = "TDBConvertor.MakeBackup: ";
+constexpr const char* kGbakError = "gbak: ERROR:";
+
+std::string Num(int n) { return std::to_string(n); }
+
+void LogError(const std::string& text) { WriteLog(std::string("Error: ") + kHead + text); }
+
+// The folder with a trailing delimiter; empty stays empty.
+std::string Folder(const std::string& folder) {
+    return folder.empty() ? folder : T_FileName::FolderSlejIns(folder);
+}
+
+// "hh:nn:ss" of a duration (hours go on past 24).
+std::string ClockText(std::chrono::steady_clock::duration d) {
+    const long long s = std::chrono::duration_cast<std::chrono::seconds>(d).count();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    return buf;
+}
+
+// A gbak log's text; "" for a missing log. A log that exists but cannot be
+// read throws.
+std::string ReadLog(const std::string& log) { return T_File::ConvertDosToWin(T_File::ReadText(log)); }
+
+// The pair: old gbak backs the copy up to its standard output, new gbak
+// restores from its standard input; each writes its own log.
+CmdScript BackupScript(const std::string& oldGbak, const std::string& newGbak, const std::string& copy,
+                       const std::string& fresh, const std::string& backupLog, const std::string& restoreLog) {
+    CmdCommand backup{{oldGbak, "-z", "-b", "-g", "-v", "-st", "t", "-y", backupLog, copy, "stdout"}};
+    CmdCommand restore{{newGbak, "-z", "-c", "-v", "-st", "t", "-y", restoreLog, "stdin", fresh}};
+    for (CmdCommand* c : {&backup, &restore})
+        c->Env("ISC_USER", admin::kUserName).Env("ISC_PASSWORD", admin::plumtrees());
+    CmdScript script;
+    script.AddPipe({std::move(backup), std::move(restore)});
+    return script;
+}
+
+} // namespace
+
+bool TDBConvertor::MakeBackup() {
+    WriteLog(std::string("Info: ") + kHead + "Start");
+    WriteLog("Info: TDBConvertor.FirebirdInst: self.FBNumOld=" + Num(FBNumOld) + " self.FBNumNew=" + Num(FBNumNew));
+    if (FBNumOld > FBNumNew) {
+        cMsg = "Конвертирование с понижением версии запрещено. Версия \"Исходной\" БД=" + Num(FBNumOld) +
+               ", версия резервной копии=" + Num(FBNumNew);
+        LogError(cMsg);
+        return false;
+    }
+    TParam& p = *rcParam;
+    TFirebird& list = *p.rFirebirdList;
+    const std::string gbak = fbkit::Program("gbak");
+
+    std::string oldDir;
+    if (FBNumOld == 2)
+        oldDir = list.EmbeddedFirebirdDir();
+    else if (rFBOld == nullptr)
+        LogError("не задан rFBOld");
+    else
+        oldDir = rFBOld->FirebirdDir;
+    const std::string oldGbak = Folder(oldDir) + gbak;
+    if (!T_File::FileExists(oldGbak)) {
+        cMsg = "Не найден файл " + oldGbak;
+        LogError(cMsg);
+        return false;
+    }
+
+    TDBSysInfo& fix = *p.rDBFix;
+    fix.Firebird = list.FindByFBNum(FBNumNew);
+    std::string newDir;
+    if (FBNumNew == 2)
+        newDir = list.EmbeddedFirebirdDir();
+    else if (fix.Firebird == nullptr)
+        LogError("не задан rcParam.rDBFix.Firebird");
+    else
+        newDir = fix.Firebird->FirebirdDir;
+    const std::string newGbak = Folder(newDir) + gbak;
+    if (!T_File::FileExists(newGbak)) {
+        cMsg = "Не найден файл " + newGbak;
+        LogError(cMsg);
+        return false;
+    }
+
+    const std::string fresh = fix.DBFile;
+    const std::string folder = T_FileName::ExtractFileFolder(fresh);
+    const std::string backupLog = folder + "backup.log";
+    const std::string restoreLog = folder + "restory.log";
+    for (const std::string& file : {backupLog, restoreLog, fresh})
+        T_File::FileDelete(file);
+    const CmdScript script = BackupScript(oldGbak, newGbak, p.rDBClone->DBFile, fresh, backupLog, restoreLog);
+    const std::string commandText = script.Display();
+    WriteLog(std::string("Info: ") + kHead + commandText);
+
+    // The end checks append their texts; the step runner's caption is no part of them.
+    cMsg.clear();
+    bool result = true;
+    CmdRun run;
+    try {
+        run = T_Cmd::RunCmd(script, T_Cmd::DefaultFile(), false);
+        if (!run) {
+            result = false;
+            cMsg = "Ошибка выполнения командного файла " + commandText;
+            LogError(cMsg);
+        } else if (!WatchGbak(run, backupLog, restoreLog)) {
+            return false;
+        }
+    } catch (const std::exception& e) {
+        cMsg = std::string("Ошибка выполнения командного файла \r\n") + e.what();
+        LogError(cMsg);
+        return false;
+    }
+
+    // A log that exists but cannot be read lets its error reach the step runner.
+    for (const std::string& log : {backupLog, restoreLog}) {
+        const std::string text = ReadLog(log);
+        const size_t at = text.find(kGbakError);
+        if (at == std::string::npos)
+            continue;
+        result = false;
+        cMsg += "Ошибка создания файла базы данных " + fresh + "\r\n" + log + "\r\n" + text::Trim(text.substr(at)) +
+                "\r\n";
+        LogError(cMsg);
+    }
+    if (run) {
+        const auto statuses = run.CommandStatuses();
+        const std::string programs[] = {oldGbak, newGbak};
+        for (size_t i = 0; i < 2; ++i) {
+            const bool known = i < statuses.size() && statuses[i].has_value();
+            if (known && *statuses[i] == 0)
+                continue;
+            result = false;
+            cMsg += "Ошибка создания файла базы данных " + fresh + "\r\n" + "Программа " + programs[i] +
+                    (known ? " завершилась с кодом " + Num(*statuses[i]) : " завершилась без кода возврата") + "\r\n";
+            LogError(cMsg);
+        }
+    }
+    if (T_File::FileExists(fresh)) {
+        WriteLog(std::string("Info: ") + kHead + "Создан файл базы данных " + fresh);
+    } else {
+        result = false;
+        cMsg = std::string("Ошибка выполнения командного файла ") + " Не создан файл базы данных " + fresh;
+        LogError(cMsg);
+    }
+    if (result)
+        cMsg = "Создан файл бэкапа " + fresh;
+    WriteLog(std::string("Info: ") + kHead + "Finish");
+    return result;
+}
+
+bool TDBConvertor::WatchGbak(CmdRun& run, const std::string& backupLog, const std::string& restoreLog) {
+    using Clock = std::chrono::steady_clock;
+    const std::string gbak = fbkit::Program("gbak");
+    bool firstSingle = true;
+    int64_t lastBackup = 0, lastRestore = 0;
+    Clock::time_point lastGrowth = Clock::now();
+    while (!run.WaitFor(BackupPollInterval)) {
+        const int count = run.CountInGroup(gbak);
+        if (firstSingle && count == 1) {
+            firstSingle = false;
+            bool errorSeen = false;
+            for (const std::string& log : {backupLog, restoreLog}) {
+                try {
+                    errorSeen = ReadLog(log).find(kGbakError) != std::string::npos || errorSeen;
+                } catch (const std::exception& e) {
+                    WriteLog("Warning: TDBValidation.MakeBackup: " + log + "\r\n : " + e.what());
+                }
+            }
+            if (errorSeen) {
+                cMsg = "Принудительно завершаена экзепляр программы gbak.exe, который остался работать один.";
+                LogError(cMsg);
+                KillGbak(run);
+            }
+        }
+        const int64_t backupSize = T_File::FileSize(backupLog);
+        const int64_t restoreSize = T_File::FileSize(restoreLog);
+        if (backupSize > lastBackup || restoreSize > lastRestore) {
+            lastBackup = backupSize;
+            lastRestore = restoreSize;
+            lastGrowth = Clock::now();
+        }
+        const Clock::duration quiet = Clock::now() - lastGrowth;
+        if (quiet > BackupStallLimit) {
+            WriteLog(std::string("Info: ") + kHead + "Backup: " + std::to_string(lastBackup) + " / " +
+                     std::to_string(backupSize) + "  Restory: " + std::to_string(lastRestore) + " / " +
+                     std::to_string(restoreSize));
+            cMsg = "Принудительно завершаена работа программ gbak.exe, так как время отсутствия записи в файлы логов " +
+                   ClockText(quiet) + " превысило " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::minutes>(BackupStallLimit).count()) +
+                   " мин.";
+            LogError(cMsg);
+            KillGbak(run);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TDBConvertor::KillGbak(CmdRun& run) {
+    using Clock = std::chrono::steady_clock;
+    const std::string gbak = fbkit::Program("gbak");
+    WriteLog(std::string("Info: ") + kHead + "KillProcess " + gbak);
+    run.KillGroup();
+    // Killed processes end at once; the grace only guards against a process
+    // stuck in the kernel (an unreachable file system).
+    const Clock::time_point until = Clock::now() + BackupPollInterval * 7;
+    run.WaitFor(BackupPollInterval * 7);
+    while (run.CountInGroup(gbak) > 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (run.CountInGroup(gbak) > 0)
+        LogError("программы gbak командного файла не завершились");
+}

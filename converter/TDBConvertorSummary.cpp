@@ -1,0 +1,143 @@
+// The report of a run: which database is in place and where the other one
+// is kept, the servers when the version changed, and the stopped services.
+#include "converter/FirebirdKit.h"
+#include "converter/SystemClientFiles.h"
+#include "converter/TDBConvertor.h"
+#include "converter/TParam.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_FileName.h"
+
+namespace {
+
+const char* const kBroken = "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n";
+
+std::string Port(const std::string& port) { return port.empty() ? std::string("3050") : port; }
+
+std::string NewServerLines(const TSummaryServer& s) {
+    if (!s.found)
+        return "Новая служба Firebird " + std::to_string(s.fbNum) + " не найдена\r\n";
+    return "Установлена новая служба " + s.displayName + " для работы Firebird " + s.version +
+           ", которая работает через порт " + Port(s.port) + "\r\n" + "Файлы сервера размещаются в папке " +
+           s.folder + "\r\n";
+}
+
+std::string ClientLines(const TSummaryFacts& f) {
+    return "Клиент Firebird установлен в папку " + f.clientFolder + "\r\n" +
+           "Системный клиент Firebird заменен на версию " + f.systemClientVersion + "\r\n";
+}
+
+// The new server took the old port.
+std::string BlockS(const TSummaryFacts& f) {
+    const TSummaryServer& o = f.oldServer;
+    const std::string old = o.found ? "Старая служба " + o.displayName + " для работы Firebird " + o.version +
+                                          " изменила порт на " + Port(o.port) + "\r\n"
+                                    : "Старая служба Firebird " + std::to_string(o.fbNum) + " не найдена\r\n";
+    return NewServerLines(f.newServer) + old + ClientLines(f);
+}
+
+// The old server kept its port.
+std::string BlockK(const TSummaryFacts& f) {
+    const TSummaryServer& o = f.oldServer;
+    const std::string old = o.found ? "Старая служба Firebird " + o.displayName + " оставлена без изменения\r\n"
+                                    : "Старая служба Firebird " + std::to_string(o.fbNum) + " не найдена\r\n";
+    return old + NewServerLines(f.newServer) + ClientLines(f);
+}
+
+// Where the replaced source is: under its time-stamped name, or still under
+// its renamed one when that rename was refused.
+std::string KeptSourceLine(const TSummaryFacts& f) {
+    if (f.bakExists)
+        return "Сама исходная БД сохранена в файле " + f.bak + "\r\n";
+    return "Сама исходная БД осталась в файле " + f.renamed + ", переименовать ее в " + f.bak +
+           " не удалось\r\n";
+}
+
+std::string KeptNewLine(const TSummaryFacts& f) {
+    return "Сама новая БД заменена сохранена в файле " + f.bad + " для дальнейшего исследования\r\n";
+}
+
+} // namespace
+
+std::string TDBConvertor::SummaryText(const TSummaryFacts& f) {
+    const std::string o = f.operName;
+    const std::string failed = o + " завершена с ошибкой" + f.cError + "\r\n";
+    const std::string restored = "Исходная БД восстановлена из БД \"Переименованная\" в файл " + f.work;
+    const std::string replaced = "Исходная БД заменена на новую и сохранена в файле " + f.work;
+    std::string out = "\r\n" + std::string(86, '*') + "\r\n" + "***  Summary" + "\r\n" + std::string(86, '.') + "\r\n";
+    // The server block follows where the new database is: in place, the new
+    // server has the old port.
+    if (f.finished && f.placed && f.revert) {
+        if (f.bakExists && !f.badExists)
+            out += o + " успешно завершена\r\n" + replaced + "\r\n" + KeptSourceLine(f);
+        else
+            out += failed + replaced + "\r\n" + KeptSourceLine(f);
+    } else if (f.finished && f.placed) {
+        out += kBroken + o + " успешно завершена\r\n" + replaced + ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" +
+               KeptSourceLine(f);
+    } else if (f.finished && f.revert) {
+        // Every step went well, but the new database could not take the
+        // source's place: the source went back.
+        out += failed + restored + "\r\n" +
+               "Сама новая БД в рабочем состоянии, но не переименование в исзодную не получилось, сохранена в файле " +
+               f.bad + " для дальнейшего исследования\r\n";
+    } else if (f.revert) {
+        out += failed + restored + "\r\n" + KeptNewLine(f);
+    } else {
+        out += kBroken + failed +
+               (f.workExists ? restored + ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n"
+                             : "НЕ УДАЛОСЬ получить файл БД \"Переименованная\" " + f.work +
+                                   ", СЕЙЧАС ПРИЛОЖЕНИЯ НЕ МОГУТ РАБОТАТЬ С БАЗОЙ ДАННЫХ \r\n") +
+               KeptNewLine(f);
+    }
+    if (!f.optimize)
+        out += f.placed ? BlockS(f) : BlockK(f);
+    out += f.servicesStarted ? "Все остановленные службы запущены\r\n"
+                             : "Возникли проблемы с запуском остановленных служб.\r\n";
+    return out + std::string(86, '*');
+}
+
+TSummaryServer TDBConvertor::SummaryServer(int fbNum) const {
+    TSummaryServer s;
+    s.fbNum = fbNum;
+    const TFirebirdItem* item = rcParam->rFirebirdList->FindByFBNum(fbNum);
+    if (item == nullptr)
+        return s;
+    s.found = true;
+    s.displayName = item->DisplayName;
+    s.version = item->FirebirdVer;
+    s.port = item->FirebirdPort;
+    s.folder = item->FirebirdDir;
+    return s;
+}
+
+std::string TDBConvertor::SummaryToStr() {
+    const TParam& p = *rcParam;
+    TSummaryFacts f;
+    f.operName = GetcOperName();
+    f.finished = iStatus_id == kFinished;
+    f.revert = IsRevert;
+    f.placed = !cFileBak.empty();
+    f.bakExists = T_File::FileExists(cFileBak);
+    f.badExists = T_File::FileExists(cFileBad);
+    f.workExists = T_File::FileExists(p.rDBWork->DBFile);
+    f.cError = cError;
+    f.work = p.rDBWork->DBFile;
+    f.renamed = p.rDBMain->DBFile;
+    f.bak = cFileBak;
+    f.bad = cFileBad;
+    f.optimize = IsGBakOptimize();
+    if (!f.optimize) {
+        // The run's own versions: those of the roles "Новая" and
+        // "Переименованная", fixed when the run began.
+        const int newNum = FBNumNew;
+        f.newServer = SummaryServer(newNum);
+        f.oldServer = SummaryServer(FBNumOld);
+        const std::string client = p.rFirebirdList->FBClientFile(newNum);
+        f.clientFolder = client.empty() ? std::string() : T_FileName::ExtractFileFolder(client);
+        f.systemClientVersion = TFirebird::FBClientVers(fbkit::SystemFolder() + fbkit::kClientLibrary);
+    }
+    f.servicesStarted = IsServicesStart;
+    return SummaryText(f);
+}
+
+bool TDBConvertor::SendReport() { return true; }

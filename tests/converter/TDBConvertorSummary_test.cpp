@@ -1,0 +1,219 @@
+// The summary of a run: one row per outcome, and the facts it is built from.
+#include "converter/FirebirdKit.h"
+#include "converter/SystemClientFiles.h"
+#include "converter/TDBConvertor.h"
+#include "converter/TFirebirdClient.h"
+#include "framework/system/T_FileName.h"
+#include "tests/converter/ConverterFixture.h"
+
+#include <filesystem>
+
+namespace {
+
+const std::string kHead = "\r\n" + std::string(86, '*') + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n";
+const std::string kTail = std::string(86, '*');
+const std::string kStarted = "Все остановленные службы запущены\r\n";
+const std::string kNotStarted = "Возникли проблемы с запуском остановленных служб.\r\n";
+const std::string kConvert = "Конвертация БД";
+const std::string kOptimize = "Оптимизация БД (B/R)";
+
+TSummaryServer Server(int fbNum, const std::string& name, const std::string& version, const std::string& port,
+                      const std::string& folder) {
+    return {true, fbNum, name, version, port, folder};
+}
+
+// A conversion 3 -> 4 of D:\Data\base.fdb.
+TSummaryFacts Facts() {
+    TSummaryFacts f;
+    f.operName = kConvert;
+    f.work = "D:\\Data\\base.fdb";
+    f.renamed = "D:\\Data\\base_.fdb";
+    f.bad = "D:\\Data\\base_bad.fdb";
+    f.optimize = false;
+    f.newServer = Server(4, "Firebird Server - V4vok", "4.0.5.3140", "3050", "C:\\Program Files\\Firebird\\Firebird_4_x64\\");
+    f.oldServer = Server(3, "Firebird Server - DefaultInstance", "3.0.11.33637", "3051",
+                         "C:\\Program Files\\Firebird\\Firebird_3_x64\\");
+    f.clientFolder = "C:\\Tovan\\Firebird\\firebird_4_client\\";
+    f.systemClientVersion = "4.0.5.3140";
+    f.servicesStarted = true;
+    return f;
+}
+
+// The new database in place, the source kept.
+TSummaryFacts Placed() {
+    TSummaryFacts f = Facts();
+    f.finished = f.revert = f.placed = f.bakExists = f.workExists = true;
+    f.bak = "D:\\Data\\base_20240131_235959.fdb";
+    return f;
+}
+
+template <typename Change>
+TSummaryFacts With(TSummaryFacts f, Change change) {
+    change(f);
+    return f;
+}
+
+const std::string kBlockS = "Установлена новая служба Firebird Server - V4vok для работы Firebird 4.0.5.3140, которая "
+                            "работает через порт 3050\r\n"
+                            "Файлы сервера размещаются в папке C:\\Program Files\\Firebird\\Firebird_4_x64\\\r\n"
+                            "Старая служба Firebird Server - DefaultInstance для работы Firebird 3.0.11.33637 изменила "
+                            "порт на 3051\r\n"
+                            "Клиент Firebird установлен в папку C:\\Tovan\\Firebird\\firebird_4_client\\\r\n"
+                            "Системный клиент Firebird заменен на версию 4.0.5.3140\r\n";
+const std::string kBlockK = "Старая служба Firebird Firebird Server - DefaultInstance оставлена без изменения\r\n"
+                            "Установлена новая служба Firebird Server - V4vok для работы Firebird 4.0.5.3140, которая "
+                            "работает через порт 3050\r\n"
+                            "Файлы сервера размещаются в папке C:\\Program Files\\Firebird\\Firebird_4_x64\\\r\n"
+                            "Клиент Firebird установлен в папку C:\\Tovan\\Firebird\\firebird_4_client\\\r\n"
+                            "Системный клиент Firebird заменен на версию 4.0.5.3140\r\n";
+const std::string kBroken = "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n";
+const std::string kRestored = "Исходная БД восстановлена из БД \"Переименованная\" в файл D:\\Data\\base.fdb";
+const std::string kKeptNew =
+    "Сама новая БД заменена сохранена в файле D:\\Data\\base_bad.fdb для дальнейшего исследования\r\n";
+const std::string kStepError = "\r\nОшибка запуска служб: Service=TovanKeeper Остановлена\r\n";
+
+struct SummaryCase {
+    const char* name;
+    TSummaryFacts facts;
+    std::string body; // between the head and the tail
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
+
+class SummaryOutcomes : public testing::TestWithParam<SummaryCase> {};
+
+TEST_P(SummaryOutcomes, ReportTheOutcome) {
+    EXPECT_EQ(TDBConvertor::SummaryText(GetParam().facts), kHead + GetParam().body + kTail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Summary, SummaryOutcomes,
+    testing::Values(
+        SummaryCase{"OptimisationDone", With(Placed(), [](TSummaryFacts& f) {
+                        f.operName = kOptimize;
+                        f.optimize = true;
+                    }),
+                    kOptimize + " успешно завершена\r\n" +
+                        "Исходная БД заменена на новую и сохранена в файле D:\\Data\\base.fdb\r\n" +
+                        "Сама исходная БД сохранена в файле D:\\Data\\base_20240131_235959.fdb\r\n" + kStarted},
+        SummaryCase{"ConversionDoneTheNewServerTookTheOldPort", Placed(),
+                    kConvert + " успешно завершена\r\n" +
+                        "Исходная БД заменена на новую и сохранена в файле D:\\Data\\base.fdb\r\n" +
+                        "Сама исходная БД сохранена в файле D:\\Data\\base_20240131_235959.fdb\r\n" + kBlockS +
+                        kStarted},
+        // Only the renamed source kept its name: the new database is in place
+        // all the same, and the report says where the old one still is.
+        SummaryCase{"InPlaceButTheSourceKeptItsRenamedName", With(Placed(), [](TSummaryFacts& f) {
+                        f.bakExists = false;
+                    }),
+                    kConvert + " завершена с ошибкой\r\n" +
+                        "Исходная БД заменена на новую и сохранена в файле D:\\Data\\base.fdb\r\n" +
+                        "Сама исходная БД осталась в файле D:\\Data\\base_.fdb, переименовать ее в "
+                        "D:\\Data\\base_20240131_235959.fdb не удалось\r\n" +
+                        kBlockS + kStarted},
+        SummaryCase{"StepsDoneButTheNewDatabaseCouldNotTakeThePlace", With(Facts(), [](TSummaryFacts& f) {
+                        f.finished = f.revert = f.badExists = f.workExists = true;
+                    }),
+                    kConvert + " завершена с ошибкой\r\n" + kRestored + "\r\n" +
+                        "Сама новая БД в рабочем состоянии, но не переименование в исзодную не получилось, "
+                        "сохранена в файле D:\\Data\\base_bad.fdb для дальнейшего исследования\r\n" +
+                        kBlockK + kStarted},
+        SummaryCase{"InPlaceButItDoesNotConnect", With(Placed(), [](TSummaryFacts& f) {
+                        f.revert = false;
+                        f.cError = "\r\nОшибка подключения БД \"Исходная\" D:\\Data\\base.fdb";
+                    }),
+                    kBroken + kConvert + " успешно завершена\r\n" +
+                        "Исходная БД заменена на новую и сохранена в файле D:\\Data\\base.fdb, ОДНАКО НЕ ПРОШЛО "
+                        "ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" +
+                        "Сама исходная БД сохранена в файле D:\\Data\\base_20240131_235959.fdb\r\n" + kBlockS +
+                        kStarted},
+        SummaryCase{"FailedAndTheSourceIsBack", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.badExists = f.workExists = true;
+                        f.cError = kStepError;
+                        f.servicesStarted = false;
+                    }),
+                    kConvert + " завершена с ошибкой" + kStepError + "\r\n" + kRestored + "\r\n" + kKeptNew +
+                        kBlockK + kNotStarted},
+        SummaryCase{"FailedAndTheSourceDoesNotConnect", With(Facts(), [](TSummaryFacts& f) {
+                        f.workExists = true;
+                    }),
+                    kBroken + kConvert + " завершена с ошибкой\r\n" + kRestored +
+                        ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" + kKeptNew + kBlockK + kStarted},
+        SummaryCase{"FailedAndTheSourceIsMissing", With(Facts(), [](TSummaryFacts&) {}),
+                    kBroken + kConvert + " завершена с ошибкой\r\n" +
+                        "НЕ УДАЛОСЬ получить файл БД \"Переименованная\" D:\\Data\\base.fdb, СЕЙЧАС ПРИЛОЖЕНИЯ НЕ "
+                        "МОГУТ РАБОТАТЬ С БАЗОЙ ДАННЫХ \r\n" +
+                        kKeptNew + kBlockK + kStarted},
+        // Every step went well but the source went back and does not
+        // connect: not reported as a new database in place.
+        SummaryCase{"StepsDoneTheSourceIsBackButDoesNotConnect", With(Facts(), [](TSummaryFacts& f) {
+                        f.finished = f.workExists = true;
+                    }),
+                    kBroken + kConvert + " завершена с ошибкой\r\n" + kRestored +
+                        ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" + kKeptNew + kBlockK + kStarted},
+        SummaryCase{"ServersNotFound", With(Placed(), [](TSummaryFacts& f) {
+                        f.newServer = TSummaryServer{false, 4, "", "", "", ""};
+                        f.oldServer = TSummaryServer{false, 3, "", "", "", ""};
+                        f.clientFolder.clear();
+                        f.systemClientVersion.clear();
+                    }),
+                    kConvert + " успешно завершена\r\n" +
+                        "Исходная БД заменена на новую и сохранена в файле D:\\Data\\base.fdb\r\n" +
+                        "Сама исходная БД сохранена в файле D:\\Data\\base_20240131_235959.fdb\r\n" +
+                        "Новая служба Firebird 4 не найдена\r\n" + "Старая служба Firebird 3 не найдена\r\n" +
+                        "Клиент Firebird установлен в папку \r\n" + "Системный клиент Firebird заменен на версию \r\n" +
+                        kStarted}),
+    [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
+
+// What SummaryToStr looks at: the converter's fields, the files on disk, the
+// service list and the client libraries.
+class SummaryFromTheRun : public ConverterTest {};
+
+TEST_F(SummaryFromTheRun, ReadsTheFilesTheServersAndTheClients) {
+    namespace fs = std::filesystem;
+    const std::string data = Root() + "data/";
+    fs::create_directories(data);
+    WriteList(Base("base", data + "base.fdb", "127.0.0.1/3051"));
+    TParam& p = MakeParam({"AliasBase=base", "FirebirdNum=4"});
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    for (const char* file : {"base.fdb", "base_20240131_235959.fdb"})
+        testsupport::WriteBytes(data + file, "db");
+    p.rDBMain->FBVerNum = "3.0.11.33637";
+    auto server = [&](int major, const std::string& port) {
+        auto item = std::make_unique<TFirebirdItem>();
+        item->DisplayName = "Firebird Server - V" + std::to_string(major);
+        item->FirebirdVer = std::to_string(major) + ".0.11.33637";
+        item->FirebirdPort = port;
+        item->FirebirdDir = Root() + "opt/Firebird/Firebird_" + std::to_string(major) + "_x64/";
+        p.rFirebirdList->Items.push_back(std::move(item));
+    };
+    p.rFirebirdList->Items.clear();
+    server(3, "3051");
+    server(4, ""); // the default port
+    const std::string client = TFirebirdClient::ClientFile(4);
+    fs::create_directories(T_FileName::ExtractFileFolder(client));
+    fs::create_directories(fbkit::SystemFolder());
+    testsupport::WriteBytes(client, "lib");
+    testsupport::WriteBytes(fbkit::SystemFolder() + fbkit::kClientLibrary, "lib");
+    testsupport::WriteBytes(fbkit::SystemFolder() + fbkit::kClientLibrary + ".version", "LI-V4.0.11.33637");
+
+    convertor.iStatus_id = TDBConvertor::kFinished;
+    convertor.FBNumOld = 3;
+    convertor.FBNumNew = 4;
+    convertor.IsRevert = convertor.IsServicesStart = true;
+    convertor.cFileBak = data + "base_20240131_235959.fdb";
+    convertor.cFileBad = data + "base_bad.fdb";
+    const std::string summary = convertor.SummaryToStr();
+    EXPECT_EQ(summary, kHead + kConvert + " успешно завершена\r\n" +
+                           "Исходная БД заменена на новую и сохранена в файле " + data + "base.fdb\r\n" +
+                           "Сама исходная БД сохранена в файле " + data + "base_20240131_235959.fdb\r\n" +
+                           "Установлена новая служба Firebird Server - V4 для работы Firebird 4.0.11.33637, которая "
+                           "работает через порт 3050\r\n" +
+                           "Файлы сервера размещаются в папке " + Root() + "opt/Firebird/Firebird_4_x64/\r\n" +
+                           "Старая служба Firebird Server - V3 для работы Firebird 3.0.11.33637 изменила порт на "
+                           "3051\r\n" +
+                           "Клиент Firebird установлен в папку " + T_FileName::ExtractFileFolder(client) + "\r\n" +
+                           "Системный клиент Firebird заменен на версию 4.0.11.33637\r\n" + kStarted + kTail);
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// A whole machine for one unattended conversion, in a temporary machine root:
+//   - the program installed as <root>/Tovan/Convertor/dbconvertor with the
+//     service supervisor beside it, and the system library folder;
+//   - Firebird 3 installed as the service FirebirdServerDefaultInstance on a
+//     free port;
+//   - the fixture database (a path with Cyrillic letters and a blank) named
+//     by the product's database list <root>/Tovan/tovan.xml as the last
+//     active database;
+//   - the download server of the built kits on loopback HTTPS, which the
+//     program is pointed at through its environment.
+// The real `dbconvertor /RUN` then runs as a child process; the test reads
+// its exit code, the files, the servers and the program's log. The rig's
+// own log goes to <root>/rig/Logs/, apart from the program's.
+#include "framework/FrameworkStartup.h"
+#include "framework/platform/Spawn.h"
+#include "framework/system/TServiceRec.h"
+#include "tests/support/InstalledFbService.h"
+#include "tests/support/KitDownloadServer.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ConversionMachine : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+public: // for the rows of table-driven tests
+    // The machine root with a trailing "/".
+    std::string Root() const { return root_.path() + "/"; }
+    int SourcePort() const { return fb3_->port(); }
+
+    // The fixture database at its place, named by the list. A test that puts
+    // the database folder on a file system of its own mounts it first.
+    void PlaceDatabase();
+    // The database's folder (with trailing "/") and the file.
+    std::string DataDir() const;
+    const std::string& Db() const { return db_; }
+    // The database's name with the suffix before its extension ("_bad").
+    std::string Sibling(const std::string& suffix) const;
+    // The names of the files in the database's folder, sorted.
+    std::vector<std::string> DataFiles() const;
+
+    // Starts `dbconvertor /RUN` with the arguments; Finish waits for its end.
+    void Start(const std::vector<std::string>& args = {});
+    std::optional<int> Finish(std::chrono::seconds timeout = std::chrono::seconds(240));
+    std::optional<int> Run(const std::vector<std::string>& args = {});
+
+    // The program's log of today: its messages, and all of it as one text
+    // (lines joined with CR LF) for messages that span lines.
+    std::vector<std::string> Messages() const;
+    std::string LogText() const;
+    bool Logged(const std::string& message) const;
+    // The step lines of the run ("1. Проверка версии ..."), in their order.
+    std::vector<std::string> StepLines() const;
+    // The summary the run logged, from its first "*" line to its last.
+    std::string Summary() const;
+
+    // Object counts, row counts and generator values of the database at the
+    // file, read through the server on the port: one "name value" per line.
+    std::string Inventory(const std::string& file, int port) const;
+    // isql of the installed kit against the database at the file through the port.
+    std::string Isql(const std::string& script, const std::string& file, int port) const;
+
+    // A program of the product attached to the database: a copy of the test
+    // helper under the name, as a plain process or as a service.
+    std::string ProductProgram(const std::string& name);
+    std::vector<std::string> AttachArgs() const;
+
+    // State and start type as the service manager has them now.
+    static TServiceRec Service(const std::string& name);
+    // The port line of a kit's firebird.conf ("" for the commented default).
+    static std::string ConfPort(const std::string& kitDir);
+
+protected:
+    testsupport::TempDir root_;
+    std::string programDir_; // <root>/Tovan/Convertor/
+    std::string db_;
+    std::unique_ptr<FrameworkStartup> startup_;
+    std::unique_ptr<testsupport::KitDownloadServer> kits_;
+    std::unique_ptr<testsupport::InstalledFbService> fb3_;
+    platform::ChildProcess program_;
+};

@@ -1,0 +1,132 @@
+// `dbconvertor /RUN FirebirdNum=4` on a machine with Firebird 3: a conversion
+// to a relabelled version-4 server (Firebird 3 binaries under a version-4
+// label: what is tested is the installation, the port moves and the gbak
+// pair, not version 4 itself). The kit is on the machine or fetched from
+// the download server; a kit whose checksum does not match stops the run.
+#include "converter/TDBConvertor.h"
+#include "tests/e2e/ConversionMachine.h"
+#include "tests/support/DatabasePages.h"
+#include "tests/support/FbKits.h"
+#include "tests/support/FileBytes.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+const std::string kConvert = TDBConvertor::kConvertName;
+const std::string kStars(86, '*');
+const std::string kSummaryHead = kStars + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n";
+const std::string kNewService = "FirebirdServerV4vok";
+
+class Relabelled4 : public ConversionMachine, public testing::WithParamInterface<bool> {
+protected:
+    std::string Kit4() const { return Root() + "opt/Firebird/Firebird_4_x64"; }
+    std::string Kit3() const { return fb3_->kitDir(); }
+};
+
+// The port a kit's firebird.conf gives its server.
+std::string PortOf(const std::string& kitDir) {
+    const std::string port = ConversionMachine::ConfPort(kitDir);
+    return port.empty() ? "3050" : port;
+}
+
+TEST_P(Relabelled4, TheNewServerTakesTheOldPortAndTheOldOneIsDisabled) {
+    const bool kitPresent = GetParam();
+    if (kitPresent)
+        CopyKit("Firebird_4_x64", Root() + "opt/Firebird");
+    PlaceDatabase();
+    const std::string before = Inventory(Db(), SourcePort());
+    const std::string oldPort = std::to_string(SourcePort());
+
+    EXPECT_EQ(Run({"FirebirdNum=4"}), 0);
+
+    EXPECT_EQ(kits_->Hits("firebird_4_x64.zip"), kitPresent ? 0 : 1);
+    // Installed as a service and first moved to a free port (3050 is free in
+    // the test's own network), then swapped with the old server.
+    EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Успешно установлен Firebird 4 и служба: Firebird Server - V4vok"));
+    const TServiceRec fresh = Service(kNewService);
+    EXPECT_EQ(fresh.State, TJclServiceState::ssRunning);
+    EXPECT_EQ(PortOf(Kit4()), oldPort);
+    const TServiceRec old = Service(fb3_->serviceName());
+    EXPECT_EQ(old.State, TJclServiceState::ssStopped);
+    EXPECT_EQ(old.StartType, TJclServiceStartType::sstDisabled);
+    EXPECT_EQ(PortOf(Kit3()), "3050");
+
+    // The pair of gbaks: the old kit's backs up, the new kit's restores.
+    bool pair = false;
+    for (const std::string& m : Messages())
+        if (m.starts_with("Info: TDBConvertor.MakeBackup: ISC_USER=")) {
+            const size_t backup = m.find("'" + Kit3() + "/gbak' '-z' '-b'");
+            const size_t restore = m.find("'" + Kit4() + "/gbak' '-z' '-c'");
+            pair = backup != std::string::npos && restore != std::string::npos && backup < restore;
+        }
+    EXPECT_TRUE(pair);
+
+    // The new database answers on the old port, through the new server.
+    EXPECT_EQ(Inventory(Db(), SourcePort()), before);
+    const std::string stem = fs::path(Db()).stem().string();
+    for (const char* suffix : {"_", "_clone", "_fix", "_bad"})
+        EXPECT_FALSE(fs::exists(Sibling(suffix))) << suffix;
+
+    const std::string summary = Summary();
+    const std::string keptHead = "Сама исходная БД сохранена в файле " + DataDir() + stem + "_";
+    const size_t keptAt = summary.find(keptHead);
+    ASSERT_NE(keptAt, std::string::npos) << summary;
+    const size_t from = keptAt + keptHead.size() - DataDir().size() - stem.size() - 1;
+    const std::string kept = summary.substr(from, summary.find("\r\n", from) - from);
+    EXPECT_EQ(summary,
+              kSummaryHead + kConvert + " успешно завершена\r\n" +
+                  "Исходная БД заменена на новую и сохранена в файле " + Db() + "\r\n" +
+                  "Сама исходная БД сохранена в файле " + kept + "\r\n" +
+                  "Установлена новая служба Firebird Server - V4vok для работы Firebird 4.0.11.33637, которая "
+                  "работает через порт " +
+                  oldPort + "\r\n" + "Файлы сервера размещаются в папке " + Kit4() + "/\r\n" +
+                  "Старая служба Firebird Server - DefaultInstance для работы Firebird 3.0.11.33637 изменила порт "
+                  "на 3050\r\n" +
+                  "Клиент Firebird установлен в папку " + Root() + "Tovan/Firebird/firebird_4_client/\r\n" +
+                  "Системный клиент Firebird заменен на версию 4.0.11.33637\r\n" +
+                  "Все остановленные службы запущены\r\n" + kStars);
+    EXPECT_TRUE(fs::exists(kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, Relabelled4, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OnTheMachine" : "Fetched");
+                         });
+
+TEST_F(ConversionMachine, AKitWithAWrongChecksumStopsTheRunAtStepOne) {
+    kits_->WrongChecksum("firebird_4_x64.zip", "12345");
+    PlaceDatabase();
+    const std::string before = Inventory(Db(), SourcePort());
+    const std::string sourceBytes = ReadBytes(Db());
+
+    EXPECT_EQ(Run({"FirebirdNum=4"}), 2);
+
+    EXPECT_GE(kits_->Hits("firebird_4_x64.zip"), 1);
+    EXPECT_EQ(StepLines(), (std::vector<std::string>{"1. Проверка версии и установка Firebird",
+                                                      "7. Восстановление БД \"Исходная\""}));
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: 1. Проверка версии и установка Firebird"));
+    EXPECT_TRUE(Logged("Error: TDBConvertor.FirebirdInst: Ошибка установки Firebird версии 4"));
+    EXPECT_EQ(Service(kNewService).Name, "none");
+    EXPECT_FALSE(fs::exists(Root() + "opt/Firebird/Firebird_4_x64/firebird.conf"));
+
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Db())), "");
+    EXPECT_EQ(DataFiles(), std::vector<std::string>{fs::path(Db()).filename().string()});
+    EXPECT_EQ(Inventory(Db(), SourcePort()), before);
+    EXPECT_EQ(Service(fb3_->serviceName()).State, TJclServiceState::ssRunning);
+    EXPECT_EQ(PortOf(fb3_->kitDir()), std::to_string(SourcePort()));
+    const std::string summary = Summary();
+    EXPECT_NE(summary.find(kConvert + " завершена с ошибкой\r\n" +
+                           "Исходная БД восстановлена из БД \"Переименованная\" в файл " + Db() + "\r\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("Старая служба Firebird Firebird Server - DefaultInstance оставлена без изменения\r\n" +
+                           std::string("Новая служба Firebird 4 не найдена\r\n")),
+              std::string::npos)
+        << summary;
+}
+
+} // namespace

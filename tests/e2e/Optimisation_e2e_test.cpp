@@ -1,0 +1,292 @@
+// `dbconvertor /RUN` on the fixture database of a machine with one Firebird 3
+// server: an optimisation that puts the new database in place, and runs that
+// fail at the steps where real faults strike, each leaving the source in
+// place with its pages as they were.
+#include "converter/TDBConvertor.h"
+#include "framework/platform/Processes.h"
+#include "framework/system/T_Service.h"
+#include "tests/e2e/ConversionMachine.h"
+#include "tests/support/DatabasePages.h"
+#include "tests/support/FbKits.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/FixtureDatabase.h"
+#include "tests/support/HelperProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kOptimize = TDBConvertor::kOptimizeName;
+const std::string kStars(86, '*');
+const std::string kSummaryHead = kStars + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n";
+const std::vector<std::string> kAllSteps = {"1. Проверка версии и установка Firebird",
+                                            "2. Переименование БД, копирование БД",
+                                            "3. GFIX:  Проверка",
+                                            "4. GFIX:  Исправление ошибок",
+                                            "5. Оптимизация БД (B/R)",
+                                            "6. Сверка структуры БД \"Исходной\" и \"Новой\"",
+                                            "7. Восстановление БД \"Исходная\""};
+
+// The steps of kAllSteps with these numbers.
+std::vector<std::string> Steps(std::initializer_list<int> numbers) {
+    std::vector<std::string> out;
+    for (int n : numbers)
+        out.push_back(kAllSteps.at(static_cast<size_t>(n - 1)));
+    return out;
+}
+
+// A file's text: the program's logs decoded from UTF-16, anything else as it is.
+std::string Text(const fs::path& file) {
+    if (file.extension() != ".txt")
+        return ReadBytes(file);
+    std::string all;
+    for (const std::string& line : ReadLogLines(file))
+        all += line + "\n";
+    return all;
+}
+
+// The files below the folder that hold the text.
+std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text) {
+    std::vector<std::string> found;
+    if (!fs::exists(folder))
+        return found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && Text(entry.path()).find(text) != std::string::npos)
+            found.push_back(entry.path());
+    return found;
+}
+
+// Waits until the condition holds, the program ends or a minute passes.
+bool WaitFor(const std::function<bool()>& condition, platform::ChildProcess& program) {
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < until) {
+        if (condition())
+            return true;
+        if (!program.Running())
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+TEST_F(ConversionMachine, AnOptimisationPutsTheNewDatabaseInPlace) {
+    PlaceDatabase();
+    // The product's service and one of its programs work with the database.
+    const std::string keeper = ProductProgram("TovanKeeper.exe");
+    std::string command = "\"" + keeper + "\"";
+    for (const std::string& a : AttachArgs())
+        command += " \"" + a + "\"";
+    ASSERT_TRUE(T_Service::ServiceInstall("TovanKeeper", "Tovan Keeper", "", "LocalSystem", command));
+    ASSERT_EQ(T_Service::ServiceStart("TovanKeeper", 20).State, TJclServiceState::ssRunning);
+    std::vector<std::string> syncArgs = AttachArgs();
+    syncArgs.insert(syncArgs.begin(), ProductProgram("SyncRecv.exe"));
+    HelperProcess syncRecv(syncArgs);
+    ASSERT_TRUE(syncRecv.WaitReady());
+    const std::string attachedSql = "set heading off;\nselect count(*) from mon$attachments where "
+                                    "mon$remote_process containing 'TovanKeeper';\n";
+    for (int i = 0; i < 200 && Isql(attachedSql, Db(), SourcePort()).find('1') == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    const std::string before = Inventory(Db(), SourcePort());
+    ASSERT_NE(before.find("rows GOODS"), std::string::npos) << before;
+    const std::string sourceBytes = ReadBytes(Db());
+
+    EXPECT_EQ(Run(), 0);
+
+    // The new database in place, the old one under its time-stamped name, nothing else of the run.
+    const std::string stem = fs::path(Db()).stem().string();
+    const std::regex kept(stem + "_[0-9]{8}_[0-9]{6}\\.fdb");
+    std::vector<std::string> keptFiles;
+    for (const std::string& name : DataFiles()) {
+        if (std::regex_match(name, kept))
+            keptFiles.push_back(name);
+        for (const char* suffix : {"_", "_clone", "_fix", "_bad"})
+            EXPECT_NE(name, stem + suffix + ".fdb");
+    }
+    ASSERT_EQ(keptFiles.size(), 1u) << testing::PrintToString(DataFiles());
+    const std::string keptFile = DataDir() + keptFiles.front();
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(keptFile)), "");
+    EXPECT_NE(DatabasePagesDiffer(sourceBytes, ReadBytes(Db())), ""); // made anew by the restore
+    EXPECT_EQ(Inventory(Db(), SourcePort()), before);
+
+    // The program was stopped; the service was stopped and runs again.
+    EXPECT_TRUE(syncRecv.WaitExit(10s).has_value());
+    EXPECT_EQ(Service("TovanKeeper").State, TJclServiceState::ssRunning);
+
+    EXPECT_EQ(StepLines(), kAllSteps);
+    for (const std::string& m : Messages())
+        EXPECT_FALSE(m.starts_with("Error: TDBConvertor")) << m;
+    EXPECT_EQ(Summary(), kSummaryHead + kOptimize + " успешно завершена\r\n" +
+                             "Исходная БД заменена на новую и сохранена в файле " + Db() + "\r\n" +
+                             "Сама исходная БД сохранена в файле " + keptFile + "\r\n" +
+                             "Все остановленные службы запущены\r\n" + kStars);
+    EXPECT_TRUE(Logged("Info: TDBConvertor.DoDBConvert: " + kOptimize + " успешно завершена"));
+
+    for (const char* folder : {"Logs", "Temp"})
+        EXPECT_EQ(FilesHolding(programDir_ + folder, FbPassword()), std::vector<std::string>()) << folder;
+    EXPECT_FALSE(FilesHolding(programDir_ + "Temp", "ISC_PASSWORD").empty()); // only named, never valued
+}
+
+// One way for a run to fail, and what the run shows of it.
+struct FailureRow {
+    const char* name;
+    std::vector<std::string> args;
+    // Before the database is placed / after, before the run / while it runs.
+    std::function<void(ConversionMachine&)> prepare;
+    std::function<void(ConversionMachine&)> damage;
+    std::function<void(ConversionMachine&, platform::ChildProcess&)> during;
+    std::vector<std::string> steps; // the steps the run logs
+    std::string failedStep;         // "" when the run was refused
+    bool dataReadable = true;       // the inventory can be read before and after
+};
+
+void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
+
+// Overwrites the records of one data page in the middle of the file.
+void CorruptDataPage(ConversionMachine& m) {
+    constexpr long kPageSize = 8192;
+    const auto pages = static_cast<long>(fs::file_size(m.Db())) / kPageSize;
+    std::fstream f(m.Db(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(pages / 2 * kPageSize + 64);
+    const std::string garbage(4000, '\xA5');
+    f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+// The database folder on a small file system of its own: room for the
+// source, its copy and more than the run's pre-check asks for.
+void SmallFileSystem(ConversionMachine& m) {
+    const std::string probe = m.Root() + "rig/size.fdb";
+    CopyFixtureDatabase(probe);
+    const std::string size = "size=" + std::to_string(5 * fs::file_size(probe) / 1024) + "k";
+    fs::remove(probe);
+    fs::create_directories(m.DataDir());
+    ASSERT_EQ(::mount("tmpfs", m.DataDir().c_str(), "tmpfs", 0, size.c_str()), 0) << std::strerror(errno);
+}
+
+// Once the copy is made (gfix writes its first log), something else takes
+// all but half a megabyte: the restore runs out of room.
+void FillTheFileSystem(ConversionMachine& m, platform::ChildProcess& program) {
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(m.DataDir() + "gfix_v.log"); }, program));
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(m.DataDir().c_str(), &st), 0);
+    const off_t room = static_cast<off_t>(st.f_bavail * st.f_frsize) - 512 * 1024;
+    const int fd = ::open((m.DataDir() + "filler").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::posix_fallocate(fd, 0, room), 0);
+    ::close(fd);
+}
+
+// The gbak processes of the run: the one backing up and the one restoring.
+struct GbakPair {
+    int backup = 0;
+    int restore = 0;
+};
+
+GbakPair FindGbaks() {
+    GbakPair pair;
+    for (const platform::ProcessEntry& p : platform::ListProcesses()) {
+        if (!platform::SameExeName(p.exe, "gbak"))
+            continue;
+        const std::string args = ReadBytes("/proc/" + std::to_string(p.pid) + "/cmdline");
+        if (args.find(std::string("\0-b\0", 4)) != std::string::npos)
+            pair.backup = p.pid;
+        else if (args.find(std::string("\0-c\0", 4)) != std::string::npos)
+            pair.restore = p.pid;
+    }
+    return pair;
+}
+
+// Kills the restoring gbak while the stream runs: the backup is held at
+// once and let on in small steps until the restore has begun the new
+// database, then the restore is killed and the backup let go.
+void KillTheRestoreMidStream(ConversionMachine& m, platform::ChildProcess& program) {
+    int backup = 0;
+    bool killed = false;
+    ASSERT_TRUE(WaitFor([&] {
+        const GbakPair pair = FindGbaks();
+        if (backup == 0 && pair.backup != 0) {
+            backup = pair.backup;
+            ::kill(backup, SIGSTOP);
+        }
+        if (backup == 0 || pair.restore == 0)
+            return false;
+        std::error_code ec;
+        if (fs::file_size(m.Sibling("_fix"), ec) > 0 && !ec) {
+            ::kill(pair.restore, SIGKILL);
+            ::kill(backup, SIGCONT);
+            killed = true;
+            return true;
+        }
+        ::kill(backup, SIGCONT);
+        std::this_thread::sleep_for(2ms);
+        ::kill(backup, SIGSTOP);
+        return false;
+    }, program));
+    EXPECT_TRUE(killed);
+}
+
+class FailedRun : public ConversionMachine, public testing::WithParamInterface<FailureRow> {};
+
+TEST_P(FailedRun, LeavesTheSourceInPlaceUntouched) {
+    const FailureRow& row = GetParam();
+    if (row.prepare)
+        row.prepare(*this);
+    PlaceDatabase();
+    if (row.damage)
+        row.damage(*this);
+    const std::string before = row.dataReadable ? Inventory(Db(), SourcePort()) : "";
+    const std::string sourceBytes = ReadBytes(Db());
+
+    Start(row.args);
+    if (row.during)
+        row.during(*this, program_);
+    EXPECT_EQ(Finish(), 2);
+
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Db())), "");
+    for (const char* suffix : {"_", "_clone", "_fix"})
+        EXPECT_FALSE(fs::exists(Sibling(suffix))) << suffix;
+    if (row.dataReadable) {
+        EXPECT_EQ(Inventory(Db(), SourcePort()), before);
+    }
+    EXPECT_EQ(Service(fb3_->serviceName()).State, TJclServiceState::ssRunning);
+
+    EXPECT_EQ(StepLines(), row.steps);
+    if (row.failedStep.empty()) {
+        EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: " + std::string(TDBConvertor::kConvertName) +
+                           " остановлена."));
+        EXPECT_EQ(DataFiles(), std::vector<std::string>{fs::path(Db()).filename().string()});
+        return;
+    }
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: " + row.failedStep));
+    EXPECT_EQ(Summary(), kSummaryHead + kOptimize + " завершена с ошибкой\r\n" +
+                             "Исходная БД восстановлена из БД \"Переименованная\" в файл " + Db() + "\r\n" +
+                             "Сама новая БД заменена сохранена в файле " + Sibling("_bad") +
+                             " для дальнейшего исследования\r\n" + "Все остановленные службы запущены\r\n" + kStars);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FailedRun,
+    testing::Values(
+        FailureRow{"DamagedPagesFailTheValidation", {}, nullptr, CorruptDataPage, nullptr, Steps({1, 2, 3, 7}),
+                   kAllSteps[2], false},
+        FailureRow{"TheRestoreRunsOutOfRoom", {}, SmallFileSystem, nullptr, FillTheFileSystem,
+                   Steps({1, 2, 3, 4, 5, 7}), kAllSteps[4], true},
+        FailureRow{"TheRestoringGbakKilledMidStream", {}, nullptr, nullptr, KillTheRestoreMidStream,
+                   Steps({1, 2, 3, 4, 5, 7}), kAllSteps[4], true},
+        FailureRow{"ALowerTargetIsRefused", {"FirebirdNum=2"}, nullptr, nullptr, nullptr, {}, "", true}),
+    [](const testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
+
+} // namespace
