@@ -51,7 +51,7 @@ void TestCertificate::WritePem(const std::string& path) const {
     std::fclose(f);
 }
 
-TestCertificate IssueCertificate(const CertSpec& spec, const TestCertificate* issuer) {
+TestCertificate IssueCertificate(const CertProfile& profile, const TestCertificate* issuer) {
     TestCertificate c;
     c.key_.reset(EVP_EC_gen("P-256"), EVP_PKEY_free);
     Check(c.key_ != nullptr, "key");
@@ -59,30 +59,30 @@ TestCertificate IssueCertificate(const CertSpec& spec, const TestCertificate* is
     X509* x = c.cert();
     X509_set_version(x, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(x), serial++);
-    X509_gmtime_adj(X509_getm_notBefore(x), static_cast<long>(spec.validFromDays) * 86400);
-    X509_gmtime_adj(X509_getm_notAfter(x), static_cast<long>(spec.validToDays) * 86400);
+    X509_gmtime_adj(X509_getm_notBefore(x), static_cast<long>(profile.validFromDays) * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(x), static_cast<long>(profile.validToDays) * 86400);
     X509_set_pubkey(x, c.key());
     X509_NAME* name = X509_get_subject_name(x);
-    if (!spec.organization.empty())
+    if (!profile.organization.empty())
         X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
-                                   reinterpret_cast<const unsigned char*>(spec.organization.c_str()), -1, -1, 0);
-    if (!spec.commonName.empty())
+                                   reinterpret_cast<const unsigned char*>(profile.organization.c_str()), -1, -1, 0);
+    if (!profile.commonName.empty())
         X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                                   reinterpret_cast<const unsigned char*>(spec.commonName.c_str()), -1, -1, 0);
+                                   reinterpret_cast<const unsigned char*>(profile.commonName.c_str()), -1, -1, 0);
     X509* signer = issuer ? issuer->cert() : x;
     X509_set_issuer_name(x, X509_get_subject_name(signer));
 
-    AddExt(x, signer, NID_basic_constraints, spec.isCa ? "critical,CA:TRUE" : "critical,CA:FALSE");
-    AddExt(x, signer, NID_key_usage, spec.isCa ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
+    AddExt(x, signer, NID_basic_constraints, profile.isCa ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    AddExt(x, signer, NID_key_usage, profile.isCa ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
     AddExt(x, signer, NID_subject_key_identifier, "hash");
     if (issuer)
         AddExt(x, signer, NID_authority_key_identifier, "keyid:always");
-    if (!spec.isCa)
+    if (!profile.isCa)
         AddExt(x, signer, NID_ext_key_usage, "serverAuth");
     std::string san;
-    for (const auto& n : spec.dnsNames)
+    for (const auto& n : profile.dnsNames)
         san += (san.empty() ? "" : ",") + std::string("DNS:") + n;
-    for (const auto& ip : spec.ipAddresses)
+    for (const auto& ip : profile.ipAddresses)
         san += (san.empty() ? "" : ",") + std::string("IP:") + ip;
     if (!san.empty())
         AddExt(x, signer, NID_subject_alt_name, san);
@@ -101,13 +101,13 @@ TestPki::TestPki(const std::string& folder)
 
 TestCertificate TestPki::Leaf(const std::string& commonName, const std::vector<std::string>& names,
                               bool byIntermediate, int validFromDays, int validToDays) const {
-    CertSpec spec;
-    spec.commonName = commonName;
-    spec.validFromDays = validFromDays;
-    spec.validToDays = validToDays;
+    CertProfile profile;
+    profile.commonName = commonName;
+    profile.validFromDays = validFromDays;
+    profile.validToDays = validToDays;
     for (const auto& n : names)
-        (IsIp(n) ? spec.ipAddresses : spec.dnsNames).push_back(n);
-    return IssueCertificate(spec, byIntermediate ? &intermediate_ : &root_);
+        (IsIp(n) ? profile.ipAddresses : profile.dnsNames).push_back(n);
+    return IssueCertificate(profile, byIntermediate ? &intermediate_ : &root_);
 }
 
 } // namespace testsupport

@@ -11,7 +11,7 @@
 
 namespace testsupport {
 
-struct CertSpec {
+struct CertProfile {
     std::string commonName;
     std::string organization; // empty: no O attribute
     std::vector<std::string> dnsNames;
@@ -29,13 +29,13 @@ public:
     void WritePem(const std::string& path) const;
 
 private:
-    friend TestCertificate IssueCertificate(const CertSpec&, const TestCertificate*);
+    friend TestCertificate IssueCertificate(const CertProfile&, const TestCertificate*);
     std::shared_ptr<X509> cert_;
     std::shared_ptr<EVP_PKEY> key_;
 };
 
 // Signed by the issuer, or self-signed without one.
-TestCertificate IssueCertificate(const CertSpec& spec, const TestCertificate* issuer);
+TestCertificate IssueCertificate(const CertProfile& profile, const TestCertificate* issuer);
 
 // The test's certificate authority: a root (written to RootFile() for the
 // client's trust store) and an intermediate whose organisation is an accepted

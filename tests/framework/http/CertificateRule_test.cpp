@@ -10,7 +10,7 @@ using testsupport::HttpScript;
 
 #include <filesystem>
 
-using testsupport::CertSpec;
+using testsupport::CertProfile;
 using testsupport::IssueCertificate;
 using testsupport::TestCertificate;
 
@@ -85,7 +85,7 @@ TEST_F(CertificateHandshake, OnlyVerifiedChainsThatPassTheRuleConnect) {
     std::filesystem::create_directories(root_ / "other");
     const testsupport::TestPki otherCa(root_ / "other");
     const std::string host = "kits.tovan.test";
-    CertSpec selfSpec{"kits.tovan.test", "Tovan", {"kits.tovan.test"}, {}, -1, 30, false};
+    CertProfile selfSpec{"kits.tovan.test", "Tovan", {"kits.tovan.test"}, {}, -1, 30, false};
     struct Case {
         const char* what;
         TestCertificate leaf;
