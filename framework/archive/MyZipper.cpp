@@ -7,9 +7,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -76,20 +78,62 @@ const char* NameProblem(const std::string& name) {
     return nullptr;
 }
 
-// A link target, taken from the link's own folder, that stays inside the target.
-const char* LinkProblem(const std::string& entry, const std::string& target) {
-    if (target.empty() || target.front() == '/' || target.front() == '\\' || HasDrive(target))
-        return "link pointing out of the folder";
-    auto depth = static_cast<long>(Components(entry).size()) - 1;
-    for (const auto& part : Components(target)) {
-        if (part == "..")
-            --depth;
-        else if (!part.empty() && part != ".")
-            ++depth;
-        if (depth < 0)
-            return "link pointing out of the folder";
+// The parts of a path split at "/" only (a backslash is a name character
+// here), without empty and "." parts.
+std::vector<std::string> PathParts(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        start = end + 1;
     }
-    return nullptr;
+    return parts;
+}
+
+std::string JoinParts(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts)
+        out += (out.empty() ? "" : "/") + part;
+    return out;
+}
+
+// Whether the link at linkPath, followed through the archive's other links
+// (path -> target), stays inside the folder. Resolved by name, as the disk
+// would: a link's target counts from the link's own folder.
+bool LinkStaysInside(const std::string& linkPath, const std::map<std::string, std::string>& links) {
+    constexpr int kMaxHops = 40;
+    std::vector<std::string> at = PathParts(linkPath);
+    if (at.empty())
+        return false;
+    // Stand in the link's folder with its own name still to walk: the walk
+    // meets the link first and follows it like any other.
+    std::deque<std::string> pending{at.back()};
+    at.pop_back();
+    for (int hops = 0; !pending.empty();) {
+        std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part == "..") {
+            if (at.empty())
+                return false;
+            at.pop_back();
+            continue;
+        }
+        at.push_back(std::move(part));
+        const auto link = links.find(JoinParts(at));
+        if (link == links.end())
+            continue;
+        at.pop_back();
+        const std::string& target = link->second;
+        if (++hops > kMaxHops || target.empty() || target.front() == '/' || HasDrive(target) ||
+            target.find('\\') != std::string::npos)
+            return false;
+        const auto parts = PathParts(target);
+        pending.insert(pending.begin(), parts.begin(), parts.end());
+    }
+    return true;
 }
 
 ReaderPtr OpenReader(const std::string& file, bool anyFormat, const std::string& password) {
@@ -163,6 +207,7 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
 
 void TZipper::CheckEntries(bool anyFormat) {
     ReaderPtr r = OpenReader(FFilename, anyFormat, FPassword);
+    std::map<std::string, std::string> links; // symbolic links: path -> target
     archive_entry* e = nullptr;
     int rc;
     while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
@@ -172,8 +217,10 @@ void TZipper::CheckEntries(bool anyFormat) {
         const auto type = archive_entry_filetype(e);
         if (!problem && archive_entry_hardlink(e) != nullptr)
             problem = NameProblem(archive_entry_hardlink(e));
+        else if (!problem && type == AE_IFLNK && name.find('\\') != std::string::npos)
+            problem = "link name with a backslash";
         else if (!problem && type == AE_IFLNK)
-            problem = LinkProblem(name, archive_entry_symlink(e) ? archive_entry_symlink(e) : "");
+            links[JoinParts(PathParts(name))] = archive_entry_symlink(e) ? archive_entry_symlink(e) : "";
         else if (!problem && type != AE_IFREG && type != AE_IFDIR)
             problem = "entry of a special file type";
         if (problem)
@@ -182,6 +229,11 @@ void TZipper::CheckEntries(bool anyFormat) {
     }
     if (rc != ARCHIVE_EOF)
         throw TZipperError(FailureText("extracting", "", Error(r.get())));
+    // Links are judged with all of the archive's links known: one may lead
+    // out only through another.
+    for (const auto& [path, target] : links)
+        if (!LinkStaysInside(path, links))
+            throw TZipperError(FailureText("extracting", path, "link pointing out of the folder"));
 }
 
 void TZipper::ExtractAll(const std::string& folder, bool anyFormat) {

@@ -164,6 +164,11 @@ TEST_F(Zipper, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
         {"absolute symlink", {FileEntry("ok.txt", "1"), SymlinkEntry("link", Dir(""))}, "tar"},
         {"symlink climbing out", {FileEntry("ok.txt", "1"), SymlinkEntry("sub/link", "../../escaped.txt")}, "tar"},
         {"hard link out", {FileEntry("ok.txt", "1"), HardlinkEntry("hl", "../escaped.txt")}, "tar"},
+        {"symlink named from \"./\" climbing out", {FileEntry("ok.txt", "1"), SymlinkEntry("./link", "../escaped.txt")}, "tar"},
+        {"symlink named with an empty folder part", {FileEntry("ok.txt", "1"), SymlinkEntry("a//link", "../../escaped.txt")}, "tar"},
+        {"symlink out through another link",
+         {FileEntry("ok.txt", "1"), SymlinkEntry("d/up", ".."), SymlinkEntry("link", "d/up/../escaped.txt")}, "tar"},
+        {"symlinks in a loop", {FileEntry("ok.txt", "1"), SymlinkEntry("a", "b"), SymlinkEntry("b", "a")}, "tar"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +184,21 @@ TEST_F(Zipper, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
         EXPECT_FALSE(fs::exists(Dir("escaped.txt")));
         EXPECT_FALSE(fs::exists(root_.path() + "/../escaped.txt"));
     }
+}
+
+TEST_F(Zipper, LinksThatStayInsideAreExtracted) {
+    testsupport::WriteArchive(Dir("kit.tar"),
+                              {FileEntry("lib/libfbclient.so.3.0", "client"),
+                               SymlinkEntry("lib/libfbclient.so", "libfbclient.so.3.0"),
+                               SymlinkEntry("bin/lib", "../lib"), SymlinkEntry("up", "bin/lib/..")},
+                              "tar");
+    TZipper z;
+    z.SetFilename(Dir("kit.tar"));
+    z.SetIsJclCompression(true);
+    EXPECT_EQ(ErrorOf(z, Dir("target")), "");
+    EXPECT_EQ(fs::read_symlink(Dir("target/lib/libfbclient.so")), "libfbclient.so.3.0");
+    EXPECT_EQ(ReadBytes(Dir("target/bin/lib/libfbclient.so")), "client");
+    EXPECT_EQ(fs::read_symlink(Dir("target/up")), "bin/lib/..");
 }
 
 TEST_F(Zipper, LinkAlreadyInTheFolderIsReplacedNotFollowed) {
