@@ -272,7 +272,9 @@ void TZipper::ExtractAll(const std::string& folder, bool anyFormat) {
     }
     if (rc != ARCHIVE_EOF)
         throw TZipperError(FailureText("extracting", "", Error(r.get())));
-    archive_write_close(w.get());
+    // Closing sets the folders' times and modes last; a failure there is one of the extraction.
+    if (archive_write_close(w.get()) < ARCHIVE_WARN)
+        throw TZipperError(FailureText("extracting", "", Error(w.get())));
 }
 
 void TZipper::AddFiles(const std::string& FileMask, int SearchAttr) {
@@ -322,13 +324,20 @@ void TZipper::Save() {
             throw TZipperError(Error(w.get()) + ": " + FFilename);
     } else {
         archive_write_set_format_zip(w.get());
+        // A setting the library refuses (encryption above all) must not be
+        // dropped silently.
+        const auto option = [&w, this](const char* name, const char* value) {
+            if (archive_write_set_format_option(w.get(), "zip", name, value) != ARCHIVE_OK)
+                throw TZipperError(Error(w.get()) + ": " + FFilename);
+        };
         const uint8_t level = FCompressionLevel < kZipLevels.size() ? FCompressionLevel : 3;
-        archive_write_set_format_option(w.get(), "zip", "compression", level == 0 ? "store" : "deflate");
+        option("compression", level == 0 ? "store" : "deflate");
         if (level != 0)
-            archive_write_set_format_option(w.get(), "zip", "compression-level", kZipLevels[level]);
+            option("compression-level", kZipLevels[level]);
         if (!FPassword.empty()) {
-            archive_write_set_format_option(w.get(), "zip", "encryption", "traditional");
-            archive_write_set_passphrase(w.get(), FPassword.c_str());
+            option("encryption", "traditional");
+            if (archive_write_set_passphrase(w.get(), FPassword.c_str()) != ARCHIVE_OK)
+                throw TZipperError(Error(w.get()) + ": " + FFilename);
         }
     }
     if (archive_write_open_filename(w.get(), tmp.c_str()) != ARCHIVE_OK)
@@ -341,13 +350,19 @@ void TZipper::Save() {
         if (fs::exists(FFilename, ec)) {
             ReaderPtr r = OpenReader(FFilename, FIsJclCompression, FPassword);
             archive_entry* e = nullptr;
-            while (archive_read_next_header(r.get(), &e) == ARCHIVE_OK) {
-                if (replaced.count(archive_entry_pathname(e)) != 0)
+            int rc;
+            while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+                const char* raw = archive_entry_pathname(e);
+                const std::string name = raw ? raw : "";
+                if (replaced.count(name) != 0)
                     continue;
                 if (archive_write_header(w.get(), e) != ARCHIVE_OK)
-                    throw TZipperError(FailureText("updating", archive_entry_pathname(e), Error(w.get())));
+                    throw TZipperError(FailureText("updating", name, Error(w.get())));
                 CopyData(r.get(), w.get());
             }
+            // An entry it cannot read would be lost with the old archive.
+            if (rc != ARCHIVE_EOF)
+                throw TZipperError(FailureText("updating", "", Error(r.get())));
         }
         for (const auto& [name, source] : pending_) {
             std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(), archive_entry_free);

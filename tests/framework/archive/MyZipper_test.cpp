@@ -138,6 +138,29 @@ TEST_F(Zipper, LaterSaveKeepsEntriesAndPasswordProtects) {
               0u);
 }
 
+TEST_F(Zipper, SaveOverAnArchiveItCannotReadWholeKeepsIt) {
+    testsupport::WriteArchive(Dir("old.zip"), {FileEntry("one.txt", "1"), FileEntry("two.txt", "2")});
+    std::string bytes = ReadBytes(Dir("old.zip"));
+    const size_t second = bytes.find("PK\3\4", 4); // the second entry's local header
+    ASSERT_NE(second, std::string::npos);
+    bytes[second + 3] = '\7';
+    WriteBytes(Dir("old.zip"), bytes);
+    WriteBytes(Dir("three.txt"), "3");
+
+    TZipper z;
+    z.SetFilename(Dir("old.zip"));
+    z.SetBaseDir(root_.path());
+    z.AddFiles("three.txt");
+    try {
+        z.Save();
+        ADD_FAILURE() << "saved without the entry it could not read";
+    } catch (const TZipperError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Error while updating of file ", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(ReadBytes(Dir("old.zip")) == bytes) << "the archive stays as it was";
+    EXPECT_FALSE(fs::exists(Dir("old.zip.tmp")));
+}
+
 TEST_F(Zipper, EntryThatCannotBeWrittenStopsWithTheFailureText) {
     testsupport::WriteArchive(Dir("a.zip"), {FileEntry("first.txt", "1"), FileEntry("a.txt", "x")});
     fs::create_directories(Dir("target/a.txt/occupied"));
