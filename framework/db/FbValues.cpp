@@ -42,9 +42,13 @@ text::Variant DecodeColumn(const Sqlda& row, int i, int connectionCharSet, bool 
     case SQL_TEXT:
     case SQL_VARYING: {
         std::string_view bytes;
-        if (info.type == SQL_VARYING)
-            bytes = std::string_view(data + 2, static_cast<size_t>(Read<short>(data)));
-        else
+        if (info.type == SQL_VARYING) {
+            // The length comes with the value; the buffer holds sqllen bytes at most.
+            const short length = Read<short>(data);
+            if (length < 0 || length > v.sqllen)
+                throw std::runtime_error("Неверная длина значения поля " + info.name + ": " + std::to_string(length));
+            bytes = std::string_view(data + 2, static_cast<size_t>(length));
+        } else
             bytes = std::string_view(data, static_cast<size_t>(v.sqllen));
         const int cs = info.CharSet();
         std::string value = DecodeText(bytes, TextCharSet(cs, connectionCharSet));

@@ -1,7 +1,12 @@
-// Firebird's day and time counts against the program's date-time.
+// Firebird's day and time counts against the program's date-time, and
+// values read from a row buffer.
 #include "framework/db/FbSqlda.h"
+#include "framework/db/FbCharSet.h"
+#include "framework/db/FbValues.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -28,6 +33,25 @@ TEST(FbSqlda, DatesAndTimesConvertBothWays) {
         EXPECT_EQ(back.hour, c.parts.hour);
         EXPECT_EQ(back.msec, c.parts.msec);
     }
+}
+
+TEST(FbSqlda, VaryingLengthNeverReachesPastTheColumnBuffer) {
+    fb::Sqlda row(1);
+    row.get()->sqld = 1;
+    XSQLVAR& v = row.var(0);
+    v.sqltype = SQL_VARYING | 1;
+    v.sqllen = 4;
+    row.AllocateOutput();
+    const auto decode = [&](short length) {
+        std::memcpy(v.sqldata, &length, sizeof length);
+        std::memcpy(v.sqldata + 2, "abcd", 4);
+        return fb::DecodeColumn(row, 0, fb::kCsNone, true, [](ISC_QUAD) { return std::string(); });
+    };
+    EXPECT_EQ(decode(4).toString(), "abcd");
+    EXPECT_EQ(decode(0).toString(), "");
+    EXPECT_THROW(decode(5), std::runtime_error);
+    EXPECT_THROW(decode(30000), std::runtime_error);
+    EXPECT_THROW(decode(-1), std::runtime_error);
 }
 
 } // namespace
