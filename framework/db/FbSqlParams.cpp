@@ -38,6 +38,18 @@ size_t QuotedEnd(const std::string& s, size_t i) {
     return i;
 }
 
+// The end of an alternative literal q'<x>...<y>' starting at i, or i when
+// none starts there. The text ends at the closing character followed by a
+// quote: the opening one itself, or its partner for ( { [ <.
+size_t AltQuotedEnd(const std::string& s, size_t i) {
+    if ((s[i] != 'q' && s[i] != 'Q') || i + 2 >= s.size() || s[i + 1] != '\'')
+        return i;
+    const char open = s[i + 2];
+    const char close = open == '(' ? ')' : open == '{' ? '}' : open == '[' ? ']' : open == '<' ? '>' : open;
+    const size_t end = s.find(std::string{close, '\''}, i + 3);
+    return end == std::string::npos ? s.size() : end + 2;
+}
+
 // The end of a comment starting at i, or i when none starts there.
 size_t CommentEnd(const std::string& s, size_t i) {
     if (s.compare(i, 2, "--") == 0) {
@@ -110,6 +122,8 @@ ParsedSql ParseNamedParams(const std::string& sql) {
             continue;
         } else if (c == '?') {
             result.names.emplace_back();
+        } else if (const size_t altEnd = AltQuotedEnd(sql, i); altEnd != i) {
+            end = altEnd;
         } else if (IsWordStart(c)) {
             end = WordEnd(sql, i);
             if (executeBlock && depth == 0 && text::UpperAscii(sql.substr(i, end - i)) == "AS") {

@@ -12,8 +12,8 @@ struct ParsedSql {
 };
 
 // A marker is ":" followed by letters (any script), digits, "_" or "$".
-// String literals, quoted identifiers and comments are left as they are; a
-// "?" in the text is a marker without a name. PSQL bodies keep their ":name"
+// String literals (q'{...}' ones too), quoted identifiers and comments are
+// left as they are; a "?" in the text is a marker without a name. PSQL bodies keep their ":name"
 // variables: the definition of a procedure, trigger, function or package
 // has no markers, and EXECUTE BLOCK has them only in its list before AS.
 ParsedSql ParseNamedParams(const std::string& sql);

@@ -73,6 +73,9 @@ TEST_F(QueryTest, ParametersPickTheirValueByNumber) {
         EXPECT_EQ(ds->FieldByName("a").toInt(), c.a);
         EXPECT_EQ(ds->FieldByName("B").toInt(), c.b);
     }
+    // A marker inside an alternative literal is text, not a parameter.
+    EXPECT_EQ(FastSQLValStr("select q'{it's :P1}' || cast(:P1 as varchar(5)) from RDB$DATABASE", {"x"}, con_.RdTr()),
+              "it's :P1x");
 }
 
 TEST_F(QueryTest, BadParameterNamesFollowEachHelpersPolicy) {
