@@ -47,6 +47,22 @@ TpFIBDatabase& TpFIBQuery::ConnectedDatabase() const {
 
 void TpFIBQuery::Prepare() {
     FreeHandle();
+    try {
+        PrepareStatement();
+    } catch (...) {
+        // Nothing of a statement that did not prepare stays: a later call
+        // prepares anew instead of running it with the last one's layout.
+        FreeHandle();
+        statementType_ = 0;
+        inInfo_.clear();
+        paramNames_.clear();
+        paramValues_.clear();
+        fieldNames_.clear();
+        throw;
+    }
+}
+
+void TpFIBQuery::PrepareStatement() {
     TpFIBDatabase& db = ConnectedDatabase();
     const fb::ApiPtr& api = db.ApiPtr();
     const int cs = db.ConnectionCharSet();

@@ -61,6 +61,7 @@ private:
     friend class TpFIBDatabase;
     void DatabaseClosing();
     TpFIBDatabase& ConnectedDatabase() const;
+    void PrepareStatement();
     void ReadRow();
 
     TpFIBTransaction* transaction_ = nullptr;

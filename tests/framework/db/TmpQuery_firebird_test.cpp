@@ -203,6 +203,33 @@ TEST_F(QueryTest, DatabaseErrorsFollowEachHelpersPolicy) {
     }
 }
 
+TEST_F(QueryTest, FailedPrepareLeavesNoStatementBehind) {
+    TpFIBQuery query;
+    query.SetTransaction(con_.RdTr());
+    query.SQL = "select cast(:P1 as integer) as A from RDB$DATABASE";
+    query.Prepare();
+    ASSERT_EQ(query.ParamCount(), 1);
+
+    query.SQL = "select from nowhere";
+    std::string prepareError;
+    try {
+        query.Prepare();
+        FAIL();
+    } catch (const EFbError& e) {
+        prepareError = e.FbMessage();
+    }
+    EXPECT_FALSE(query.Prepared());
+    EXPECT_EQ(query.ParamCount(), 0);
+    EXPECT_EQ(query.FieldCount(), 0);
+    // Executing prepares again and fails the same way, not on a half-made statement.
+    try {
+        query.ExecQuery();
+        FAIL();
+    } catch (const EFbError& e) {
+        EXPECT_EQ(e.FbMessage(), prepareError);
+    }
+}
+
 TEST_F(QueryTest, SingleValueOfNoRowsIsNull) {
     const std::string sql = "select NAME from SP_DEP where DEP_ID = -1";
     EXPECT_TRUE(FastSQLVal_(sql, {}, con_.RdTr()).isNull());
