@@ -3,15 +3,10 @@
 #include "framework/text/CaseFold.h"
 
 #include <ibase.h>
-#include <string.h>
 
 namespace fb {
 
-ParamBuffer::~ParamBuffer() {
-    if (!bytes_.empty()) ::explicit_bzero(bytes_.data(), bytes_.size());
-}
-
-void ParamBuffer::AddString(unsigned char tag, const std::string& value) {
+void ParamBuffer::AddString(unsigned char tag, std::string_view value) {
     if (value.size() > 255) throw std::invalid_argument("Слишком длинное значение параметра подключения");
     AddByte(tag);
     AddByte(static_cast<unsigned char>(value.size()));

@@ -1,11 +1,31 @@
 // Transaction parameter lines as the connection gives them, and the
-// attachment's buffer.
+// attachment's buffer, which leaves no copy of the password behind.
 #include "framework/db/FbParamBuffer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ibase.h>
 
 namespace {
+
+// Hands out memory as std::allocator does and records, for every block given
+// back, whether it held only zeros by then.
+template <typename T> struct ProbeAllocator {
+    using value_type = T;
+    ProbeAllocator() = default;
+    template <typename U> ProbeAllocator(const ProbeAllocator<U>&) {}
+    T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, size_t n) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+        Returned().push_back(std::all_of(bytes, bytes + n * sizeof(T), [](unsigned char b) { return b == 0; }));
+        std::allocator<T>().deallocate(p, n);
+    }
+    static std::vector<bool>& Returned() {
+        static std::vector<bool> returned;
+        return returned;
+    }
+    friend bool operator==(const ProbeAllocator&, const ProbeAllocator&) { return true; }
+};
 
 std::vector<int> Bytes(const fb::ParamBuffer& b) {
     std::vector<int> out;
@@ -65,6 +85,20 @@ TEST(FbParamBuffer, AttachmentBufferCarriesItsSettings) {
                                     isc_dpb_utf8_filename,
                                     0};
     EXPECT_EQ(dpb, expected);
+}
+
+TEST(FbParamBuffer, MemoryIsWipedBeforeItIsGivenBack) {
+    ProbeAllocator<char>::Returned().clear();
+    {
+        // The parameter buffer's storage, growing byte by byte as it does.
+        std::vector<char, fb::WipingAllocator<char, ProbeAllocator<char>>> bytes;
+        for (char c : std::string("пароль администратора"))
+            bytes.push_back(c);
+    }
+    const std::vector<bool> returned = ProbeAllocator<char>::Returned();
+    ASSERT_GT(returned.size(), 2u) << "grown more than once, then freed";
+    for (size_t i = 0; i < returned.size(); ++i)
+        EXPECT_TRUE(returned[i]) << "block " << i;
 }
 
 } // namespace
