@@ -10,22 +10,19 @@
 
 namespace testsupport {
 
-int ClosedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+ClosedLoopbackPort::ClosedLoopbackPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    if (!fd_ || ::bind(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         throw std::runtime_error("no free loopback port");
-    const int port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
+    port_ = ntohs(addr.sin_port);
 }
 
 ScopedHttpSettings::ScopedHttpSettings() : saved_(HttpSettings()) {
-    const int closed = ClosedLoopbackPort();
+    const int closed = closed_.port();
     settings_.DownloadHost = "download.tovan.test:" + std::to_string(closed);
     settings_.PublicResolverUrl = "https://dns.resolver.test:" + std::to_string(closed);
     settings_.MakerResolverUrl = "https://services.resolver.test:" + std::to_string(closed);

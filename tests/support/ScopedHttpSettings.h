@@ -4,10 +4,24 @@
 // loopback names that the hosts table maps to a closed port, so no test can
 // reach beyond the machine even by accident.
 #include "framework/http/HttpSettings.h"
+#include "framework/platform/UniqueFd.h"
 
 #include <string>
 
 namespace testsupport {
+
+// A loopback port on which nothing listens. The port stays bound (never
+// listened on) while the object lives, so no other server of a parallel test
+// can take it, and a connection to it is refused at once.
+class ClosedLoopbackPort {
+public:
+    ClosedLoopbackPort();
+    int port() const { return port_; }
+
+private:
+    platform::UniqueFd fd_;
+    int port_ = 0;
+};
 
 class ScopedHttpSettings {
 public:
@@ -24,11 +38,9 @@ public:
     void MapHost(const std::string& host, int port, const std::string& address = "127.0.0.1");
 
 private:
+    ClosedLoopbackPort closed_;
     THttpSettings saved_;
     THttpSettings settings_;
 };
-
-// A loopback port on which nothing listens (bound and closed again).
-int ClosedLoopbackPort();
 
 } // namespace testsupport

@@ -7,6 +7,10 @@
 #include "tests/support/TestHttpServer.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using testsupport::HttpScript;
 using testsupport::TestHttpServer;
@@ -22,6 +26,23 @@ size_t CountHeader(const testsupport::SeenRequest& r, const std::string& name) {
 
 } // namespace
 
+// The closed port of the tests stays closed while they run in parallel: no
+// other server can take it, and connecting to it is refused at once.
+TEST(ClosedLoopbackPort, IsRefusedAndCannotBeTakenWhileHeld) {
+    const testsupport::ClosedLoopbackPort closed;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(closed.port()));
+    const platform::UniqueFd other(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(other);
+    EXPECT_NE(::bind(other.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(errno, EADDRINUSE);
+    const platform::UniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    EXPECT_NE(::connect(client.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(errno, ECONNREFUSED);
+}
+
 class HttpEngine : public HttpFixture {
 protected:
     TestHttpServer server_;
@@ -29,7 +50,8 @@ protected:
 };
 
 TEST_F(HttpEngine, NothingAnsweringGivesStatusZeroAfterFiveAttemptsAndFourPauses) {
-    const std::string url = "http://127.0.0.1:" + std::to_string(testsupport::ClosedLoopbackPort()) + "/x";
+    const testsupport::ClosedLoopbackPort closed;
+    const std::string url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/x";
     const TResponsePtr r = T_Http::ReadResponse(url, 1000, {}, swWriteLog);
     EXPECT_EQ(r->StatusCode, 0);
     EXPECT_EQ(r->ContentBytes(), "");
