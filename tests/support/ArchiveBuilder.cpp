@@ -4,46 +4,54 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <memory>
 #include <stdexcept>
 
 namespace testsupport {
 
 std::string WriteArchive(const std::string& path, const std::vector<ArchiveEntry>& entries, const std::string& format) {
-    archive* a = archive_write_new();
+    // A builder that dropped an entry quietly would let a test of a hostile
+    // archive pass on an archive without the hostile entry.
+    const std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
+    const auto check = [&a, &path](la_ssize_t rc, const std::string& what) {
+        if (rc < ARCHIVE_OK) {
+            const char* error = archive_error_string(a.get());
+            throw std::runtime_error("cannot write " + what + " into " + path + ": " + (error ? error : "?"));
+        }
+    };
     if (format == "tar")
-        archive_write_set_format_pax_restricted(a);
+        check(archive_write_set_format_pax_restricted(a.get()), "the format");
+    else if (format == "zip")
+        check(archive_write_set_format_zip(a.get()), "the format");
     else
-        archive_write_set_format_zip(a);
-    if (archive_write_open_filename(a, path.c_str()) != ARCHIVE_OK)
-        throw std::runtime_error("cannot write " + path);
+        throw std::invalid_argument("no archive format " + format);
+    check(archive_write_open_filename(a.get(), path.c_str()), "the archive");
     for (const auto& en : entries) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, en.name.c_str());
-        archive_entry_set_perm(e, static_cast<mode_t>(en.perm));
+        const std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(), archive_entry_free);
+        archive_entry_set_pathname(e.get(), en.name.c_str());
+        archive_entry_set_perm(e.get(), static_cast<mode_t>(en.perm));
         switch (en.kind) {
         case ArchiveEntry::Kind::File:
-            archive_entry_set_filetype(e, AE_IFREG);
-            archive_entry_set_size(e, static_cast<la_int64_t>(en.content.size()));
+            archive_entry_set_filetype(e.get(), AE_IFREG);
+            archive_entry_set_size(e.get(), static_cast<la_int64_t>(en.content.size()));
             break;
         case ArchiveEntry::Kind::Directory:
-            archive_entry_set_filetype(e, AE_IFDIR);
+            archive_entry_set_filetype(e.get(), AE_IFDIR);
             break;
         case ArchiveEntry::Kind::Symlink:
-            archive_entry_set_filetype(e, AE_IFLNK);
-            archive_entry_set_symlink(e, en.content.c_str());
+            archive_entry_set_filetype(e.get(), AE_IFLNK);
+            archive_entry_set_symlink(e.get(), en.content.c_str());
             break;
         case ArchiveEntry::Kind::Hardlink:
-            archive_entry_set_filetype(e, AE_IFREG);
-            archive_entry_set_hardlink(e, en.content.c_str());
+            archive_entry_set_filetype(e.get(), AE_IFREG);
+            archive_entry_set_hardlink(e.get(), en.content.c_str());
             break;
         }
-        archive_write_header(a, e);
-        if (en.kind == ArchiveEntry::Kind::File)
-            archive_write_data(a, en.content.data(), en.content.size());
-        archive_entry_free(e);
+        check(archive_write_header(a.get(), e.get()), en.name);
+        if (en.kind == ArchiveEntry::Kind::File && !en.content.empty())
+            check(archive_write_data(a.get(), en.content.data(), en.content.size()), en.name);
     }
-    archive_write_close(a);
-    archive_write_free(a);
+    check(archive_write_close(a.get()), "the archive");
     return ReadBytes(path);
 }
 

@@ -104,9 +104,14 @@ void TestHttpServer::Start(const std::string& address) {
         sigaddset(&set, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
         server_->listen_after_bind();
+        listenEnded_ = true;
     });
-    while (!server_->is_running())
+    while (!server_->is_running() && !listenEnded_)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!server_->is_running()) {
+        thread_.join();
+        throw std::runtime_error("test server: cannot listen on " + address);
+    }
 }
 
 TestHttpServer::~TestHttpServer() {

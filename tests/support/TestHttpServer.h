@@ -146,6 +146,7 @@ private:
     int port_ = 0;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> listenEnded_{false};
     mutable std::mutex mutex_;
     std::map<std::string, HttpScript> scripts_;
     std::map<std::string, int> failuresLeft_;

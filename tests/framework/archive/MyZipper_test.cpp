@@ -61,6 +61,13 @@ TEST(ZipperNames, ExtractFolderRules) {
         EXPECT_EQ(TZipper::ExtractFolderAllowed(c.name, c.style), c.allowed) << c.name;
 }
 
+// The builder of the hostile archives below never drops an entry quietly.
+TEST(ArchiveBuilder, RefusesWhatItCannotWrite) {
+    testsupport::TempDir dir;
+    EXPECT_THROW(testsupport::WriteArchive(dir / "a.zip", {FileEntry("", "x")}), std::runtime_error);
+    EXPECT_THROW(testsupport::WriteArchive(dir / "a.rar", {FileEntry("a.txt", "x")}, "rar"), std::invalid_argument);
+}
+
 TEST_F(Zipper, RelativeNamesAreInTheProgramFolder) {
     TZipper z;
     z.SetFilename("A.ZIP");
