@@ -35,7 +35,7 @@ struct THttpSettings {
 
     // Socket time-out of the download's transfers and of its checksum request.
     int DownloadTimeoutMs = 5000;
-    // Hops a download follows before it gives up on a redirect.
+    // Redirects that a download and the plain GET engine follow before they give up.
     int MaxRedirects = 10;
     // The pause between attempts; empty means a plain sleep of the calling thread.
     std::function<void(int ms)> Pause;
