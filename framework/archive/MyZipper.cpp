@@ -26,7 +26,12 @@ struct ReadDeleter {
     void operator()(archive* a) const { archive_read_free(a); }
 };
 struct WriteDeleter {
-    void operator()(archive* a) const { archive_write_free(a); }
+    // After a fatal error the library's free skips the close and keeps the
+    // output file open; closing first lets it go (a second close does nothing).
+    void operator()(archive* a) const {
+        archive_write_close(a);
+        archive_write_free(a);
+    }
 };
 using ReaderPtr = std::unique_ptr<archive, ReadDeleter>;
 using WriterPtr = std::unique_ptr<archive, WriteDeleter>;

@@ -12,7 +12,12 @@ namespace testsupport {
 std::string WriteArchive(const std::string& path, const std::vector<ArchiveEntry>& entries, const std::string& format) {
     // A builder that dropped an entry quietly would let a test of a hostile
     // archive pass on an archive without the hostile entry.
-    const std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
+    // Closed before it is freed: after a fatal error the free alone keeps the file open.
+    const auto closeAndFree = [](archive* w) {
+        archive_write_close(w);
+        archive_write_free(w);
+    };
+    const std::unique_ptr<archive, decltype(closeAndFree)> a(archive_write_new(), closeAndFree);
     const auto check = [&a, &path](la_ssize_t rc, const std::string& what) {
         if (rc < ARCHIVE_OK) {
             const char* error = archive_error_string(a.get());

@@ -168,6 +168,32 @@ TEST_F(Zipper, SaveOverAnArchiveItCannotReadWholeKeepsIt) {
     EXPECT_FALSE(fs::exists(Dir("old.zip.tmp")));
 }
 
+TEST_F(Zipper, FailedSaveLeavesNoFileOpen) {
+    const auto openFiles = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    fs::create_symlink("/dev/full", Dir("out.zip.tmp")); // every write fails: the disk is full
+    WriteBytes(Dir("b.txt"), "b");
+    // Sizes around the library's write block: the failure comes in the data of
+    // the first file or in the header of the second.
+    for (size_t size = 9984; size <= 10304; size += 16) {
+        SCOPED_TRACE(size);
+        WriteBytes(Dir("a.txt"), std::string(size, 'a'));
+        const auto before = openFiles();
+        TZipper z;
+        z.SetFilename(Dir("out.zip"));
+        z.SetBaseDir(root_.path());
+        z.SetCompressionLevel(0);
+        z.AddFiles("a.txt");
+        z.AddFiles("b.txt");
+        EXPECT_THROW(z.Save(), TZipperError);
+        EXPECT_EQ(openFiles(), before);
+        EXPECT_FALSE(fs::exists(Dir("out.zip")));
+        if (!fs::is_symlink(Dir("out.zip.tmp")))
+            fs::create_symlink("/dev/full", Dir("out.zip.tmp"));
+    }
+}
+
 TEST_F(Zipper, EntryThatCannotBeWrittenStopsWithTheFailureText) {
     testsupport::WriteArchive(Dir("a.zip"), {FileEntry("first.txt", "1"), FileEntry("a.txt", "x")});
     fs::create_directories(Dir("target/a.txt/occupied"));
