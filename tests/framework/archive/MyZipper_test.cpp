@@ -26,6 +26,11 @@ std::vector<std::string> FilesUnder(const std::string& dir) {
     return out;
 }
 
+// The files this process has open.
+long OpenFiles() {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
 std::string ErrorOf(TZipper& z, const std::string& folder, std::vector<std::string>* sl = nullptr) {
     try {
         z.Extract(folder, sl);
@@ -153,6 +158,7 @@ TEST_F(Zipper, SaveOverAnArchiveItCannotReadWholeKeepsIt) {
     bytes[second + 3] = '\7';
     WriteBytes(Dir("old.zip"), bytes);
     WriteBytes(Dir("three.txt"), "3");
+    const long before = OpenFiles();
 
     TZipper z;
     z.SetFilename(Dir("old.zip"));
@@ -166,12 +172,14 @@ TEST_F(Zipper, SaveOverAnArchiveItCannotReadWholeKeepsIt) {
     }
     EXPECT_TRUE(ReadBytes(Dir("old.zip")) == bytes) << "the archive stays as it was";
     EXPECT_FALSE(fs::exists(Dir("old.zip.tmp")));
+
+    TZipper reader;
+    reader.SetFilename(Dir("old.zip"));
+    EXPECT_EQ(ErrorOf(reader, Dir("target")).rfind("Error while extracting of file ", 0), 0u);
+    EXPECT_EQ(OpenFiles(), before) << "no archive is left open";
 }
 
 TEST_F(Zipper, FailedSaveLeavesNoFileOpen) {
-    const auto openFiles = [] {
-        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
-    };
     fs::create_symlink("/dev/full", Dir("out.zip.tmp")); // every write fails: the disk is full
     WriteBytes(Dir("b.txt"), "b");
     // Sizes around the library's write block: the failure comes in the data of
@@ -179,7 +187,7 @@ TEST_F(Zipper, FailedSaveLeavesNoFileOpen) {
     for (size_t size = 9984; size <= 10304; size += 16) {
         SCOPED_TRACE(size);
         WriteBytes(Dir("a.txt"), std::string(size, 'a'));
-        const auto before = openFiles();
+        const auto before = OpenFiles();
         TZipper z;
         z.SetFilename(Dir("out.zip"));
         z.SetBaseDir(root_.path());
@@ -187,7 +195,7 @@ TEST_F(Zipper, FailedSaveLeavesNoFileOpen) {
         z.AddFiles("a.txt");
         z.AddFiles("b.txt");
         EXPECT_THROW(z.Save(), TZipperError);
-        EXPECT_EQ(openFiles(), before);
+        EXPECT_EQ(OpenFiles(), before);
         EXPECT_FALSE(fs::exists(Dir("out.zip")));
         if (!fs::is_symlink(Dir("out.zip.tmp")))
             fs::create_symlink("/dev/full", Dir("out.zip.tmp"));
