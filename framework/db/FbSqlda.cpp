@@ -1,5 +1,6 @@
 #include "framework/db/FbSqlda.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -60,7 +61,9 @@ ColumnInfo Sqlda::Describe(int i) const {
     info.subType = v.sqlsubtype;
     info.scale = v.sqlscale;
     info.length = v.sqllen;
-    info.name.assign(v.aliasname, static_cast<size_t>(std::max<short>(0, v.aliasname_length)));
+    const auto nameLength = std::clamp<size_t>(static_cast<size_t>(std::max<short>(0, v.aliasname_length)), 0,
+                                               sizeof v.aliasname);
+    info.name.assign(v.aliasname, nameLength);
     return info;
 }
 

@@ -35,7 +35,7 @@ TEST(FbSqlda, DatesAndTimesConvertBothWays) {
     }
 }
 
-TEST(FbSqlda, VaryingLengthNeverReachesPastTheColumnBuffer) {
+TEST(FbSqlda, LengthsFromTheServerNeverReachPastTheirBuffers) {
     fb::Sqlda row(1);
     row.get()->sqld = 1;
     XSQLVAR& v = row.var(0);
@@ -52,6 +52,9 @@ TEST(FbSqlda, VaryingLengthNeverReachesPastTheColumnBuffer) {
     EXPECT_THROW(decode(5), std::runtime_error);
     EXPECT_THROW(decode(30000), std::runtime_error);
     EXPECT_THROW(decode(-1), std::runtime_error);
+
+    v.aliasname_length = 1000;
+    EXPECT_EQ(row.Describe(0).name.size(), sizeof v.aliasname) << "the name stays within its field";
 }
 
 } // namespace
