@@ -50,6 +50,8 @@ std::string Error(archive* a) {
     return s ? s : "unknown archive error";
 }
 
+// The parts of a name split at "/" and "\\" alike: a name that would climb
+// out on either system is refused.
 std::vector<std::string> Components(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;

@@ -56,8 +56,9 @@ public:
     void Save();
     // Extracts every entry into the folder (relative: under the program folder),
     // creating it. sl, when given, receives the entry names in order. An entry
-    // that would be written outside the folder refuses the whole archive before
-    // anything is written. Throws TZipperError.
+    // that would be written outside the folder, or a link that leads out of it
+    // (also by way of the archive's other links), refuses the whole archive
+    // before anything is written. Throws TZipperError.
     void Extract(const std::string& FolderName, std::vector<std::string>* sl = nullptr);
 
     // The folder names Extract refuses: in Windows style any two-character name,
