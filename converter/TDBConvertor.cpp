@@ -1,5 +1,6 @@
 #include "converter/TDBConvertor.h"
 
+#include "converter/Guarded.h"
 #include "converter/TParam.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/steps/HeadlessMainThread.h"
@@ -12,20 +13,7 @@ namespace {
 // The kit that the pre-checks name for a server older than 2.5.7.
 constexpr const char* kFirebird257Kit = "\\\\tovan\\distrib\\Firebird\\Firebird-2.5.7.27050_0_x64.exe";
 
-// Runs fn; what it throws is logged under the procedure name and reported as
-// False, so that the rest of a run still happens.
-template <typename Fn>
-bool Guarded(const std::string& procName, Fn&& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const std::exception& e) {
-        WriteLog("Error: " + procName + ": " + e.what());
-    } catch (...) {
-        WriteLog("Error: " + procName + ": unknown exception");
-    }
-    return false;
-}
+using converter::Guarded;
 
 // Clears the flag however the scope is left.
 class ClearOnExit {

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -49,6 +50,18 @@ protected:
         return p;
     }
     std::string Sibling(const std::string& suffix) const { return TParam::RoleFile(source_, suffix); }
+    // Steps 1 to 6 of an optimisation, each of them successful: the run as
+    // its final step finds it.
+    void RunStepsOneToSix(TDBConvertor& c) {
+        c.FBNumOld = c.FBNumNew = rcParam->rDBWork->FBNum();
+        c.iStatus_id = TDBConvertor::kRunning;
+        for (bool (TDBConvertor::*step)() : {&TDBConvertor::CheckFirebirdVer, &TDBConvertor::DisconectRenameClone,
+                                             &TDBConvertor::GFixValidate, &TDBConvertor::GFixMend,
+                                             &TDBConvertor::MakeBackup, &TDBConvertor::DBVerify})
+            ASSERT_TRUE((c.*step)()) << c.cMsg;
+        c.iStatus_id = TDBConvertor::kFinished;
+        rcParam->Disconnet();
+    }
 
     std::unique_ptr<KitDownloadServer> kits_;
     std::unique_ptr<InstalledFbService> fb_;
@@ -205,16 +218,9 @@ struct HeldCase {
 class HeldFileTest : public ConversionTest, public testing::WithParamInterface<HeldCase> {};
 
 TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
-    TParam& p = Start();
+    Start();
     TDBConvertor c(nullptr, nullptr, nullptr);
-    c.FBNumOld = c.FBNumNew = p.rDBWork->FBNum();
-    c.iStatus_id = TDBConvertor::kRunning;
-    for (bool (TDBConvertor::*step)() : {&TDBConvertor::CheckFirebirdVer, &TDBConvertor::DisconectRenameClone,
-                                         &TDBConvertor::GFixValidate, &TDBConvertor::GFixMend,
-                                         &TDBConvertor::MakeBackup, &TDBConvertor::DBVerify})
-        ASSERT_TRUE((c.*step)()) << c.cMsg;
-    c.iStatus_id = TDBConvertor::kFinished;
-    p.Disconnet();
+    ASSERT_NO_FATAL_FAILURE(RunStepsOneToSix(c));
     const std::string held = Sibling(GetParam().held);
     const std::string heldBytes = ReadBytes(held);
     const std::string sourceBytes = ReadBytes(Sibling("_"));
@@ -256,6 +262,42 @@ TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
 INSTANTIATE_TEST_SUITE_P(Held, HeldFileTest,
                          testing::Values(HeldCase{"TheRenamedSource", "_"}, HeldCase{"TheNewDatabase", "_fix"}),
                          [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
+// A role whose loading raises, as an error of its character set query does.
+class RaisingRole : public TDBSysInfo {
+public:
+    using TDBSysInfo::TDBSysInfo;
+    bool LoadDBSysInf() override { throw std::runtime_error("the query failed"); }
+};
+
+// The new database is in place when loading it raises: the source still goes
+// to its kept name, the stopped services are started again, and the summary
+// tells where each database is.
+TEST_F(ConversionTest, ARaisingLoadOfTheNewDatabaseInPlaceEndsTheFinalStepAllTheSame) {
+    TParam& p = Start();
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunStepsOneToSix(c));
+    const std::string sourceBytes = ReadBytes(Sibling("_"));
+    const TDBSysInfo& w = *p.rDBWork;
+    p.rDBWork = std::make_unique<RaisingRole>(w.Caption, w.Host, w.Port, w.CharSet, w.UserName, w.Password,
+                                              w.FBVerNum, w.DBFile, nullptr, p.rFirebirdList.get());
+
+    EXPECT_FALSE(c.DBWorkRevert());
+    EXPECT_FALSE(c.IsRevert);
+    EXPECT_TRUE(c.IsServicesStart);
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DBWorkRevert: the query failed"));
+    EXPECT_FALSE(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)).empty()); // the new one
+    ASSERT_NE(c.cFileBak, "");
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(c.cFileBak)), "");
+    EXPECT_FALSE(fs::exists(Sibling("_")));
+    EXPECT_EQ(c.SummaryToStr(), "\r\n" + std::string(86, '*') + "\r\n***  Summary\r\n" + std::string(86, '.') +
+                                    "\r\nБАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n" +
+                                    "Оптимизация БД (B/R) успешно завершена\r\n" +
+                                    "Исходная БД заменена на новую и сохранена в файле " + source_ +
+                                    ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" +
+                                    "Сама исходная БД сохранена в файле " + c.cFileBak + "\r\n" +
+                                    "Все остановленные службы запущены\r\n" + std::string(86, '*'));
+}
 
 // The structure comparison, on the reference and the new database directly.
 class StructureTest : public ConversionTest {
