@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <stdexcept>
 
 using namespace testsupport;
@@ -50,6 +51,16 @@ protected:
         return p;
     }
     std::string Sibling(const std::string& suffix) const { return TParam::RoleFile(source_, suffix); }
+    // The files of the source's folder whose names match the pattern.
+    std::vector<std::string> DataFilesMatching(const std::string& pattern) const {
+        std::vector<std::string> found;
+        const std::regex name(pattern);
+        for (const auto& entry : fs::directory_iterator(fs::path(source_).parent_path()))
+            if (std::regex_match(entry.path().filename().string(), name))
+                found.push_back(entry.path().string());
+        return found;
+    }
+
     // Steps 1 to 6 of an optimisation, each of them successful: the run as
     // its final step finds it.
     void RunStepsOneToSix(TDBConvertor& c) {
@@ -176,6 +187,28 @@ TEST_F(ConversionTest, AHeldLeftoverFailsStepTwoBeforeTheRename) {
     EXPECT_FALSE(fs::exists(Sibling("_")));
     EXPECT_FALSE(fs::exists(Sibling("_bad")));
     EXPECT_TRUE(ReadBytes(Sibling("_fix")) == "leftover");
+}
+
+// What an earlier run left under the renamed name may be the only copy of
+// an old database: step 2 keeps it under a time-stamped name of its own.
+TEST_F(ConversionTest, AnOldDatabaseUnderTheRenamedNameIsKeptNotDeleted) {
+    TParam& p = Start();
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    convertor.FBNumOld = convertor.FBNumNew = p.rDBWork->FBNum();
+    ASSERT_TRUE(convertor.CheckFirebirdVer()) << convertor.cMsg;
+    WriteBytes(Sibling("_"), "the old database of an earlier run");
+    ASSERT_TRUE(convertor.DisconectRenameClone()) << convertor.cMsg;
+    const std::string stem = fs::path(source_).stem().string();
+    const std::vector<std::string> kept = DataFilesMatching(stem + "__[0-9]{8}_[0-9]{6}\\.fdb");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadBytes(kept.front()), "the old database of an earlier run");
+    EXPECT_TRUE(Logged("Info: TDBConvertor.DisconectRenameClone: Файл " + Sibling("_") + " переименован в " +
+                       kept.front()));
+    EXPECT_TRUE(convertor.cMsg.starts_with("Файл " + Sibling("_") + " переименован в " + kept.front() + "\r\n"))
+        << convertor.cMsg;
+    // The run itself went on: the source renamed and copied.
+    EXPECT_FALSE(fs::exists(source_));
+    EXPECT_TRUE(ReadBytes(Sibling("_")) == ReadBytes(Sibling("_clone")));
 }
 
 // A newer server is installed from its kit on the machine and moved to a
