@@ -61,14 +61,19 @@ protected:
         return found;
     }
 
+    // Step 1 of an optimisation, successful.
+    void RunStepOne(TDBConvertor& c) {
+        c.FBNumOld = c.FBNumNew = rcParam->rDBWork->FBNum();
+        ASSERT_TRUE(c.CheckFirebirdVer()) << c.cMsg;
+    }
     // Steps 1 to 6 of an optimisation, each of them successful: the run as
     // its final step finds it.
     void RunStepsOneToSix(TDBConvertor& c) {
-        c.FBNumOld = c.FBNumNew = rcParam->rDBWork->FBNum();
         c.iStatus_id = TDBConvertor::kRunning;
-        for (bool (TDBConvertor::*step)() : {&TDBConvertor::CheckFirebirdVer, &TDBConvertor::DisconectRenameClone,
-                                             &TDBConvertor::GFixValidate, &TDBConvertor::GFixMend,
-                                             &TDBConvertor::MakeBackup, &TDBConvertor::DBVerify})
+        ASSERT_NO_FATAL_FAILURE(RunStepOne(c));
+        for (bool (TDBConvertor::*step)() : {&TDBConvertor::DisconectRenameClone, &TDBConvertor::GFixValidate,
+                                             &TDBConvertor::GFixMend, &TDBConvertor::MakeBackup,
+                                             &TDBConvertor::DBVerify})
             ASSERT_TRUE((c.*step)()) << c.cMsg;
         c.iStatus_id = TDBConvertor::kFinished;
         rcParam->Disconnet();
@@ -157,10 +162,9 @@ TEST_F(ConversionTest, AnUnattendedRunTakesItsStepsInOrder) {
 }
 
 TEST_F(ConversionTest, ACopyWithDamagedPagesFailsTheValidation) {
-    TParam& p = Start();
+    Start();
     TDBConvertor convertor(nullptr, nullptr, nullptr);
-    convertor.FBNumOld = convertor.FBNumNew = p.rDBWork->FBNum();
-    ASSERT_TRUE(convertor.CheckFirebirdVer()) << convertor.cMsg;
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(convertor));
     ASSERT_TRUE(convertor.DisconectRenameClone()) << convertor.cMsg;
     CorruptDataPage(Sibling("_clone"));
     EXPECT_FALSE(convertor.GFixValidate());
@@ -172,10 +176,9 @@ TEST_F(ConversionTest, ACopyWithDamagedPagesFailsTheValidation) {
 // A leftover new database that another process holds cannot be deleted: the
 // step fails before the source is renamed.
 TEST_F(ConversionTest, AHeldLeftoverFailsStepTwoBeforeTheRename) {
-    TParam& p = Start();
+    Start();
     TDBConvertor convertor(nullptr, nullptr, nullptr);
-    convertor.FBNumOld = convertor.FBNumNew = p.rDBWork->FBNum();
-    ASSERT_TRUE(convertor.CheckFirebirdVer()) << convertor.cMsg;
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(convertor));
     WriteBytes(Sibling("_fix"), "leftover");
     WriteBytes(Sibling("_bad"), "an older failure");
     HelperProcess holder = HelperProcess::Helper("flock", {Sibling("_fix")});
@@ -192,10 +195,9 @@ TEST_F(ConversionTest, AHeldLeftoverFailsStepTwoBeforeTheRename) {
 // What an earlier run left under the renamed name may be the only copy of
 // an old database: step 2 keeps it under a time-stamped name of its own.
 TEST_F(ConversionTest, AnOldDatabaseUnderTheRenamedNameIsKeptNotDeleted) {
-    TParam& p = Start();
+    Start();
     TDBConvertor convertor(nullptr, nullptr, nullptr);
-    convertor.FBNumOld = convertor.FBNumNew = p.rDBWork->FBNum();
-    ASSERT_TRUE(convertor.CheckFirebirdVer()) << convertor.cMsg;
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(convertor));
     WriteBytes(Sibling("_"), "the old database of an earlier run");
     ASSERT_TRUE(convertor.DisconectRenameClone()) << convertor.cMsg;
     const std::string stem = fs::path(source_).stem().string();
@@ -247,6 +249,8 @@ struct HeldCase {
     const char* name;
     const char* held; // the suffix of the held file
 };
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
 
 class HeldFileTest : public ConversionTest, public testing::WithParamInterface<HeldCase> {};
 
