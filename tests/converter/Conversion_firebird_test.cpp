@@ -6,6 +6,7 @@
 #include "converter/TDBVerify.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"
+#include "tests/converter/RunFiles.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FixtureDatabase.h"
@@ -14,7 +15,6 @@
 #include "tests/support/KitDownloadServer.h"
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <stdexcept>
 
@@ -83,16 +83,6 @@ protected:
     std::unique_ptr<InstalledFbService> fb_;
     std::string source_;
 };
-
-// Overwrites the records of one data page in the middle of the file.
-void CorruptDataPage(const std::string& file) {
-    constexpr long kPageSize = 8192;
-    const auto pages = static_cast<long>(fs::file_size(file)) / kPageSize;
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(pages / 2 * kPageSize + 64);
-    const std::string garbage(4000, '\xA5');
-    f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-}
 
 } // namespace
 
@@ -166,7 +156,7 @@ TEST_F(ConversionTest, ACopyWithDamagedPagesFailsTheValidation) {
     TDBConvertor convertor(nullptr, nullptr, nullptr);
     ASSERT_NO_FATAL_FAILURE(RunStepOne(convertor));
     ASSERT_TRUE(convertor.DisconectRenameClone()) << convertor.cMsg;
-    CorruptDataPage(Sibling("_clone"));
+    convtest::CorruptDataPage(Sibling("_clone"));
     EXPECT_FALSE(convertor.GFixValidate());
     EXPECT_NE(convertor.cMsg.find("data page errors"), std::string::npos) << convertor.cMsg;
     EXPECT_EQ(LoggedStarting("Error: TDBIndexes.GFixValidate: Ошибка проверки БД ").size(), 1u);
