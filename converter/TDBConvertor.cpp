@@ -1,5 +1,6 @@
 #include "converter/TDBConvertor.h"
 
+#include "converter/Guarded.h"
 #include "converter/TParam.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/steps/HeadlessMainThread.h"
@@ -12,31 +13,26 @@ namespace {
 // The kit that the pre-checks name for a server older than 2.5.7.
 constexpr const char* kFirebird257Kit = "\\\\tovan\\distrib\\Firebird\\Firebird-2.5.7.27050_0_x64.exe";
 
-// Runs fn; what it throws is logged under the procedure name and reported as
-// False, so that the rest of a run still happens.
-template <typename Fn>
-bool Guarded(const std::string& procName, Fn&& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const std::exception& e) {
-        WriteLog("Error: " + procName + ": " + e.what());
-    } catch (...) {
-        WriteLog("Error: " + procName + ": unknown exception");
-    }
-    return false;
-}
+using converter::Guarded;
 
 // Clears the flag however the scope is left.
+// Clears the flag when the run ends, however it ends, and wakes the thread
+// that waits for it (an empty call queued to the main thread), so an
+// unattended run ends as soon as its worker does, not at the next poll.
 class ClearOnExit {
 public:
-    explicit ClearOnExit(std::atomic<bool>& flag) : flag_(flag) {}
-    ~ClearOnExit() { flag_ = false; }
+    ClearOnExit(std::atomic<bool>& flag, IMainThread* waiter) : flag_(flag), waiter_(waiter) {}
+    ~ClearOnExit() {
+        flag_ = false;
+        if (waiter_ != nullptr)
+            waiter_->Post([] {});
+    }
     ClearOnExit(const ClearOnExit&) = delete;
     ClearOnExit& operator=(const ClearOnExit&) = delete;
 
 private:
     std::atomic<bool>& flag_;
+    IMainThread* waiter_;
 };
 
 // Where the new database goes, for the space reason: its drive, or its
@@ -174,7 +170,7 @@ void TDBConvertor::DoDBConvert() {
 }
 
 void TDBConvertor::DoDBConvertThread() {
-    const ClearOnExit inProcess(InProcess);
+    const ClearOnExit inProcess(InProcess, mainThread());
     std::string op;
     const bool stepsRan = Guarded(kProcName, [&] {
         iStatus_id = kRunning;

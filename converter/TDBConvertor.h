@@ -136,6 +136,10 @@ public:
     static std::string SummaryText(const TSummaryFacts& facts);
     bool SendReport();
 
+    // Where a replaced database is kept: "_" and the time stamp
+    // (yyyymmdd_hhnnss) before the extension of the file's name.
+    static std::string KeptName(const std::string& file);
+
 private:
     void DoDBConvertThread();
     // gfix on the copy: its text in cMsg, okText on success.
@@ -149,6 +153,10 @@ private:
     bool WatchGbak(CmdRun& run, const std::string& backupLog, const std::string& restoreLog);
     // Ends the gbak pair: the whole process group of its command file.
     void KillGbak(CmdRun& run);
+    // The new database has taken the source's place: the servers swap ports
+    // when the version changed, the database in place is loaded, the source
+    // goes to its kept name.
+    void PutNewInPlace(std::string& text);
     // The source back in its place after a failure; the new database kept aside.
     void PutSourceBack(std::string& text);
     // The new server takes the old server's port, the old one is disabled.

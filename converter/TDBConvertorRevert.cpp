@@ -4,11 +4,11 @@
 // failure the source goes back and the new database is kept aside. Either
 // way the services the run stopped are started again. No rename ever
 // replaces a file.
+#include "converter/Guarded.h"
 #include "converter/TDBConvertor.h"
 #include "converter/TParam.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_File.h"
-#include "framework/system/T_FileName.h"
 #include "framework/system/T_Service.h"
 #include "framework/text/DateTime.h"
 
@@ -16,7 +16,10 @@
 
 namespace {
 
-const std::string kHead = "TDBConvertor.DBWorkRevert: ";
+using converter::Guarded;
+
+const std::string kProc = "TDBConvertor.DBWorkRevert";
+const std::string kHead = kProc + ": ";
 
 void Info(const std::string& text) { WriteLog("Info: " + kHead + text); }
 void Warning(const std::string& text) { WriteLog("Warning: " + kHead + text); }
@@ -38,16 +41,12 @@ bool Move(const std::string& from, const std::string& to, std::string& t, bool a
     return false;
 }
 
-// The source's name with "_" and the time stamp before its extension; a name
-// without an extension gets it at the end, so it never names the source.
-std::string KeptSourceName(const std::string& file) {
-    const std::string name = T_FileName::FileNameBackup(file);
-    if (name != file)
-        return name;
+} // namespace
+
+std::string TDBConvertor::KeptName(const std::string& file) {
+    // Built from the parts, so that a name without an extension gets the stamp too.
     return TParam::RoleFile(file, "_" + text::FormatDateTime("yyyymmdd_hhnnss", text::Now()));
 }
-
-} // namespace
 
 bool TDBConvertor::DBWorkRevert() {
     Info("Start");
@@ -57,25 +56,17 @@ bool TDBConvertor::DBWorkRevert() {
     TParam& p = *rcParam;
     p.Disconnet();
     const std::string work = p.rDBWork->DBFile;
-    const std::string renamed = p.rDBMain->DBFile;
     const std::string fresh = p.rDBFix->DBFile;
 
-    if (lError) {
-        PutSourceBack(t);
-    } else if (Move(fresh, work, t, true, Error)) {
-        if (!IsGBakOptimize())
-            SwapServers();
-        IsRevert = p.rDBWork->Refresh();
-        if (!IsRevert) {
-            t += "Ошибка подключения БД \"Исходная\" " + work;
-            Error(t);
-            cError += "\r\n" + t;
-        }
-        cFileBak = KeptSourceName(work);
-        Move(renamed, cFileBak, t, false, Warning);
-    } else {
-        PutSourceBack(t);
-    }
+    // Whatever fails here, the stopped services are still started below.
+    const bool settled = Guarded(kProc, [&] {
+        if (!lError && Move(fresh, work, t, true, Error))
+            PutNewInPlace(t);
+        else
+            PutSourceBack(t);
+    });
+    if (!settled)
+        cError += "\r\nОшибка восстановления БД \"Исходная\" " + work;
 
     if (IsRevert)
         T_File::FileDelete(p.rDBClone->DBFile);
@@ -91,6 +82,25 @@ bool TDBConvertor::DBWorkRevert() {
         Warning(std::string("Ошибка запуска служб: ") + e.what());
     }
     return IsRevert && IsServicesStart;
+}
+
+void TDBConvertor::PutNewInPlace(std::string& t) {
+    TParam& p = *rcParam;
+    const std::string work = p.rDBWork->DBFile;
+    // From here on the new database is in place: the summary says so and the
+    // source goes to its kept name, whatever the servers or the connection do.
+    cFileBak = KeptName(work);
+    Guarded(kProc, [&] {
+        if (!IsGBakOptimize())
+            SwapServers();
+        IsRevert = p.rDBWork->Refresh();
+    });
+    if (!IsRevert) {
+        t += "Ошибка подключения БД \"Исходная\" " + work;
+        Error(t);
+        cError += "\r\n" + t;
+    }
+    Move(p.rDBMain->DBFile, cFileBak, t, false, Warning);
 }
 
 void TDBConvertor::PutSourceBack(std::string& t) {

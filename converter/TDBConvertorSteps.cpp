@@ -169,7 +169,21 @@ bool TDBConvertor::DisconectRenameClone() {
     cFileBad = TParam::RoleFile(source, "_bad");
 
     p.Disconnet();
-    const std::string leftovers[] = {renamed, clone, fix.DBFile, cFileBad};
+    // A database under the renamed name is the old database of an earlier run
+    // whose last rename was refused or that was cut off in its last step. It
+    // may be the only copy of it, so it is kept under a time-stamped name of
+    // its own, never deleted.
+    if (T_File::FileExists(renamed)) {
+        const std::string kept = KeptName(renamed);
+        if (!T_File::FileRename(renamed, kept)) {
+            AppendLine(cMsg, "Ошибка переименования файла " + renamed + " в " + kept);
+            return fail();
+        }
+        AppendLine(cMsg, "Файл " + renamed + " переименован в " + kept);
+        WriteLog("Info: TDBConvertor." + op + ": Файл " + renamed + " переименован в " + kept);
+    }
+    // Copies and failed new databases of earlier runs: the source is intact.
+    const std::string leftovers[] = {clone, fix.DBFile, cFileBad};
     bool left = false;
     for (const std::string& file : leftovers) {
         T_File::FileDelete(file);

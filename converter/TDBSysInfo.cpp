@@ -93,7 +93,7 @@ bool TDBSysInfo::Connect() {
         return false;
     if (ConDB->IsConnected())
         return true;
-    // The product's client of the server's major version; nothing is fetched here.
+    // The product's client of the server's major version, fetched when missing.
     const std::string library = Firebird != nullptr ? Firebird->FBClient() : TFirebird::DBLibraryByPort(Port);
     if (library.empty() || library == "none" || !T_File::FileExists(library)) {
         WriteLog("Error: TDBSysInfo.Connect: Нет клиентской библиотеки Firebird для подключения к БД " + RoleText() +

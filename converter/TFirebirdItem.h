@@ -73,7 +73,8 @@ public:
     // 0 without a version, else its first digit. Throws text::EConvertError
     // when the version begins with anything else.
     int FBNum() const;
-    // The product's client library of the server's version; empty when not there.
+    // The product's client library of the server's version, fetched when it is
+    // not there yet; empty when it cannot be had.
     std::string FBClient() const;
 
     // firebird.conf beside the executable, else one folder up; empty when neither exists.

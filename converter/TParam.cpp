@@ -168,7 +168,10 @@ bool TParam::ServicesAddFrom(TDBSysInfo* rfDBSysInfo) {
     if (rfDBSysInfo == nullptr)
         return true;
     for (const auto& item : rfDBSysInfo->Items) {
-        if (!item->IsService || item->IsActive)
+        // A service this tool asked to stop counts although it may still be
+        // marked active: a stop refused to a later service ends the stopping
+        // before the reload that marks the stopped ones inactive.
+        if (!item->IsService || (item->IsActive && !item->ServiceNeedOn))
             continue;
         bool known = false;
         for (const TServiceRec& rec : StoppedServices)

@@ -74,7 +74,8 @@ public:
 
     // Adds the program's inbound firewall rule when none is registered; always True.
     bool CheckFirewall();
-    // Remembers the role's attached services that are stopped now; always True.
+    // Remembers the role's attached services that are stopped now and those
+    // this tool asked to stop; always True.
     bool ServicesAddFrom(TDBSysInfo* rfDBSysInfo);
     bool ServicesAdd();
     // Starts the remembered stopped services; True when all of them run.

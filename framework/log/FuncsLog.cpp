@@ -97,7 +97,7 @@ void AppendLine(const std::string& fileName, const std::string& line) {
 
 } // namespace
 
-void WriteLog(const std::string& Msg, const std::string& LogName, const std::string& Prefix) {
+void WriteLog(const std::string& Msg, const std::string& LogName, const std::string& Prefix) noexcept {
     if (Msg.empty())
         return;
     try {

@@ -7,7 +7,7 @@
 // Appends one line. An empty message writes nothing. A log name with a folder
 // part is the file itself; otherwise the file is Logs/<name><yyyy>_<m>_<d>.txt.
 // A line that finds the file held by another process is dropped; never throws.
-void WriteLog(const std::string& Msg, const std::string& LogName = "", const std::string& Prefix = "");
+void WriteLog(const std::string& Msg, const std::string& LogName = "", const std::string& Prefix = "") noexcept;
 
 // The executable's folder with a trailing delimiter, kept from the first call.
 std::string GetProgramDir();

@@ -50,13 +50,8 @@ void TThreadLogProc::WaitFor() {
 void TThreadLogProc::WriteBatch(std::deque<TMyRecLog>& batch) {
     if (batch.size() > kOverloadBatch)
         WriteLog("Поток не успевает записывать строчки", "ERROR_THREAD");
-    for (const TMyRecLog& rec : batch) {
-        try {
-            WriteLog(rec.AText, rec.LgName, rec.ATime);
-        } catch (...) {
-            // One unwritable line must not end the thread.
-        }
-    }
+    for (const TMyRecLog& rec : batch)
+        WriteLog(rec.AText, rec.LgName, rec.ATime); // never throws: an unwritable line is dropped there
     batch.clear();
 }
 

@@ -21,7 +21,7 @@ std::string ThreadTag();
 void SetCurrentThreadLowestPriority();
 
 // The process's command line as one text: the arguments joined by blanks,
-// those holding a blank in double quotes.
+// an empty one or one holding a blank or tab in double quotes.
 std::string ProcessCommandLine();
 
 // A debugger is attached to the process (it traces it).

@@ -7,9 +7,6 @@
 
 namespace platform {
 
-// True when the display named by DISPLAY accepts a connection.
-bool DisplayAvailable();
-
 // True when a top-level window has exactly this title (UTF-8). Windows that
 // name excludePid as their owner are passed over. Throws std::runtime_error
 // when the display fails during the search.

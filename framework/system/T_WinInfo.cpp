@@ -2,21 +2,14 @@
 
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
+#include "framework/platform/Process.h"
 #include "framework/platform/SystemInfo.h"
 
 #include <algorithm>
 
 bool T_WinInfo::IsMsAdmin() { return platform::IsAdministrator_sys(); }
 
-std::string T_WinInfo::GetCurCmd() {
-    std::string out;
-    for (const std::string& arg : platform::CommandLineArgs_sys()) {
-        if (!out.empty())
-            out += ' ';
-        out += arg.empty() || arg.find_first_of(" \t") != std::string::npos ? '"' + arg + '"' : arg;
-    }
-    return out;
-}
+std::string T_WinInfo::GetCurCmd() { return platform::ProcessCommandLine(); }
 
 int T_WinInfo::GetMemSize() { return static_cast<int>(platform::PhysicalMemoryBytes_sys() / 1048576); }
 

@@ -11,8 +11,7 @@ public:
 
     // Root, or CAP_KILL together with CAP_SYS_PTRACE (see IsAdministrator_sys).
     static bool IsMsAdmin();
-    // The arguments of /proc/self/cmdline joined by blanks, executable first;
-    // an argument with a blank (or an empty one) in double quotes.
+    // The arguments joined by blanks, executable first (platform::ProcessCommandLine).
     static std::string GetCurCmd();
     // Physical memory in MiB, rounded down.
     static int GetMemSize();

@@ -98,8 +98,6 @@ DateTime Now() {
     return FromTimeT(static_cast<std::time_t>(ms / 1000), static_cast<int>(ms % 1000));
 }
 
-DateTime Today() { return {std::floor(Now().days)}; }
-
 std::string FormatDateTime(std::string_view f, DateTime dt) {
     const DateTimeParts p = DecodeDateTime(dt);
     std::string out;

@@ -21,7 +21,6 @@ DateTime EncodeDateTime(const DateTimeParts& p);
 DateTimeParts DecodeDateTime(DateTime dt);
 
 DateTime Now();
-DateTime Today();
 // Local-time conversions of POSIX time.
 DateTime FromTimeT(std::time_t t, int msec = 0);
 std::time_t ToTimeT(DateTime dt);

@@ -5,6 +5,8 @@
 #include "framework/platform/PathStyle.h"
 #include "framework/text/CodePage.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <fstream>
@@ -74,7 +76,12 @@ bool FileContainsText(const std::string& fileName, const std::string& needle, ui
     platform::UniqueFd fd = platform::OpenExclusive(fileName, O_RDONLY, 0, ec);
     if (!fd)
         throw std::system_error(ec, fileName);
-    std::string head(static_cast<size_t>(std::min<uint64_t>(maximum, 1u << 30)), '\0');
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw std::system_error(errno, std::generic_category(), fileName);
+    // The smaller of the file and the limit: a large limit must not cost memory.
+    const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    std::string head(static_cast<size_t>(std::min({maximum, size, uint64_t{1} << 30})), '\0');
     size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = ::read(fd.get(), head.data() + got, head.size() - got);

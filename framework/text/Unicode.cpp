@@ -63,22 +63,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::u32string ToCodePoints(std::string_view utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
-    for (size_t pos = 0; pos < utf8.size();)
-        out += NextCodePoint(utf8, pos);
-    return out;
-}
-
-std::string FromCodePoints(std::u32string_view cps) {
-    std::string out;
-    out.reserve(cps.size());
-    for (char32_t cp : cps)
-        AppendUtf8(out, cp);
-    return out;
-}
-
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());

@@ -12,9 +12,6 @@ namespace text {
 char32_t NextCodePoint(std::string_view s, size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
 
-std::u32string ToCodePoints(std::string_view utf8);
-std::string FromCodePoints(std::u32string_view cps);
-
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 

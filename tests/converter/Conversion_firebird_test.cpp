@@ -6,6 +6,7 @@
 #include "converter/TDBVerify.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"
+#include "tests/converter/RunFiles.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FixtureDatabase.h"
@@ -14,7 +15,8 @@
 #include "tests/support/KitDownloadServer.h"
 
 #include <filesystem>
-#include <fstream>
+#include <regex>
+#include <stdexcept>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -49,21 +51,38 @@ protected:
         return p;
     }
     std::string Sibling(const std::string& suffix) const { return TParam::RoleFile(source_, suffix); }
+    // The files of the source's folder whose names match the pattern.
+    std::vector<std::string> DataFilesMatching(const std::string& pattern) const {
+        std::vector<std::string> found;
+        const std::regex name(pattern);
+        for (const auto& entry : fs::directory_iterator(fs::path(source_).parent_path()))
+            if (std::regex_match(entry.path().filename().string(), name))
+                found.push_back(entry.path().string());
+        return found;
+    }
+
+    // Step 1 of an optimisation, successful.
+    void RunStepOne(TDBConvertor& c) {
+        c.FBNumOld = c.FBNumNew = rcParam->rDBWork->FBNum();
+        ASSERT_TRUE(c.CheckFirebirdVer()) << c.cMsg;
+    }
+    // Steps 1 to 6 of an optimisation, each of them successful: the run as
+    // its final step finds it.
+    void RunStepsOneToSix(TDBConvertor& c) {
+        c.iStatus_id = TDBConvertor::kRunning;
+        ASSERT_NO_FATAL_FAILURE(RunStepOne(c));
+        for (bool (TDBConvertor::*step)() : {&TDBConvertor::DisconectRenameClone, &TDBConvertor::GFixValidate,
+                                             &TDBConvertor::GFixMend, &TDBConvertor::MakeBackup,
+                                             &TDBConvertor::DBVerify})
+            ASSERT_TRUE((c.*step)()) << c.cMsg;
+        c.iStatus_id = TDBConvertor::kFinished;
+        rcParam->Disconnet();
+    }
 
     std::unique_ptr<KitDownloadServer> kits_;
     std::unique_ptr<InstalledFbService> fb_;
     std::string source_;
 };
-
-// Overwrites the records of one data page in the middle of the file.
-void CorruptDataPage(const std::string& file) {
-    constexpr long kPageSize = 8192;
-    const auto pages = static_cast<long>(fs::file_size(file)) / kPageSize;
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(pages / 2 * kPageSize + 64);
-    const std::string garbage(4000, '\xA5');
-    f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-}
 
 } // namespace
 
@@ -133,12 +152,11 @@ TEST_F(ConversionTest, AnUnattendedRunTakesItsStepsInOrder) {
 }
 
 TEST_F(ConversionTest, ACopyWithDamagedPagesFailsTheValidation) {
-    TParam& p = Start();
+    Start();
     TDBConvertor convertor(nullptr, nullptr, nullptr);
-    convertor.FBNumOld = convertor.FBNumNew = p.rDBWork->FBNum();
-    ASSERT_TRUE(convertor.CheckFirebirdVer()) << convertor.cMsg;
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(convertor));
     ASSERT_TRUE(convertor.DisconectRenameClone()) << convertor.cMsg;
-    CorruptDataPage(Sibling("_clone"));
+    convtest::CorruptDataPage(Sibling("_clone"));
     EXPECT_FALSE(convertor.GFixValidate());
     EXPECT_NE(convertor.cMsg.find("data page errors"), std::string::npos) << convertor.cMsg;
     EXPECT_EQ(LoggedStarting("Error: TDBIndexes.GFixValidate: Ошибка проверки БД ").size(), 1u);
@@ -148,10 +166,9 @@ TEST_F(ConversionTest, ACopyWithDamagedPagesFailsTheValidation) {
 // A leftover new database that another process holds cannot be deleted: the
 // step fails before the source is renamed.
 TEST_F(ConversionTest, AHeldLeftoverFailsStepTwoBeforeTheRename) {
-    TParam& p = Start();
+    Start();
     TDBConvertor convertor(nullptr, nullptr, nullptr);
-    convertor.FBNumOld = convertor.FBNumNew = p.rDBWork->FBNum();
-    ASSERT_TRUE(convertor.CheckFirebirdVer()) << convertor.cMsg;
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(convertor));
     WriteBytes(Sibling("_fix"), "leftover");
     WriteBytes(Sibling("_bad"), "an older failure");
     HelperProcess holder = HelperProcess::Helper("flock", {Sibling("_fix")});
@@ -163,6 +180,27 @@ TEST_F(ConversionTest, AHeldLeftoverFailsStepTwoBeforeTheRename) {
     EXPECT_FALSE(fs::exists(Sibling("_")));
     EXPECT_FALSE(fs::exists(Sibling("_bad")));
     EXPECT_TRUE(ReadBytes(Sibling("_fix")) == "leftover");
+}
+
+// What an earlier run left under the renamed name may be the only copy of
+// an old database: step 2 keeps it under a time-stamped name of its own.
+TEST_F(ConversionTest, AnOldDatabaseUnderTheRenamedNameIsKeptNotDeleted) {
+    Start();
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(convertor));
+    WriteBytes(Sibling("_"), "the old database of an earlier run");
+    ASSERT_TRUE(convertor.DisconectRenameClone()) << convertor.cMsg;
+    const std::string stem = fs::path(source_).stem().string();
+    const std::vector<std::string> kept = DataFilesMatching(stem + "__[0-9]{8}_[0-9]{6}\\.fdb");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadBytes(kept.front()), "the old database of an earlier run");
+    EXPECT_TRUE(Logged("Info: TDBConvertor.DisconectRenameClone: Файл " + Sibling("_") + " переименован в " +
+                       kept.front()));
+    EXPECT_TRUE(convertor.cMsg.starts_with("Файл " + Sibling("_") + " переименован в " + kept.front() + "\r\n"))
+        << convertor.cMsg;
+    // The run itself went on: the source renamed and copied.
+    EXPECT_FALSE(fs::exists(source_));
+    EXPECT_TRUE(ReadBytes(Sibling("_")) == ReadBytes(Sibling("_clone")));
 }
 
 // A newer server is installed from its kit on the machine and moved to a
@@ -202,19 +240,14 @@ struct HeldCase {
     const char* held; // the suffix of the held file
 };
 
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
 class HeldFileTest : public ConversionTest, public testing::WithParamInterface<HeldCase> {};
 
 TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
-    TParam& p = Start();
+    Start();
     TDBConvertor c(nullptr, nullptr, nullptr);
-    c.FBNumOld = c.FBNumNew = p.rDBWork->FBNum();
-    c.iStatus_id = TDBConvertor::kRunning;
-    for (bool (TDBConvertor::*step)() : {&TDBConvertor::CheckFirebirdVer, &TDBConvertor::DisconectRenameClone,
-                                         &TDBConvertor::GFixValidate, &TDBConvertor::GFixMend,
-                                         &TDBConvertor::MakeBackup, &TDBConvertor::DBVerify})
-        ASSERT_TRUE((c.*step)()) << c.cMsg;
-    c.iStatus_id = TDBConvertor::kFinished;
-    p.Disconnet();
+    ASSERT_NO_FATAL_FAILURE(RunStepsOneToSix(c));
     const std::string held = Sibling(GetParam().held);
     const std::string heldBytes = ReadBytes(held);
     const std::string sourceBytes = ReadBytes(Sibling("_"));
@@ -256,6 +289,42 @@ TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
 INSTANTIATE_TEST_SUITE_P(Held, HeldFileTest,
                          testing::Values(HeldCase{"TheRenamedSource", "_"}, HeldCase{"TheNewDatabase", "_fix"}),
                          [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
+// A role whose loading raises, as an error of its character set query does.
+class RaisingRole : public TDBSysInfo {
+public:
+    using TDBSysInfo::TDBSysInfo;
+    bool LoadDBSysInf() override { throw std::runtime_error("the query failed"); }
+};
+
+// The new database is in place when loading it raises: the source still goes
+// to its kept name, the stopped services are started again, and the summary
+// tells where each database is.
+TEST_F(ConversionTest, ARaisingLoadOfTheNewDatabaseInPlaceEndsTheFinalStepAllTheSame) {
+    TParam& p = Start();
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunStepsOneToSix(c));
+    const std::string sourceBytes = ReadBytes(Sibling("_"));
+    const TDBSysInfo& w = *p.rDBWork;
+    p.rDBWork = std::make_unique<RaisingRole>(w.Caption, w.Host, w.Port, w.CharSet, w.UserName, w.Password,
+                                              w.FBVerNum, w.DBFile, nullptr, p.rFirebirdList.get());
+
+    EXPECT_FALSE(c.DBWorkRevert());
+    EXPECT_FALSE(c.IsRevert);
+    EXPECT_TRUE(c.IsServicesStart);
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DBWorkRevert: the query failed"));
+    EXPECT_FALSE(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)).empty()); // the new one
+    ASSERT_NE(c.cFileBak, "");
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(c.cFileBak)), "");
+    EXPECT_FALSE(fs::exists(Sibling("_")));
+    EXPECT_EQ(c.SummaryToStr(), "\r\n" + std::string(86, '*') + "\r\n***  Summary\r\n" + std::string(86, '.') +
+                                    "\r\nБАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n" +
+                                    "Оптимизация БД (B/R) успешно завершена\r\n" +
+                                    "Исходная БД заменена на новую и сохранена в файле " + source_ +
+                                    ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" +
+                                    "Сама исходная БД сохранена в файле " + c.cFileBak + "\r\n" +
+                                    "Все остановленные службы запущены\r\n" + std::string(86, '*'));
+}
 
 // The structure comparison, on the reference and the new database directly.
 class StructureTest : public ConversionTest {

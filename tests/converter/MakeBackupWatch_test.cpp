@@ -5,6 +5,7 @@
 // as a gbak process. A foreign "gbak" outside the command file must neither
 // be waited for nor killed.
 #include "tests/converter/BackupFixture.h"
+#include "tests/converter/RunFiles.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/HelperProcess.h"
 
@@ -16,16 +17,6 @@ using testsupport::HelperProcess;
 using testsupport::ReadBytes;
 
 namespace {
-
-// A file's text: the logs decoded from UTF-16, anything else as it is.
-std::string Text(const fs::path& file) {
-    if (file.extension() != ".txt")
-        return ReadBytes(file);
-    std::string all;
-    for (const std::string& line : testsupport::ReadLogLines(file))
-        all += line + "\n";
-    return all;
-}
 
 class FakeGbakTest : public BackupTest {
 protected:
@@ -122,11 +113,7 @@ TEST_F(FakeGbakTest, BothProgramsGetTheCredentialsFromTheirEnvironmentOnly) {
     EXPECT_EQ(c.cMsg, "Создан файл бэкапа " + Fresh());
     EXPECT_EQ(ReadBytes(BackupLog()), std::string("SYSDBA:") + kPassword + "\n");
     EXPECT_EQ(ReadBytes(RestoreLog()), std::string("SYSDBA:") + kPassword + "\n");
-    for (const auto& entry : fs::recursive_directory_iterator(layout_.programDir)) {
-        if (entry.is_regular_file()) {
-            EXPECT_EQ(Text(entry.path()).find(kPassword), std::string::npos) << entry.path();
-        }
-    }
+    EXPECT_EQ(convtest::FilesHolding(layout_.programDir, kPassword), std::vector<std::string>());
     EXPECT_TRUE(Logged("Info: TDBConvertor.MakeBackup: Finish"));
 }
 

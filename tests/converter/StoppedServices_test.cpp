@@ -57,14 +57,16 @@ TEST_F(StoppedServicesTest, AServiceThatDoesNotStartStaysListedForTheNextTry) {
     EXPECT_TRUE(p.ServicesStart()); // nothing to start
 }
 
-// Every stopped service behind the source's programs is remembered once.
+// Every stopped service behind the source's programs is remembered once, and
+// so is one this tool asked to stop that is still marked attached.
 TEST_F(StoppedServicesTest, TheSourcesInactiveServicesAreRemembered) {
     TParam& p = Param();
-    auto add = [&](const std::string& service, bool isService, bool active) {
+    auto add = [&](const std::string& service, bool isService, bool active, bool askedToStop = false) {
         auto item = std::make_unique<TApplItem>(p.rDBWork->Count(), 100 + p.rDBWork->Count(), "/opt/x");
         item->IsService = isService;
         item->IsActive = active;
         item->ServiceName = service;
+        item->ServiceNeedOn = askedToStop;
         p.rDBWork->Items.push_back(std::move(item));
     };
     add("Keeper", true, false);
@@ -72,10 +74,13 @@ TEST_F(StoppedServicesTest, TheSourcesInactiveServicesAreRemembered) {
     add("Running", true, true);
     add("", false, false);
     add("Sync", true, false);
+    add("Asked", true, true, true);
     p.StoppedServices = {Stopped("Sync", S::ssRunning)};
     EXPECT_TRUE(p.ServicesAdd());
-    ASSERT_EQ(p.StoppedServices.size(), 2u);
+    ASSERT_EQ(p.StoppedServices.size(), 3u);
     EXPECT_EQ(p.StoppedServices[1].Name, "Keeper");
     EXPECT_EQ(p.StoppedServices[1].State, S::ssStopped);
+    EXPECT_EQ(p.StoppedServices[2].Name, "Asked");
+    EXPECT_EQ(p.StoppedServices[2].State, S::ssStopped);
     EXPECT_TRUE(p.ServicesAddFrom(nullptr));
 }

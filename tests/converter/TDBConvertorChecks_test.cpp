@@ -141,9 +141,12 @@ TEST_F(ConvertorTest, AFailedStepSkipsTheRestButTheFinalStepRuns) {
     TDBConvertor convertor(nullptr, [&] { ++shown; }, &mainThread);
     convertor.lIsReady = true;
     convertor.DoDBConvert();
-    // The start, steps 1, 2 and 7, the end and the summary each call the window.
-    mainThread.PumpUntil([&] { return shown == 6; }, std::chrono::milliseconds(20));
+    // Pumped until the worker is done, so that a call more or less fails the
+    // count below instead of leaving the worker waiting for the pump.
+    mainThread.PumpUntil([&] { return !convertor.IsWorkerRunning(); }, std::chrono::milliseconds(20));
     convertor.JoinWorker();
+    // The start, steps 1, 2 and 7, the end and the summary each call the window.
+    EXPECT_EQ(shown, 6);
     EXPECT_EQ(convertor.iStatus_id, TDBConvertor::kFailed);
     EXPECT_TRUE(convertor.lError);
     EXPECT_EQ(convertor.iStepNum, 7);

@@ -7,6 +7,7 @@
 #include "tests/converter/ConverterFixture.h"
 
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -164,6 +165,16 @@ INSTANTIATE_TEST_SUITE_P(
                         "Клиент Firebird установлен в папку \r\n" + "Системный клиент Firebird заменен на версию \r\n" +
                         kStarted}),
     [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
+
+// The replaced source's kept name: the time stamp goes before the extension,
+// and a name without one gets it too, so that it never names the source.
+TEST(TDBConvertorKeptName, TheStampGoesBeforeTheExtension) {
+    const std::string stamp = "_[0-9]{8}_[0-9]{6}";
+    EXPECT_TRUE(
+        std::regex_match(TDBConvertor::KeptName("/d/Склад 1.fdb"), std::regex("/d/Склад 1" + stamp + "\\.fdb")));
+    EXPECT_TRUE(std::regex_match(TDBConvertor::KeptName("/d/base_.fdb"), std::regex("/d/base_" + stamp + "\\.fdb")));
+    EXPECT_TRUE(std::regex_match(TDBConvertor::KeptName("/d/base"), std::regex("/d/base" + stamp)));
+}
 
 // What SummaryToStr looks at: the converter's fields, the files on disk, the
 // service list and the client libraries.

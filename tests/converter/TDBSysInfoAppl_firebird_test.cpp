@@ -1,6 +1,7 @@
 // Programs attached to a role's database are stopped: the product's service
 // through the service manager (and remembered), a known program by name, the
 // rest disconnected on the server and then ended as verified local processes.
+#include "converter/TParam.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/platform/Process.h"
 #include "tests/converter/RoleFirebirdFixture.h"
@@ -120,7 +121,7 @@ TEST_F(AttachedProgramsTest, AnAccessDeniedServiceEndsTheStoppingAtOnce) {
     HelperProcess sync = Attached(syncRecv);
     ASSERT_TRUE(sync.WaitReady());
     StartKeeper(keeper);
-    const auto role = Role();
+    auto role = Role();
     ASSERT_TRUE(role->Refresh());
     LoadUntilKeeperAttached(*role);
     TApplItem* service = role->ItemsByProcess("TovanKeeper.exe");
@@ -139,6 +140,15 @@ TEST_F(AttachedProgramsTest, AnAccessDeniedServiceEndsTheStoppingAtOnce) {
               "1. " + syncRecv + ", PID=" + std::to_string(sync.pid()) + "\r\n" + "2. " + keeper +
                   ", PID=" + std::to_string(service->REMOTE_PID) + ", Service=TovanKeeper " +
                   T_Service::ServiceStateToStr(S::ssStopped) + "\r\n");
+
+    // The conversion remembers that service and starts it again.
+    TParamScope param({}, layout_.executable);
+    param->rDBWork = std::move(role);
+    EXPECT_TRUE(param->ServicesAdd());
+    EXPECT_EQ(param->StoppedServicesToStr(true),
+              "Service=TovanKeeper " + T_Service::ServiceStateToStr(S::ssStopped) + "\r\n");
+    EXPECT_TRUE(param->ServicesStart());
+    EXPECT_EQ(T_Service::ServiceByName("TovanKeeper").State, S::ssRunning);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "converter/TDBConvertor.h"
 #include "framework/platform/Processes.h"
 #include "framework/system/T_Service.h"
+#include "tests/converter/RunFiles.h"
 #include "tests/e2e/ConversionMachine.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <sys/mount.h>
@@ -47,27 +47,6 @@ std::vector<std::string> Steps(std::initializer_list<int> numbers) {
     for (int n : numbers)
         out.push_back(kAllSteps.at(static_cast<size_t>(n - 1)));
     return out;
-}
-
-// A file's text: the program's logs decoded from UTF-16, anything else as it is.
-std::string Text(const fs::path& file) {
-    if (file.extension() != ".txt")
-        return ReadBytes(file);
-    std::string all;
-    for (const std::string& line : ReadLogLines(file))
-        all += line + "\n";
-    return all;
-}
-
-// The files below the folder that hold the text.
-std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text) {
-    std::vector<std::string> found;
-    if (!fs::exists(folder))
-        return found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && Text(entry.path()).find(text) != std::string::npos)
-            found.push_back(entry.path());
-    return found;
 }
 
 // Waits until the condition holds, the program ends or a minute passes.
@@ -136,8 +115,8 @@ TEST_F(ConversionMachine, AnOptimisationPutsTheNewDatabaseInPlace) {
     EXPECT_TRUE(Logged("Info: TDBConvertor.DoDBConvert: " + kOptimize + " успешно завершена"));
 
     for (const char* folder : {"Logs", "Temp"})
-        EXPECT_EQ(FilesHolding(programDir_ + folder, FbPassword()), std::vector<std::string>()) << folder;
-    EXPECT_FALSE(FilesHolding(programDir_ + "Temp", "ISC_PASSWORD").empty()); // only named, never valued
+        EXPECT_EQ(convtest::FilesHolding(programDir_ + folder, FbPassword()), std::vector<std::string>()) << folder;
+    EXPECT_FALSE(convtest::FilesHolding(programDir_ + "Temp", "ISC_PASSWORD").empty()); // only named, never valued
 }
 
 // One way for a run to fail, and what the run shows of it.
@@ -155,15 +134,8 @@ struct FailureRow {
 
 void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
 
-// Overwrites the records of one data page in the middle of the file.
-void CorruptDataPage(ConversionMachine& m) {
-    constexpr long kPageSize = 8192;
-    const auto pages = static_cast<long>(fs::file_size(m.Db())) / kPageSize;
-    std::fstream f(m.Db(), std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(pages / 2 * kPageSize + 64);
-    const std::string garbage(4000, '\xA5');
-    f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-}
+// Overwrites the records of one data page in the middle of the source.
+void CorruptDataPage(ConversionMachine& m) { convtest::CorruptDataPage(m.Db()); }
 
 // The database folder on a small file system of its own: room for the
 // source, its copy and more than the run's pre-check asks for.

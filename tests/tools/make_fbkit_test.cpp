@@ -57,3 +57,19 @@ TEST(FbKit, ServerOfAKitServesAWin1251DatabaseOnItsOwnPort) {
     fb.Stop();
     EXPECT_FALSE(PortListening(fb.port()));
 }
+
+// The kits' SYSDBA password comes from the environment only (a command line
+// is readable by every user of the machine), and any text will do.
+TEST(FbKit, ThePasswordComesFromTheEnvironmentAndMayHoldAQuote) {
+    TempDir dir;
+    std::string out;
+    EXPECT_EQ(RunProgram(MAKE_FBKIT, {"--out", dir / "refused", "--password", "secret", "client-3"}, {}, "", out), 2)
+        << out;
+    EXPECT_FALSE(fs::exists(dir / "refused/firebird_3_client"));
+
+    ASSERT_EQ(RunProgram(MAKE_FBKIT, {"--out", dir / "kits", "3"}, {"ISC_PASSWORD=it's"}, "", out), 0) << out;
+    const std::string users =
+        KitIsql(dir / "kits/Firebird_3_x64", "select sec$user_name from sec$users;\n",
+                dir / "kits/Firebird_3_x64/security3.fdb");
+    EXPECT_NE(users.find("SYSDBA"), std::string::npos) << users;
+}

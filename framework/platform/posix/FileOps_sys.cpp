@@ -174,8 +174,10 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mod
     UniqueFd fd = OpenFd(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, ec);
     if (!fd)
         return false;
+    // On disk before the rename: after a crash the name holds the old content
+    // or the new, never an empty file (firebird.conf, a client library).
     bool ok = (::fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 || Fail(ec)) &&
-              WriteAll(fd.get(), bytes.data(), bytes.size(), ec);
+              WriteAll(fd.get(), bytes.data(), bytes.size(), ec) && (::fsync(fd.get()) == 0 || Fail(ec));
     fd.reset();
     ok = ok && (::rename(temp.c_str(), path.c_str()) == 0 || Fail(ec));
     if (!ok)

@@ -1,10 +1,11 @@
 #include "framework/platform/Process.h"
 
+#include "framework/platform/SystemInfo.h"
+
 #include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -45,19 +46,11 @@ void SetCurrentThreadLowestPriority() {
 }
 
 std::string ProcessCommandLine() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string out;
-    size_t start = 0;
-    while (start < raw.size()) {
-        size_t end = raw.find('\0', start);
-        if (end == std::string::npos)
-            end = raw.size();
-        const std::string arg = raw.substr(start, end - start);
+    for (const std::string& arg : CommandLineArgs_sys()) {
         if (!out.empty())
             out += ' ';
-        out += arg.find(' ') != std::string::npos ? "\"" + arg + "\"" : arg;
-        start = end + 1;
+        out += arg.empty() || arg.find_first_of(" \t") != std::string::npos ? '"' + arg + '"' : arg;
     }
     return out;
 }

@@ -143,7 +143,9 @@ public:
 
 // Starts the supervisor in a session of its own, detached from our terminal
 // and our output; it inherits the locked state file as fd 3 and the answer
-// pipe as fd 4, and forks once more so that it is nobody's child of ours.
+// pipe as fd 4 and nothing else of ours (it and the service outlive us: an
+// inherited database, log or pipe would stay open with them), and forks once
+// more so that it is nobody's child of ours.
 std::error_code SpawnSupervisor(const std::string& path, const std::string& name, int stateFd, int answerFd,
                                 pid_t& pid) {
     SpawnAttrs s;
@@ -152,6 +154,7 @@ std::error_code SpawnSupervisor(const std::string& path, const std::string& name
     posix_spawn_file_actions_adddup2(&s.actions, 1, 2);
     posix_spawn_file_actions_adddup2(&s.actions, stateFd, 3);
     posix_spawn_file_actions_adddup2(&s.actions, answerFd, 4);
+    posix_spawn_file_actions_addclosefrom_np(&s.actions, 5);
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);

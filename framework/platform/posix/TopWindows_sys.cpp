@@ -172,8 +172,6 @@ std::vector<WindowFacts> TopLevelWindows(xcb_connection_t* c, const Atoms& a) {
 
 } // namespace
 
-bool DisplayAvailable() { return static_cast<bool>(Connect()); }
-
 bool FindWindowByTitle(const std::string& title, int excludePid) {
     Connection c = Connect();
     if (!c)

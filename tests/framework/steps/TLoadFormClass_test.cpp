@@ -141,7 +141,9 @@ TEST_F(StepRunnerThreads, FrameAndCallbackRunOnTheMainThreadWhileTheWorkerWaits)
             runner.StepsEnd("OK", "BAD", "P");
         },
         "P");
-    main.PumpUntil([&] { return runner.lIsReady.load(); }, std::chrono::milliseconds(20));
+    // Not until lIsReady: the last callback comes after it, and a main thread
+    // that stopped pumping would leave the worker waiting in the join below.
+    main.PumpUntil([&] { return !runner.IsWorkerRunning(); }, std::chrono::milliseconds(20));
     runner.JoinWorker();
     EXPECT_FALSE(runner.lError);
     EXPECT_EQ(owner.captions, (std::vector<std::string>{"1. S1", "2. "}));

@@ -1,6 +1,7 @@
 #include "framework/system/T_Appl.h"
 
 #include "framework/platform/Processes.h"
+#include "framework/text/CaseFold.h"
 #include "tests/framework/system/SystemFixture.h"
 #include "tests/support/HelperProcess.h"
 
@@ -25,18 +26,20 @@ std::string UniqueName() { return "dbc_victim_" + std::to_string(std::random_dev
 
 using Processes = SystemFixture;
 
+// A name of this test's own: gbak of parallel Firebird tests must not count.
 TEST_F(Processes, CountsProcessesByExecutableNameWithoutExe) {
-    const int before = T_Appl::GetCountExeLoad("gbak.exe");
-    ASSERT_GE(before, 0);
-    HelperProcess a({HelperNamed(root_, "gbak"), "sleep"});
+    const std::string name = UniqueName();
+    const std::string upper = text::UpperAscii(name);
+    EXPECT_EQ(T_Appl::GetCountExeLoad(name + ".exe"), 0);
+    HelperProcess a({HelperNamed(root_, name), "sleep"});
     fs::create_directories(root_ / "other");
-    HelperProcess b({HelperNamed(root_, "other/GBAK.EXE"), "sleep"});
+    HelperProcess b({HelperNamed(root_, "other/" + upper + ".EXE"), "sleep"});
     ASSERT_TRUE(a.WaitReady() && b.WaitReady());
-    EXPECT_EQ(T_Appl::GetCountExeLoad("gbak.exe"), before + 2);
-    EXPECT_EQ(T_Appl::GetCountExeLoad("C:\\Program Files\\Firebird\\Firebird_3_x64\\gbak.exe"), before + 2);
-    EXPECT_EQ(T_Appl::GetCountExeLoad("/usr/bin/GBAK"), before + 2);
-    EXPECT_EQ(T_Appl::GetCountExeLoad("gbak.ex"), 0);
-    EXPECT_EQ(T_Appl::GetCountExeLoad("gba"), 0);
+    EXPECT_EQ(T_Appl::GetCountExeLoad(name + ".exe"), 2);
+    EXPECT_EQ(T_Appl::GetCountExeLoad("C:\\Program Files\\Firebird\\Firebird_3_x64\\" + name + ".exe"), 2);
+    EXPECT_EQ(T_Appl::GetCountExeLoad("/usr/bin/" + upper), 2);
+    EXPECT_EQ(T_Appl::GetCountExeLoad(name + ".ex"), 0);
+    EXPECT_EQ(T_Appl::GetCountExeLoad(name.substr(0, name.size() - 1)), 0);
 }
 
 TEST_F(Processes, TerminateClosesOrKills) {

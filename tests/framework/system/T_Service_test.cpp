@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,6 +236,37 @@ TEST_F(ServiceTest, TheCommandLineIsSplitNotShelledAndTheEnvironmentIsTheSystems
     EXPECT_TRUE(Contains(lines, "TOVAN_MACHINE_ROOT=" + Root()));
     for (const auto& line : lines)
         EXPECT_NE(line.rfind("ISC_PASSWORD=", 0), 0u) << line;
+}
+
+// A service outlives its starter: neither the supervisor nor the service may
+// keep a file of the starter open (a database, a log, the pipe a test runner
+// reads), whatever a library opened without close-on-exec.
+TEST_F(ServiceTest, NeitherSupervisorNorServiceKeepsTheStartersFiles) {
+    InstallHelper("Detached");
+    const std::string held = root_ / "held by the starter";
+    testsupport::WriteBytes(held, "x");
+    const int opened = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(opened, 0);
+    const int fd = ::fcntl(opened, F_DUPFD, 50); // inheritable on purpose, above the numbers a spawn fills
+    ::close(opened);
+    ASSERT_GE(fd, 50);
+    const TServiceRec rec = Start("Detached", 10);
+    ::close(fd);
+    ASSERT_EQ(rec.State, S::ssRunning);
+
+    const std::string state = testsupport::ReadBytes(Root() + "Tovan/services/DETACHED.state");
+    const int supervisor = std::stoi(state.substr(state.find("supervisor=") + 11));
+    std::error_code ec;
+    const int service = platform::QueryServiceStatus_sys("Detached", ec).pid;
+    for (const int pid : {supervisor, service}) {
+        int seen = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+            ++seen;
+            std::error_code linkEc;
+            EXPECT_NE(std::filesystem::read_symlink(entry.path(), linkEc).string(), held) << "pid " << pid;
+        }
+        EXPECT_GE(seen, 3) << "pid " << pid; // stdin, stdout, stderr at least: the listing worked
+    }
 }
 
 TEST_F(ServiceTest, AStateLeftByAnotherProcessOrBootIsNotBelieved) {

@@ -5,9 +5,11 @@
 #include "tests/support/TempDir.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace text;
@@ -39,6 +41,24 @@ TEST(FileUtils, FileContainsTextLooksOnlyAtTheHead) {
     EXPECT_FALSE(FileContainsText(dir / "a", "", 20));
     EXPECT_FALSE(FileContainsText(dir / "missing", "Error:", 20));
 }
+
+// "The head of at most `maximum` bytes" of a small file is the file: a large
+// limit costs no more memory than the file has (here under an address-space
+// limit far below it). The address sanitizer reserves more than any such limit.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(FileUtilsDeathTest, FileContainsTextTakesNoMoreMemoryThanTheFile) {
+    TempDir dir;
+    WriteBytes(dir / "small", "OK: Error: at the end");
+    const auto searchUnderLimit = [&] {
+        const rlimit limit{256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+        const bool found = FileContainsText(dir / "small", "Error:", UINT64_MAX) &&
+                           !FileContainsText(dir / "small", "absent", uint64_t{1} << 40);
+        std::_Exit(found ? 0 : 1);
+    };
+    EXPECT_EXIT(searchUnderLimit(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(FileUtils, OpenTestsSeeAnotherHolder) {
     TempDir dir;

@@ -1,1 +1,0 @@
-#include "converter/ConverterInfo.h"
