@@ -8,6 +8,7 @@
 #include <fstream>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -39,11 +40,10 @@ bool IsMainThread() {
 
 std::string ThreadTag() { return IsMainThread() ? "[main]" : "[" + std::to_string(CurrentThreadId()) + "]"; }
 
-void SetCurrentThreadLowestPriority() {
-    sched_param param{};
-    param.sched_priority = 0;
-    ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &param);
-}
+// The lowest nice value rather than SCHED_IDLE: an idle-class thread can be
+// starved for as long as the machine is busy (a gbak pair is), and the
+// program's exit waits for the log thread to write what is queued.
+void SetCurrentThreadLowestPriority() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), 19); }
 
 std::string ProcessCommandLine() {
     std::string out;
