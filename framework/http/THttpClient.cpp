@@ -183,7 +183,9 @@ void THttpClient::Perform(const std::string& url, const std::string* body, const
     SetOpt(h, CURLOPT_NOSIGNAL, 1L);
     SetOpt(h, CURLOPT_ERRORBUFFER, errorText);
     SetOpt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    SetOpt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // What began over verified TLS is never redirected to plain HTTP: the
+    // file would then travel unprotected, with only a CRC-32 to check it.
+    SetOpt(h, CURLOPT_REDIR_PROTOCOLS_STR, TUrlParts::Parse(wire).IsHttps() ? "https" : "http,https");
     SetOpt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     // Per-operation time-outs: connecting, and at least one byte per interval.
     SetOpt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs_));

@@ -216,7 +216,10 @@ std::string T_Http::DoRequestSynapse(const std::string& AURL, int ATimeout, cons
         if (status == 301 || status == 302) {
             const std::string location = text::Trim(http.ResponseHeaders().Values("Location"));
             const bool missing = location.find("404") != std::string::npos;
-            if (missing || ++hops > maxHops) {
+            // As in the client: a request begun over TLS never goes on in plain HTTP.
+            const bool downgrade = origin.IsHttps() && location.find("://") != std::string::npos &&
+                                   !TUrlParts::Parse(location).IsHttps();
+            if (missing || downgrade || ++hops > maxHops) {
                 WriteLog("Не получили эту строку: " + currentUrl + " : " + location + " " + std::to_string(status) +
                          ", " + http.ServerReasonPhrase() + ", " + lastError);
                 return {};

@@ -4,6 +4,7 @@
 #include "framework/http/CertificateRule.h"
 #include "framework/http/T_Http.h"
 #include "tests/framework/http/HttpFixture.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestHttpServer.h"
 
 using testsupport::HttpScript;
@@ -116,4 +117,33 @@ TEST_F(CertificateHandshake, OnlyVerifiedChainsThatPassTheRuleConnect) {
             EXPECT_EQ(server.Hits("/ping"), 0) << c.what << ": nothing is sent over a refused connection";
         }
     }
+}
+
+// A redirect may move a secure request to another secure address, never to
+// plain HTTP: not in the download, not in the engine that follows redirects
+// itself.
+TEST_F(CertificateHandshake, SecureRequestsAreNeverRedirectedToPlainHttp) {
+    const std::string host = "kits.tovan.test";
+    testsupport::TestHttpServer secure("127.0.0.1", pki_.Leaf(host, {host}), {&pki_.Intermediate()});
+    testsupport::TestHttpServer plain;
+    for (auto* server : {&secure, &plain}) {
+        server->Script("/kit.zip", HttpScript().Body("kit"));
+        server->Script("/kit.zip&cnt=0", HttpScript().Body("kit"));
+    }
+    secure.Script("/to-plain", HttpScript().RedirectTo(plain.Url() + "/kit.zip"));
+    secure.Script("/to-secure", HttpScript().RedirectTo(secure.Url(host) + "/kit.zip"));
+    settings_.MapHost(host, secure.Port());
+    settings_.Apply();
+    const std::string base = secure.Url(host);
+    const std::string target = root_ / "kit.zip";
+
+    EXPECT_EQ(T_Http::DownloadFile(base + "/to-secure", target, nullptr, uwUpdate, "", "", "", 0), "");
+    EXPECT_EQ(testsupport::ReadBytes(target), "kit");
+    EXPECT_EQ(T_Http::DoRequestSynapse(base + "/to-secure", 3000, {}, swNoLog, 1), "kit");
+    std::filesystem::remove(target);
+
+    EXPECT_NE(T_Http::DownloadFile(base + "/to-plain", target, nullptr, uwUpdate, "", "", "", 0), "");
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(T_Http::DoRequestSynapse(base + "/to-plain", 3000, {}, swNoLog, 1), "");
+    EXPECT_EQ(plain.TotalHits(), 0);
 }
