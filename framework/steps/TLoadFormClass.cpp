@@ -3,6 +3,7 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/text/DateTime.h"
 
+#include <chrono>
 #include <exception>
 
 namespace {
@@ -145,6 +146,14 @@ void TLoadFormClass::StartWorker(std::function<void()> body, const std::string& 
 }
 
 void TLoadFormClass::JoinWorker() {
-    if (rThread.joinable() && rThread.get_id() != std::this_thread::get_id())
-        rThread.join();
+    if (!rThread.joinable() || rThread.get_id() == std::this_thread::get_id())
+        return;
+    // The worker may be waiting for the main thread: when that is this one,
+    // serve it until the body has returned, else the join would never end.
+    if (mainThread_ != nullptr && mainThread_->IsMainThread())
+        while (workerRunning_) {
+            mainThread_->Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    rThread.join();
 }

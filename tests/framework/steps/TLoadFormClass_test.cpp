@@ -154,6 +154,27 @@ TEST_F(StepRunnerThreads, FrameAndCallbackRunOnTheMainThreadWhileTheWorkerWaits)
     EXPECT_TRUE(shown[2].ends_with(" OK\r\n" + kDashes)) << shown[2];
 }
 
+// An owner that joins on the main thread without pumping first (as a
+// destructor does) serves the worker's waiting callbacks instead of hanging.
+TEST_F(StepRunnerThreads, JoiningOnTheMainThreadServesAWaitingWorker) {
+    HeadlessMainThread main;
+    int shownOnMain = 0;
+    std::atomic<bool> started{false};
+    {
+        TLoadFormClass runner(nullptr, [&] { shownOnMain += main.IsMainThread() ? 1 : 0; }, &main);
+        runner.StartWorker(
+            [&] {
+                started = true;
+                runner.DoShowLog();
+                runner.DoShowLog();
+            },
+            "P");
+        while (!started)
+            std::this_thread::yield();
+    }
+    EXPECT_EQ(shownOnMain, 2);
+}
+
 TEST_F(StepRunnerThreads, ExceptionOfTheWorkerBodyIsCaughtAndLogged) {
     TLoadFormClass runner(nullptr, nullptr, nullptr);
     std::atomic<bool> go{false};
