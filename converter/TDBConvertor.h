@@ -155,8 +155,8 @@ private:
     void KillGbak(CmdRun& run);
     // The new database has taken the source's place: the servers swap ports
     // when the version changed, the database in place is loaded, the source
-    // goes to its kept name.
-    void PutNewInPlace(std::string& text);
+    // goes to its kept name. False when the source could not be renamed.
+    bool PutNewInPlace(std::string& text);
     // The source back in its place after a failure; the new database kept aside.
     void PutSourceBack(std::string& text);
     // The new server takes the old server's port, the old one is disabled.

@@ -58,12 +58,19 @@ bool TDBConvertor::DBWorkRevert() {
     const std::string work = p.rDBWork->DBFile;
     const std::string fresh = p.rDBFix->DBFile;
 
+    // A run that went well ends well only with the new database in place and
+    // the source under its kept name; anything else is reported as an error.
+    const bool runFailed = lError;
+    bool completed = false;
     // Whatever fails here, the stopped services are still started below.
     const bool settled = Guarded(kProc, [&] {
-        if (!lError && Move(fresh, work, t, true, Error))
-            PutNewInPlace(t);
-        else
-            PutSourceBack(t);
+        if (!lError && Move(fresh, work, t, true, Error)) {
+            completed = PutNewInPlace(t);
+            return;
+        }
+        if (!lError)
+            cError += "\r\n" + t;
+        PutSourceBack(t);
     });
     if (!settled)
         cError += "\r\nОшибка восстановления БД \"Исходная\" " + work;
@@ -81,10 +88,10 @@ bool TDBConvertor::DBWorkRevert() {
         IsServicesStart = false;
         Warning(std::string("Ошибка запуска служб: ") + e.what());
     }
-    return IsRevert && IsServicesStart;
+    return IsRevert && IsServicesStart && (runFailed || completed);
 }
 
-void TDBConvertor::PutNewInPlace(std::string& t) {
+bool TDBConvertor::PutNewInPlace(std::string& t) {
     TParam& p = *rcParam;
     const std::string work = p.rDBWork->DBFile;
     // From here on the new database is in place: the summary says so and the
@@ -100,7 +107,10 @@ void TDBConvertor::PutNewInPlace(std::string& t) {
         Error(t);
         cError += "\r\n" + t;
     }
-    Move(p.rDBMain->DBFile, cFileBak, t, false, Warning);
+    if (Move(p.rDBMain->DBFile, cFileBak, t, false, Warning))
+        return true;
+    cError += "\r\n" + t;
+    return false;
 }
 
 void TDBConvertor::PutSourceBack(std::string& t) {

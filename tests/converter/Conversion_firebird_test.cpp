@@ -233,7 +233,7 @@ TEST_F(ConversionTest, ARisingVersionInstallsTheNewServerFromItsKit_Relabelled4)
 }
 
 // Steps 1 to 6 done, then a file that the final step must move is held by
-// another process: nothing is overwritten, and the summary says where each
+// another process: nothing is overwritten, the step fails, and the summary says where each
 // database is.
 struct HeldCase {
     const char* name;
@@ -254,12 +254,14 @@ TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
     {
         HelperProcess holder = HelperProcess::Helper("flock", {held});
         ASSERT_TRUE(holder.WaitReady());
-        EXPECT_TRUE(c.DBWorkRevert());
+        EXPECT_FALSE(c.DBWorkRevert()) << "a run that did not end as it should is never a success";
     }
     EXPECT_TRUE(c.IsRevert);
     EXPECT_TRUE(ReadBytes(held) == heldBytes);
+    const std::string refused = "Ошибка переименования файла " + held + " в " +
+                                (std::string(GetParam().held) == "_" ? c.cFileBak : source_);
     const std::string head = "\r\n" + std::string(86, '*') + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
-                             "Оптимизация БД (B/R) завершена с ошибкой\r\n";
+                             "Оптимизация БД (B/R) завершена с ошибкой\r\n" + refused + "\r\n";
     const std::string tail = "Все остановленные службы запущены\r\n" + std::string(86, '*');
     if (std::string(GetParam().held) == "_") {
         // The new database took the source's place; the old one keeps its renamed name.
