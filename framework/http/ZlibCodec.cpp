@@ -8,6 +8,9 @@ namespace {
 
 // windowBits 15 for the zlib wrapper, 15 + 16 for gzip.
 std::string Inflate(const std::string& bytes, int windowBits, const char* what) {
+    // An answer without a body (a redirect, 204) may still name its encoding.
+    if (bytes.empty())
+        return {};
     z_stream zs{};
     if (inflateInit2(&zs, windowBits) != Z_OK)
         throw ZlibError(std::string("Не удалось начать распаковку ") + what);

@@ -115,6 +115,11 @@ TEST(HttpHelpers, StreamsInflateAndGunzipInPlace) {
     EXPECT_THROW(T_Http::GUnzipStream(bad), ZlibError);
     std::stringstream truncated(ZlibCompress(text).substr(0, 20));
     EXPECT_THROW(T_Http::InflateStream(truncated), ZlibError);
+
+    // An empty body that names an encoding is simply empty.
+    std::stringstream none;
+    EXPECT_NO_THROW(T_Http::GUnzipStream(none));
+    EXPECT_EQ(none.str(), "");
 }
 
 TEST(HttpHelpers, Crc32IsTheZipChecksumInDecimal) {
