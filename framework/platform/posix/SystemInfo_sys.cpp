@@ -1,5 +1,6 @@
 #include "framework/platform/SystemInfo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include <netdb.h>
 #include <arpa/inet.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +33,7 @@ std::string LocalAddressList_sys() {
     if (::getaddrinfo(host, nullptr, &hints, &res) != 0)
         return {};
     std::string out;
+    std::vector<std::string> seen;
     for (addrinfo* p = res; p != nullptr; p = p->ai_next) {
         char buf[INET6_ADDRSTRLEN] = {};
         const void* addr = p->ai_family == AF_INET
@@ -38,8 +41,10 @@ std::string LocalAddressList_sys() {
                                : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(p->ai_addr)->sin6_addr);
         if (::inet_ntop(p->ai_family, addr, buf, sizeof buf) == nullptr)
             continue;
-        if (out.find(buf) != std::string::npos)
+        // Whole addresses compared: 10.0.0.1 is not a duplicate of 10.0.0.10.
+        if (std::find(seen.begin(), seen.end(), buf) != seen.end())
             continue;
+        seen.emplace_back(buf);
         if (!out.empty())
             out += ',';
         out += buf;
