@@ -2,13 +2,12 @@
 
 #include "framework/log/FuncsMsg.h"
 #include "framework/platform/PathStyle.h"
+#include "framework/platform/UniqueFd.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/CodePage.h"
 #include "framework/text/TextUtils.h"
 
-#include <fstream>
-#include <iterator>
 #include <pugixml.hpp>
 
 namespace {
@@ -24,11 +23,9 @@ bool Declares1251(const std::string& bytes) {
 }
 
 bool LoadList(const std::string& file, pugi::xml_document& doc) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string bytes;
+    std::error_code ec;
+    if (!platform::ReadFileBytes(file, bytes, ec))
         return false;
     if (Declares1251(bytes)) {
         const std::string utf8 = text::Decode(bytes, text::CodePage::Cp1251);

@@ -5,14 +5,13 @@
 #include "framework/platform/FileVersionRecord.h"
 #include "framework/platform/SystemError.h"
 #include "framework/platform/SystemFolder.h"
+#include "framework/platform/UniqueFd.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/system/T_WinInfo.h"
 #include "framework/text/Convert.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace fbkit {
 
@@ -90,13 +89,13 @@ bool ReplaceInstalledFile(const std::string& source, const std::string& target, 
 }
 
 bool CopyOver(const std::string& source, const std::string& target) {
-    std::ifstream in(source, std::ios::binary);
+    std::string bytes;
     std::error_code ec;
-    if (in) {
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (platform::ReplaceFileContent(target, bytes, platform::kKeepMode, ec)) return true;
-    }
-    WriteLog("Error: fbkit.CopyOver: " + source + " -> " + target + (ec ? ": " + platform::OsErrorText(ec) : ""));
+    // A source that fails to read midway must not replace the target with its part.
+    if (platform::ReadFileBytes(source, bytes, ec) &&
+        platform::ReplaceFileContent(target, bytes, platform::kKeepMode, ec))
+        return true;
+    WriteLog("Error: fbkit.CopyOver: " + source + " -> " + target + ": " + platform::OsErrorText(ec));
     return false;
 }
 

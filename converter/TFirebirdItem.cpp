@@ -16,7 +16,6 @@
 #include "framework/text/Convert.h"
 #include "framework/text/TextUtils.h"
 
-#include <fcntl.h>
 #include <thread>
 
 namespace {
@@ -31,21 +30,6 @@ std::string RemoveAll(std::string s, const std::string& what) {
 }
 
 bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
-
-// The whole file as bytes; false when it cannot be read.
-bool ReadBytes(const std::string& file, std::string& bytes) {
-    std::error_code ec;
-    const platform::UniqueFd fd = platform::OpenFd(file, O_RDONLY, 0, ec);
-    if (!fd)
-        return false;
-    char buf[1 << 14];
-    while (const long n = platform::ReadFd(fd.get(), buf, sizeof buf, ec)) {
-        if (n < 0)
-            return false;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-}
 
 // The folder lies strictly below base (both normalised, with trailing delimiter).
 bool StrictlyBelow(const std::string& folder, const std::string& base) {
@@ -101,7 +85,8 @@ void TFirebirdItem::LoadPropety() {
     FirebirdVer = T_File::FileExists(exe) ? fbkit::FileVersionText(exe) : std::string();
     const std::string conf = ConfFile();
     std::string bytes;
-    if (!conf.empty() && ReadBytes(conf, bytes)) {
+    std::error_code ec;
+    if (!conf.empty() && platform::ReadFileBytes(conf, bytes, ec)) {
         const std::string port = fbconf::ReadPort(bytes);
         if (!port.empty())
             FirebirdPort = port;
@@ -201,14 +186,14 @@ bool TFirebirdItem::SetPort(const std::string& cfPort) {
     bool written = false;
     const std::string conf = ConfFile();
     std::string bytes;
+    std::error_code ec;
     if (conf.empty()) {
         MsgError = "Не найден файл " + std::string(fbkit::kConfFile) + " в папке " + FirebirdDir;
         WriteLog("Warning: " + head + MsgError);
-    } else if (!ReadBytes(conf, bytes)) {
+    } else if (!platform::ReadFileBytes(conf, bytes, ec)) {
         MsgError = "Ошибка чтения файла " + conf;
         WriteLog("Error: " + head + MsgError);
     } else {
-        std::error_code ec;
         written = platform::ReplaceFileContent(conf, fbconf::WithPort(bytes, port), platform::kKeepMode, ec);
         if (written) {
             FirebirdPort = port;

@@ -3,13 +3,11 @@
 #include "converter/TParam.h"
 
 #include "framework/log/FuncsMsg.h"
+#include "framework/platform/UniqueFd.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_Service.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/TextUtils.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -69,8 +67,9 @@ std::string TParam::GetDepGUID() {
         WriteLogAsync(std::string("Search DepGUID, ") + kSettingsFile + " file not found");
         return {};
     }
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    std::error_code ec;
+    platform::ReadFileBytes(file, bytes, ec); // unreadable: no identifier
     const std::string guid = IniValue(text::DecodeWithBom(bytes, text::AnsiCodePage()), "Main", "LastGUID");
     WriteLogAsync("Search DepGUID (from file " + file + "), ini guid=" + guid);
     return guid;

@@ -219,19 +219,12 @@ bool T_File::WriteText(const std::string& cfStr, const std::string& cfFileName) 
 
 std::string T_File::ReadText(const std::string& cfFileName) {
     const std::string name = T_FileName::QuoteDel(cfFileName);
+    std::string bytes;
     std::error_code ec;
-    platform::UniqueFd fd = platform::OpenFd(name, O_RDONLY, 0, ec);
-    if (!fd) {
+    if (!platform::ReadFileBytes(name, bytes, ec)) {
         if (ec == std::errc::no_such_file_or_directory)
             return {};
         throw std::system_error(ec, name);
-    }
-    std::string bytes;
-    char buf[1 << 16];
-    while (const long n = platform::ReadFd(fd.get(), buf, sizeof buf, ec)) {
-        if (n < 0)
-            throw std::system_error(ec, name);
-        bytes.append(buf, static_cast<size_t>(n));
     }
     const std::string textAll = text::DecodeWithBom(bytes, text::AnsiCodePage());
     // Lines end with CR LF, LF or CR; a last line without an ending counts too.

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -96,10 +94,10 @@ bool FileContainsText(const std::string& fileName, const std::string& needle, ui
 }
 
 std::string FileToAnsi(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    std::error_code ec;
+    platform::ReadFileBytes(fileName, bytes, ec); // empty when unreadable
+    return bytes;
 }
 
 DateTime FileTimeToDateTime(uint64_t fileTime) {

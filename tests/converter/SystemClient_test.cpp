@@ -197,3 +197,19 @@ TEST_F(SystemClientTest, FilesAreJudgedByVersionAndMessageSize) {
     // A missing source is nothing to do.
     EXPECT_TRUE(TFirebird::InstDll(Sys() + "none.so", Sys() + "lib.so", 4, 2, false));
 }
+
+// A source whose read fails (a folder: EISDIR) must not replace the installed
+// file or its version record with the part read, and is reported as failed.
+TEST_F(SystemClientTest, AnUnreadableSourceLeavesTheInstalledFileAlone) {
+    Place("firebird.msg", "installed messages");
+    const std::string folder = Root() + "kit/";
+    fs::create_directories(folder + "firebird.msg");
+    EXPECT_FALSE(fbkit::CopyOver(folder + "firebird.msg", Sys() + "firebird.msg"));
+    EXPECT_EQ(ReadBytes(Sys() + "firebird.msg"), "installed messages");
+
+    Place(fbkit::kGdsLibrary, "installed gds", "LI-V3.0.11.33637");
+    WriteBytes(folder + "libgds.so", "new gds");
+    fs::create_directories(folder + "libgds.so.version");
+    EXPECT_FALSE(fbkit::ReplaceInstalledFile(folder + "libgds.so", Sys() + "libgds.so", false));
+    EXPECT_EQ(ReadBytes(Sys() + "libgds.so.version"), "LI-V3.0.11.33637\n");
+}

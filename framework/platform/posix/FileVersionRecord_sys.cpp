@@ -1,26 +1,26 @@
 #include "framework/platform/FileVersionRecord.h"
 
 #include "framework/platform/FileOps.h"
+#include "framework/platform/UniqueFd.h"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 namespace platform {
 
 bool CopyFileVersion_sys(const std::string& from, const std::string& to, std::error_code& ec) {
+    std::string bytes;
+    if (ReadFileBytes(from + ".version", bytes, ec))
+        return ReplaceFileContent(to + ".version", bytes, 0644, ec);
+    if (ec != std::errc::no_such_file_or_directory)
+        return false; // a record read in part must not replace the target's
+    // No record at the source: the target keeps none either.
     ec.clear();
-    std::ifstream in(from + ".version", std::ios::binary);
-    if (!in) {
-        if (::unlink((to + ".version").c_str()) != 0 && errno != ENOENT) {
-            ec.assign(errno, std::generic_category());
-            return false;
-        }
-        return true;
+    if (::unlink((to + ".version").c_str()) != 0 && errno != ENOENT) {
+        ec.assign(errno, std::generic_category());
+        return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ReplaceFileContent(to + ".version", bytes, 0644, ec);
+    return true;
 }
 
 } // namespace platform

@@ -1,9 +1,10 @@
 #include "framework/platform/SystemInfo.h"
 
+#include "framework/platform/UniqueFd.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <linux/capability.h>
 #include <netdb.h>
 #include <arpa/inet.h>
@@ -74,8 +75,9 @@ bool IsAdministrator_sys() {
 }
 
 std::vector<std::string> CommandLineArgs_sys() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string all;
+    std::error_code ec;
+    ReadFileBytes("/proc/self/cmdline", all, ec);
     std::vector<std::string> args;
     size_t from = 0;
     while (from < all.size()) {

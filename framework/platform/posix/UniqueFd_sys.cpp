@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -50,6 +51,25 @@ bool WriteAll(int fd, const void* data, size_t size, std::error_code& ec) {
         size -= static_cast<size_t>(n);
     }
     ec.clear();
+    return true;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& out, std::error_code& ec) {
+    out.clear();
+    const UniqueFd fd = OpenFd(path, O_RDONLY, 0, ec);
+    if (!fd)
+        return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    while (const long n = ReadFd(fd.get(), buf, sizeof buf, ec)) {
+        if (n < 0) {
+            out.clear();
+            return false;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
     return true;
 }
 

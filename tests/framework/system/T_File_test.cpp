@@ -2,12 +2,11 @@
 
 #include "framework/platform/MachineRoot.h"
 #include "framework/system/T_FileName.h"
+#include "tests/framework/system/FileSizeLimit.h"
 #include "tests/framework/system/SystemFixture.h"
 #include "tests/support/HelperProcess.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,15 +134,11 @@ TEST_F(FileOps, FailedCopyLeavesNoPartialTarget) {
     EXPECT_FALSE(T_File::FileCopy(fifo, dst));
     EXPECT_FALSE(fs::exists(dst));
 
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100000;
-    ::setrlimit(RLIMIT_FSIZE, &small); // writes beyond 100000 bytes fail with EFBIG
-    const bool ok = T_File::FileCopy(src, dst);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok;
+    {
+        const FileSizeLimit limit(100000);
+        ok = T_File::FileCopy(src, dst);
+    }
     EXPECT_FALSE(ok);
     EXPECT_FALSE(fs::exists(dst));
     EXPECT_EQ(Messages().back(), "Error: T_File.FileCopy: Ошибка при копировании " + src + " в " + dst);
