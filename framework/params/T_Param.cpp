@@ -1,13 +1,13 @@
 #include "framework/params/T_Param.h"
 
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/FileOps.h"
 #include "framework/platform/Process.h"
+#include "framework/platform/UniqueFd.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/DateTime.h"
 
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -86,10 +86,10 @@ T_Param::T_Param(std::vector<std::string> args, const std::string& executablePat
 
     struct stat st {};
     if (::stat(cvFileIni.c_str(), &st) == 0) {
-        std::ifstream in(cvFileIni, std::ios::binary);
-        if (!in)
-            throw std::system_error(errno, std::generic_category(), "Cannot read " + cvFileIni);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes;
+        std::error_code ec;
+        if (!platform::ReadFileBytes(cvFileIni, bytes, ec))
+            throw std::system_error(ec, "Cannot read " + cvFileIni);
         rvLstIni = SplitLines(text::DecodeWithBom(bytes, text::AnsiCodePage()));
     }
 }
@@ -151,10 +151,10 @@ void T_Param::SaveToFile(const std::string& cfFileIni, text::CodePage codePage) 
             content += "//" + par.cDescr + "\r\n";
         content += par.cName + "=" + par.cVal + "\r\n";
     }
-    const std::string bytes = text::Encode(content, codePage);
-    std::ofstream out(cfFileIni, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())
-        throw std::system_error(errno ? errno : EIO, std::generic_category(), "Cannot write " + cfFileIni);
+    // Replaced as a whole: a crash while writing leaves the old settings, never an empty file.
+    std::error_code ec;
+    if (!platform::ReplaceFileContent(cfFileIni, text::Encode(content, codePage), platform::kKeepMode, ec))
+        throw std::system_error(ec, "Cannot write " + cfFileIni);
 }
 
 std::string T_Param::cAppl() const { return T_FileName::ExtractFileName(fileAppl_); }

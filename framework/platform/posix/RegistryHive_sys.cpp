@@ -1,5 +1,6 @@
 #include "framework/platform/posix/RegistryHive.h"
 
+#include "framework/platform/FileOps.h"
 #include "framework/platform/MachineRoot.h"
 #include "framework/platform/SystemError.h"
 #include "framework/platform/UniqueFd.h"
@@ -102,25 +103,11 @@ void NewHive(RegRoot root, pugi::xml_document& doc) {
 bool LoadHive(RegRoot root, pugi::xml_document& doc, bool& missing, std::error_code& ec) {
     missing = false;
     const std::string file = HiveDir() + Info(root).file + ".xml";
-    UniqueFd fd = OpenFd(file, O_RDONLY, 0, ec);
-    if (!fd) {
+    std::string bytes;
+    if (!ReadFileBytes(file, bytes, ec)) {
         missing = ec == std::errc::no_such_file_or_directory;
         ec = missing ? std::error_code() : ToWinError(ec);
         return false;
-    }
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ec = Errno();
-            return false;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(n));
     }
     const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_utf8);
     if (!parsed || std::string(doc.document_element().name()) != "hive") {
@@ -139,26 +126,11 @@ public:
 bool SaveHive(RegRoot root, const pugi::xml_document& doc, std::error_code& ec) {
     StringWriter writer;
     doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
-    const std::string dir = HiveDir();
-    const std::string file = dir + Info(root).file + ".xml";
-    std::string temp = dir + "." + Info(root).file + ".xml.XXXXXX";
-    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd) {
-        ec = Errno();
-        return false;
-    }
     // Everyone reads the registry; only its owner writes it.
-    bool ok = ::fchmod(fd.get(), 0644) == 0 && WriteAll(fd.get(), writer.out.data(), writer.out.size(), ec) &&
-              ::fsync(fd.get()) == 0;
-    if (ok) {
-        fd.reset();
-        ok = ::rename(temp.c_str(), file.c_str()) == 0;
-    }
-    if (!ok) {
-        ec = ec ? ToWinError(ec) : Errno();
-        ::unlink(temp.c_str());
-    }
-    return ok;
+    if (ReplaceFileContent(HiveDir() + Info(root).file + ".xml", writer.out, 0644, ec))
+        return true;
+    ec = ToWinError(ec);
+    return false;
 }
 
 } // namespace

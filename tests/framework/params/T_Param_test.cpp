@@ -1,5 +1,6 @@
 #include "framework/params/T_Param.h"
 
+#include "tests/framework/system/FileSizeLimit.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -133,4 +134,20 @@ TEST_F(ParamTest, SaveWritesDescriptionsAndValuesWithCrLf) {
 TEST_F(ParamTest, UnwritableIniRaises) {
     auto p = Make("", {});
     EXPECT_THROW(p->SaveToFile(root_ / "no/such/dir/x.ini"), std::system_error);
+}
+
+// A save that fails while writing (here: past the file size limit) keeps the
+// settings that were there.
+TEST_F(ParamTest, AFailedSaveKeepsTheOldIni) {
+    auto p = Make("", {});
+    p->SetValueByIndex(0, std::string(200000, 'x'));
+    const std::string file = root_ / "kept.ini";
+    WriteBytes(file, "AliasBase=Old\r\n");
+
+    {
+        const FileSizeLimit limit(100000);
+        EXPECT_THROW(p->SaveToFile(file), std::system_error);
+    }
+    EXPECT_EQ(ReadBytes(file), "AliasBase=Old\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_.path()), {}), 2); // the layout and the INI
 }
