@@ -17,13 +17,8 @@ constexpr const char* kKeeperService = "TovanKeeper";
 // The value of key in [section] of an INI text; names ignore letter case.
 std::string IniValue(const std::string& content, const std::string& section, const std::string& key) {
     bool inSection = false;
-    size_t pos = 0;
-    while (pos <= content.size()) {
-        size_t end = content.find_first_of("\r\n", pos);
-        if (end == std::string::npos)
-            end = content.size();
-        const std::string line = text::Trim(content.substr(pos, end - pos));
-        pos = end + 1;
+    for (const std::string& raw : text::SplitLines(content)) {
+        const std::string line = text::Trim(raw);
         if (line.starts_with("[") && line.ends_with("]")) {
             inSection = text::SameText(text::Trim(line.substr(1, line.size() - 2)), section);
             continue;

@@ -7,6 +7,7 @@
 #include "framework/system/T_FileName.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/DateTime.h"
+#include "framework/text/TextUtils.h"
 
 #include <sys/stat.h>
 #include <system_error>
@@ -32,24 +33,6 @@ const std::string* FindLine(const std::vector<std::string>& lines, const std::st
         if (LineName(line, name) && text::SameText(name, cName))
             return &line;
     return nullptr;
-}
-
-std::vector<std::string> SplitLines(const std::string& s) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r' || s[i] == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
-                ++i;
-        } else {
-            cur += s[i];
-        }
-    }
-    if (!cur.empty())
-        lines.push_back(cur);
-    return lines;
 }
 
 std::string Trim(const std::string& s) {
@@ -90,7 +73,7 @@ T_Param::T_Param(std::vector<std::string> args, const std::string& executablePat
         std::error_code ec;
         if (!platform::ReadFileBytes(cvFileIni, bytes, ec))
             throw std::system_error(ec, "Cannot read " + cvFileIni);
-        rvLstIni = SplitLines(text::DecodeWithBom(bytes, text::AnsiCodePage()));
+        rvLstIni = text::SplitLines(text::DecodeWithBom(bytes, text::AnsiCodePage()));
     }
 }
 

@@ -40,28 +40,6 @@ std::string TextToBin(const std::string& text) {
     return bytes;
 }
 
-std::vector<std::string> TextToLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-    }
-    return lines;
-}
-
-std::string LinesToText(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines)
-        out += line + "\r\n";
-    return out;
-}
-
 uint32_t MultiSzByteSize(const std::vector<std::string>& lines) {
     uint64_t units = 1;
     for (const std::string& line : lines)

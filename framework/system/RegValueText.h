@@ -1,6 +1,6 @@
 #pragma once
 // The text forms of registry values that the program reads and writes:
-// binary data as "0A,FF", a multi-string as lines.
+// binary data as "0A,FF" (a multi-string is text::SplitLines/JoinLines).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,10 +14,6 @@ std::string BinToText(const std::string& bytes);
 // blank after a comma, too) raises text::EConvertError.
 std::string TextToBin(const std::string& text);
 
-// Lines cut at CR LF, LF or CR; a final line break adds no empty line.
-std::vector<std::string> TextToLines(const std::string& text);
-// Each line followed by CR LF.
-std::string LinesToText(const std::vector<std::string>& lines);
 // Bytes the value takes in the Windows registry: UTF-16 lines, each with a
 // zero character, and one more zero.
 uint32_t MultiSzByteSize(const std::vector<std::string>& lines);

@@ -6,6 +6,7 @@
 #include "framework/platform/MachineRoot.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/system/T_FileName.h"
+#include "framework/text/TextUtils.h"
 
 #include <cerrno>
 #include <ctime>
@@ -226,20 +227,8 @@ std::string T_File::ReadText(const std::string& cfFileName) {
             return {};
         throw std::system_error(ec, name);
     }
-    const std::string textAll = text::DecodeWithBom(bytes, text::AnsiCodePage());
     // Lines end with CR LF, LF or CR; a last line without an ending counts too.
-    std::string out;
-    size_t from = 0;
-    while (from < textAll.size()) {
-        const size_t end = textAll.find_first_of("\r\n", from);
-        if (end == std::string::npos) {
-            out += textAll.substr(from) + "\r\n";
-            break;
-        }
-        out += textAll.substr(from, end - from) + "\r\n";
-        from = end + (textAll.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return out;
+    return text::JoinLines(text::SplitLines(text::DecodeWithBom(bytes, text::AnsiCodePage())));
 }
 
 std::string T_File::ConvertWinToDos(const std::string& cfText) {

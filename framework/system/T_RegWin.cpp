@@ -7,6 +7,7 @@
 #include "framework/system/RegValueText.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/Convert.h"
+#include "framework/text/TextUtils.h"
 
 #include <optional>
 
@@ -156,11 +157,11 @@ std::string T_RegWin::ValMultiStrGet(const std::string& cfKey, uint32_t ifBuf) {
     const auto value = Read("ValMultiStrGet", RegKeyString::Parse(cfKey), cfKey);
     if (!value || value->kind != RegKind::MultiSz || regtext::MultiSzByteSize(value->lines) > ifBuf)
         return {};
-    return regtext::LinesToText(value->lines);
+    return text::JoinLines(value->lines);
 }
 
 void T_RegWin::ValMultiStrSet(const std::string& cfKey, const std::string& cfVal) {
-    Write(cfKey, RegValue::MultiSz(regtext::TextToLines(cfVal)));
+    Write(cfKey, RegValue::MultiSz(text::SplitLines(cfVal)));
 }
 
 bool T_RegWin::Exists(const std::string& cfKey) {

@@ -97,6 +97,28 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+std::vector<std::string> SplitLines(const std::string& s) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < s.size()) {
+        const size_t end = s.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(s.substr(start));
+            break;
+        }
+        lines.push_back(s.substr(start, end - start));
+        start = end + (s.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\r\n";
+    return out;
+}
+
 bool IsDigits(const std::string& s) {
     if (s.empty())
         return false;

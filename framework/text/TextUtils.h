@@ -7,11 +7,18 @@
 
 #include <istream>
 #include <string>
+#include <vector>
 
 namespace text {
 
 // Without the leading and trailing characters up to the blank (controls, CR, LF).
 std::string Trim(const std::string& s);
+
+// Lines cut at CR LF, LF or CR; a final line break adds no empty line, an
+// empty text has none.
+std::vector<std::string> SplitLines(const std::string& s);
+// Each line followed by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
 
 // Not empty, and only the digits 0-9.
 bool IsDigits(const std::string& s);

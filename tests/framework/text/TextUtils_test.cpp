@@ -27,6 +27,27 @@ TEST(TextUtils, PartsOfADelimitedText) {
     EXPECT_EQ(GetPart(2, "xANDyandz", "and"), "y");
 }
 
+TEST(TextUtils, LinesAtEveryKindOfBreak) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* text;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},                      // a final break adds no line
+        {"a\r\n\r\n", {"a", ""}},              // an empty last line does
+        {"\r\n", {""}},
+        {"a\rb\nc\r\nd", {"a", "b", "c", "d"}}, // lone CR, lone LF, CR LF
+        {"a\n\rb", {"a", "", "b"}},             // LF CR is two breaks
+        {"a\r\r\nb", {"a", "", "b"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitLines(c.text), c.lines) << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(JoinLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(JoinLines({}), "");
+}
+
 TEST(TextUtils, PosNoCase) {
     EXPECT_EQ(PosNoCase("abc", "xxABCxx", 1), 3);
     EXPECT_EQ(PosNoCase("abc", "xxABCxx", 4), 0);
