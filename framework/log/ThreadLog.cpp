@@ -31,14 +31,12 @@ void TThreadLogProc::AddNewLogLine(const std::string& AText, const std::string& 
                   text::FormatDateTime("dd.mm.yyyy hh:nn:ss:zzz", text::Now())};
     std::lock_guard lock(mutex_);
     FLines.push_back(std::move(rec));
-    signalled_ = true;
     event_.notify_one();
 }
 
 void TThreadLogProc::StopAndTerminate() {
     std::lock_guard lock(mutex_);
     terminated_ = true;
-    signalled_ = true;
     event_.notify_one();
 }
 
@@ -62,7 +60,7 @@ void TThreadLogProc::Execute() {
         bool stopping = false;
         {
             std::unique_lock lock(mutex_);
-            event_.wait(lock, [this] { return signalled_; });
+            event_.wait(lock, [this] { return terminated_ || !FLines.empty(); });
             stopping = terminated_;
             if (stopping) {
                 // The last lines of a run (its summary) must reach the file.
@@ -73,8 +71,6 @@ void TThreadLogProc::Execute() {
                 FLines.clear();
             } else {
                 batch.swap(FLines);
-                if (batch.empty())
-                    signalled_ = false;
             }
         }
         WriteBatch(batch);

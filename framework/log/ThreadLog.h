@@ -38,9 +38,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable event_;
-    bool signalled_ = false;
-    std::deque<TMyRecLog> FLines;
-    bool terminated_ = false; // guarded by mutex_
+    std::deque<TMyRecLog> FLines; // guarded by mutex_
+    bool terminated_ = false;     // guarded by mutex_
     std::thread thread_;
 };
 
