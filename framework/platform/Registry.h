@@ -19,6 +19,9 @@
 namespace platform {
 
 enum class RegRoot { ClassesRoot, CurrentUser, LocalMachine, Users, PerformanceData, CurrentConfig, DynData };
+inline constexpr int kRegRootCount = 7;
+// The root's Windows name: "HKEY_LOCAL_MACHINE" ...
+const char* RegRootName(RegRoot root);
 
 enum class RegKind { Sz, ExpandSz, Dword, Binary, MultiSz };
 

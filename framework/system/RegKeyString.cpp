@@ -3,23 +3,6 @@
 #include "framework/text/CaseFold.h"
 #include "framework/text/TextUtils.h"
 
-#include <array>
-#include <utility>
-
-namespace {
-
-const std::array<std::pair<const char*, platform::RegRoot>, 7> kRootNames{{
-    {"HKEY_CLASSES_ROOT", platform::RegRoot::ClassesRoot},
-    {"HKEY_CURRENT_USER", platform::RegRoot::CurrentUser},
-    {"HKEY_LOCAL_MACHINE", platform::RegRoot::LocalMachine},
-    {"HKEY_USERS", platform::RegRoot::Users},
-    {"HKEY_PERFORMANCE_DATA", platform::RegRoot::PerformanceData},
-    {"HKEY_CURRENT_CONFIG", platform::RegRoot::CurrentConfig},
-    {"HKEY_DYN_DATA", platform::RegRoot::DynData},
-}};
-
-} // namespace
-
 RegKeyString RegKeyString::Parse(const std::string& cfKey) {
     RegKeyString k;
     const auto lastDelimiter = cfKey.find_last_of("\\:");
@@ -31,10 +14,10 @@ RegKeyString RegKeyString::Parse(const std::string& cfKey) {
     if (firstSlash == std::string::npos)
         return k;
     const std::string rootText = text::UpperAscii(trimmed.substr(0, firstSlash));
-    for (const auto& [name, root] : kRootNames)
-        if (rootText == name) {
+    for (int i = 0; i < platform::kRegRootCount; ++i)
+        if (rootText == platform::RegRootName(static_cast<platform::RegRoot>(i))) {
             k.hasRoot = true;
-            k.root = root;
+            k.root = static_cast<platform::RegRoot>(i);
         }
     const std::string rest = trimmed.substr(firstSlash + 1);
     const auto cut = rest.find_last_of("\\:");

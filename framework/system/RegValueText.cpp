@@ -8,17 +8,7 @@
 
 namespace regtext {
 
-std::string BinToText(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (!out.empty())
-            out += ',';
-        out += digits[b >> 4];
-        out += digits[b & 0x0F];
-    }
-    return out;
-}
+std::string BinToText(const std::string& bytes) { return text::BytesToHex(bytes, ","); }
 
 std::string TextToBin(const std::string& text) {
     const std::string trimmed = text::Trim(text);

@@ -18,6 +18,19 @@ int HexDigitValue(char c) {
     return -1;
 }
 
+std::string BytesToHex(const std::string& bytes, std::string_view separator) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * (2 + separator.size()));
+    for (const unsigned char b : bytes) {
+        if (!out.empty())
+            out += separator;
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+    }
+    return out;
+}
+
 int32_t StrToInt(const std::string& s) {
     size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace text {
 
@@ -20,5 +21,7 @@ int32_t StrToInt(const std::string& s);
 
 // 0-15 for 0-9, A-F, a-f; -1 for any other character.
 int HexDigitValue(char c);
+// Two upper-case hex digits per byte, the separator between them: "0A,FF".
+std::string BytesToHex(const std::string& bytes, std::string_view separator = {});
 
 } // namespace text

@@ -21,29 +21,19 @@ namespace platform::hive {
 
 namespace {
 
-struct RootInfo {
-    const char* name;
-    const char* file;
-};
-
-constexpr std::array<RootInfo, 7> kRoots{{
-    {"HKEY_CLASSES_ROOT", "HKCR"},
-    {"HKEY_CURRENT_USER", "HKCU"},
-    {"HKEY_LOCAL_MACHINE", "HKLM"},
-    {"HKEY_USERS", "HKU"},
-    {"HKEY_PERFORMANCE_DATA", "HKPD"},
-    {"HKEY_CURRENT_CONFIG", "HKCC"},
-    {"HKEY_DYN_DATA", "HKDD"},
-}};
-
-const RootInfo& Info(RegRoot root) { return kRoots[static_cast<size_t>(root)]; }
+// The hive file's name: the root's usual abbreviation.
+const char* FileName(RegRoot root) {
+    static constexpr std::array<const char*, kRegRootCount> names{"HKCR", "HKCU", "HKLM", "HKU",
+                                                                 "HKPD", "HKCC", "HKDD"};
+    return names[static_cast<size_t>(root)];
+}
 
 std::string HiveDir() { return MachineRoot() + "Tovan/registry/"; }
 
 // Threads of one process also serialise through flock (each change opens the
 // lock file anew), the mutex keeps them from queueing in the kernel.
 std::mutex& HiveMutex(RegRoot root) {
-    static std::array<std::mutex, kRoots.size()> mutexes;
+    static std::array<std::mutex, kRegRootCount> mutexes;
     return mutexes[static_cast<size_t>(root)];
 }
 
@@ -67,17 +57,6 @@ const char* KindName(RegKind kind) {
     return "REG_SZ";
 }
 
-std::string ToHex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 0x0F];
-    }
-    return out;
-}
-
 std::optional<std::string> FromHex(const std::string& hex) {
     if (hex.size() % 2 != 0)
         return std::nullopt;
@@ -95,14 +74,14 @@ std::error_code Errno() { return WinError(WinCodeFromErrno(errno)); }
 
 void NewHive(RegRoot root, pugi::xml_document& doc) {
     doc.reset();
-    doc.append_child("hive").append_attribute("root") = Info(root).name;
+    doc.append_child("hive").append_attribute("root") = RegRootName(root);
     SeedHive(root, doc.document_element());
 }
 
 // missing: the file does not exist (ec stays clear then).
 bool LoadHive(RegRoot root, pugi::xml_document& doc, bool& missing, std::error_code& ec) {
     missing = false;
-    const std::string file = HiveDir() + Info(root).file + ".xml";
+    const std::string file = HiveDir() + FileName(root) + ".xml";
     std::string bytes;
     if (!ReadFileBytes(file, bytes, ec)) {
         missing = ec == std::errc::no_such_file_or_directory;
@@ -127,7 +106,7 @@ bool SaveHive(RegRoot root, const pugi::xml_document& doc, std::error_code& ec) 
     StringWriter writer;
     doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     // Everyone reads the registry; only its owner writes it.
-    if (ReplaceFileContent(HiveDir() + Info(root).file + ".xml", writer.out, 0644, ec))
+    if (ReplaceFileContent(HiveDir() + FileName(root) + ".xml", writer.out, 0644, ec))
         return true;
     ec = ToWinError(ec);
     return false;
@@ -216,7 +195,7 @@ void StoreValue(pugi::xml_node key, const std::string& name, const RegValue& val
         node.append_attribute("data") = std::to_string(value.number).c_str();
         break;
     case RegKind::Binary:
-        node.append_attribute("data") = ToHex(value.data).c_str();
+        node.append_attribute("data") = text::BytesToHex(value.data).c_str();
         break;
     case RegKind::MultiSz:
         for (const std::string& line : value.lines)
@@ -232,7 +211,7 @@ bool ChangeHive(RegRoot root, const std::function<bool(pugi::xml_node, std::erro
         ec = ToWinError(ec);
         return false;
     }
-    UniqueFd lock = OpenFd(HiveDir() + Info(root).file + ".lock", O_RDWR | O_CREAT, 0644, ec);
+    UniqueFd lock = OpenFd(HiveDir() + FileName(root) + ".lock", O_RDWR | O_CREAT, 0644, ec);
     if (!lock) {
         ec = ToWinError(ec);
         return false;
