@@ -24,6 +24,8 @@ namespace platform {
 enum class ServiceState { Unknown, Stopped, StartPending, StopPending, Running, ContinuePending, PausePending, Paused };
 
 inline constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
+// The service's key below HKEY_LOCAL_MACHINE.
+inline std::string ServiceKeyPath(const std::string& name) { return std::string(kServicesKey) + "\\" + name; }
 
 struct ServiceStatus {
     ServiceState state = ServiceState::Stopped;

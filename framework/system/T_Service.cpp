@@ -1,6 +1,7 @@
 #include "framework/system/T_Service.h"
 
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/Registry.h"
 #include "framework/platform/ServiceManager.h"
 #include "framework/platform/SystemError.h"
 #include "framework/system/T_Appl.h"
@@ -25,8 +26,6 @@ const std::array<const char*, 8> kStateNames{"Unknown",
                                              "SERVICE_PAUSE_PENDING",
                                              "SERVICE_PAUSED"};
 const std::array<const char*, 5> kStartTypeNames{"Boot", "System", "Автоматически", "Вручную", "Отключена"};
-
-const std::string kServicesKey = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
 
 // Both follow the manager's own order.
 TJclServiceState StateOf(platform::ServiceState s) { return static_cast<TJclServiceState>(s); }
@@ -80,7 +79,8 @@ const platform::ServiceInfo* Find(const std::vector<platform::ServiceInfo>& serv
 std::string ServiceKey(const std::string& cfName) {
     if (!platform::ValidServiceName(cfName))
         throw ERegistryException("Недопустимое имя службы: \"" + cfName + "\"");
-    return kServicesKey + cfName;
+    return std::string(platform::RegRootName(platform::RegRoot::LocalMachine)) + "\\" +
+           platform::ServiceKeyPath(cfName);
 }
 
 // Polls once a second, at most ifTimeOut times, until the service is in the

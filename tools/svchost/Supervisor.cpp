@@ -51,7 +51,7 @@ Supervisor::Supervisor(std::string name, svc::StateFile startLock, UniqueFd answ
 
 Supervisor::Launch Supervisor::ReadLaunch(int& error) const {
     Launch launch;
-    const std::string key = std::string(kServicesKey) + "\\" + name_;
+    const std::string key = ServiceKeyPath(name_);
     launch.argv = SplitCommandLine(ReadText(key, "ImagePath"));
     error = launch.argv.empty() || launch.argv[0].empty() || launch.argv[0][0] != '/' ? kErrorFileNotFound : 0;
 

@@ -27,11 +27,9 @@ constexpr const char* kSupervisor = "tovan-svchost";
 // started (Windows gives a service 30 s to answer).
 constexpr int kStartAnswerMs = 30000;
 
-std::string ServiceKey(const std::string& name) { return std::string(kServicesKey) + "\\" + name; }
-
 // The service's configuration; nullopt (ec clear) when it is not installed.
 std::optional<ServiceInfo> ReadConfig(const std::string& name, std::error_code& ec) {
-    auto values = RegReadValues_sys(RegRoot::LocalMachine, ServiceKey(name), ec);
+    auto values = RegReadValues_sys(RegRoot::LocalMachine, ServiceKeyPath(name), ec);
     if (!values)
         return std::nullopt;
     ServiceInfo info;
