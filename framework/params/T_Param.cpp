@@ -35,13 +35,6 @@ const std::string* FindLine(const std::vector<std::string>& lines, const std::st
     return nullptr;
 }
 
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 std::string VersionText(const std::string& exe) {
     struct stat st {};
     const std::string date = ::stat(exe.c_str(), &st) == 0 ? text::ShortDate(text::FromTimeT(st.st_mtime)) : "";
@@ -61,7 +54,7 @@ T_Param::T_Param(std::vector<std::string> args, const std::string& executablePat
     std::string name;
     for (const auto& arg : rvLstCom)
         if (LineName(arg, name) && text::SameText(name, "/i")) {
-            cvFileIni = Trim(LineValue(arg));
+            cvFileIni = text::Trim(LineValue(arg));
             break;
         }
     if (cvFileIni.empty())

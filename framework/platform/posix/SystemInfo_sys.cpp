@@ -1,6 +1,7 @@
 #include "framework/platform/SystemInfo.h"
 
 #include "framework/platform/UniqueFd.h"
+#include "framework/text/TextUtils.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,9 +19,7 @@ std::string FileVersion_sys(const std::string& path) {
     std::string line;
     if (!in || !std::getline(in, line))
         return {};
-    const auto first = line.find_first_not_of(" \t\r");
-    const auto last = line.find_last_not_of(" \t\r");
-    return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+    return text::Trim(line);
 }
 
 std::string LocalAddressList_sys() {
