@@ -24,6 +24,9 @@ namespace platform {
 enum class ServiceState { Unknown, Stopped, StartPending, StopPending, Running, ContinuePending, PausePending, Paused };
 
 inline constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
+// The search path services and their supervisor run with: the system's,
+// never their starter's.
+inline constexpr const char* kServicePathVar = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 // The service's key below HKEY_LOCAL_MACHINE.
 inline std::string ServiceKeyPath(const std::string& name) { return std::string(kServicesKey) + "\\" + name; }
 

@@ -57,4 +57,8 @@ private:
 
 ChildProcess Spawn(const SpawnRequest& request, std::error_code& ec);
 
+// base with each "NAME=value" of overrides set over it in turn: an entry of
+// that name goes, the override is appended.
+std::vector<std::string> MergeEnvironment(std::vector<std::string> base, const std::vector<std::string>& overrides);
+
 } // namespace platform

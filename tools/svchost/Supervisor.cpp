@@ -4,6 +4,7 @@
 #include "framework/platform/MachineRoot.h"
 #include "framework/platform/Registry.h"
 #include "framework/platform/ServiceManager.h"
+#include "framework/platform/Spawn.h"
 #include "framework/platform/SystemError.h"
 #include "framework/text/CaseFold.h"
 
@@ -57,18 +58,16 @@ Supervisor::Launch Supervisor::ReadLaunch(int& error) const {
 
     // Services see the system's environment, not their starter's: a fixed
     // base, the machine, then the service's own "Environment" lines.
-    launch.env = {"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8",
-                  "TOVAN_MACHINE_ROOT=" + MachineRoot()};
+    launch.env = {kServicePathVar, "LANG=C.UTF-8", "TOVAN_MACHINE_ROOT=" + MachineRoot()};
     std::error_code ec;
-    if (const auto extra = RegReadValue_sys(RegRoot::LocalMachine, key, "Environment", ec);
-        extra && extra->kind == RegKind::MultiSz)
-        for (const std::string& line : extra->lines) {
+    if (auto extra = RegReadValue_sys(RegRoot::LocalMachine, key, "Environment", ec);
+        extra && extra->kind == RegKind::MultiSz) {
+        std::erase_if(extra->lines, [](const std::string& line) {
             const auto eq = line.find('=');
-            if (eq == std::string::npos || eq == 0)
-                continue;
-            std::erase_if(launch.env, [&](const std::string& e) { return e.compare(0, eq + 1, line, 0, eq + 1) == 0; });
-            launch.env.push_back(line);
-        }
+            return eq == std::string::npos || eq == 0;
+        });
+        launch.env = MergeEnvironment(std::move(launch.env), extra->lines);
+    }
 
     const std::string timeout = ReadText("SYSTEM\\CurrentControlSet\\Control", "WaitToKillServiceTimeout");
     if (!timeout.empty() && timeout.find_first_not_of("0123456789") == std::string::npos && timeout.size() < 10)

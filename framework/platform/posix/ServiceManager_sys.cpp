@@ -164,7 +164,7 @@ std::error_code SpawnSupervisor(const std::string& path, const std::string& name
 
     // The supervisor gets the machine and nothing else of our environment.
     std::string root = "TOVAN_MACHINE_ROOT=" + MachineRoot();
-    std::string pathVar = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+    std::string pathVar = kServicePathVar;
     char* envp[] = {root.data(), pathVar.data(), nullptr};
     std::string arg0 = path, arg1 = name;
     char* argv[] = {arg0.data(), arg1.data(), nullptr};

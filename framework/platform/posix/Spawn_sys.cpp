@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,19 +23,10 @@ namespace {
 
 std::error_code Errno() { return {errno, std::generic_category()}; }
 
-// The inherited environment with the request's variables set over it.
-std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overrides) {
+std::vector<std::string> InheritedEnvironment() {
     std::vector<std::string> env;
-    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const auto& o : overrides)
-            replaced = replaced || nameOf(o) == nameOf(entry);
-        if (!replaced)
-            env.push_back(entry);
-    }
-    env.insert(env.end(), overrides.begin(), overrides.end());
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        env.emplace_back(*e);
     return env;
 }
 
@@ -167,7 +159,7 @@ ChildProcess Spawn(const SpawnRequest& request, std::error_code& ec) {
     posix_spawnattr_setflags(&at.attr, flags);
 
     std::vector<std::string> argv = request.argv;
-    std::vector<std::string> env = MergedEnvironment(request.env);
+    std::vector<std::string> env = MergeEnvironment(InheritedEnvironment(), request.env);
     std::vector<char*> argvp = Pointers(argv);
     std::vector<char*> envp = Pointers(env);
     pid_t pid = 0;
@@ -189,6 +181,15 @@ ChildProcess Spawn(const SpawnRequest& request, std::error_code& ec) {
     child.pidfd_.reset(static_cast<int>(fd));
     ec.clear();
     return child;
+}
+
+std::vector<std::string> MergeEnvironment(std::vector<std::string> base, const std::vector<std::string>& overrides) {
+    auto nameOf = [](const std::string& entry) { return std::string_view(entry).substr(0, entry.find('=')); };
+    for (const std::string& entry : overrides) {
+        std::erase_if(base, [&](const std::string& e) { return nameOf(e) == nameOf(entry); });
+        base.push_back(entry);
+    }
+    return base;
 }
 
 } // namespace platform
