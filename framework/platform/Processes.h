@@ -6,6 +6,8 @@
 #include "framework/platform/UniqueFd.h"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,6 +22,19 @@ struct ProcessEntry {
     // zombies, other users' processes without the right to look).
     std::string exe;
 };
+
+// What /proc/<pid>/stat tells of a process; nullopt when there is none.
+struct ProcStat {
+    char state = 0;         // "R", "S", "Z" (ended, not yet reaped) ...
+    int ppid = 0;
+    int pgid = 0;
+    uint64_t startTime = 0; // clock ticks after boot
+};
+std::optional<ProcStat> ReadProcStat(int pid);
+
+// The text after a "Name:" line's name in /proc/self/status ("TracerPid:",
+// "CapEff:"); empty when there is no such line.
+std::string SelfStatusField(const std::string& name);
 
 // Every process in /proc. Throws std::system_error when /proc cannot be read.
 std::vector<ProcessEntry> ListProcesses();

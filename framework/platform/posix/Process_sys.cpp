@@ -1,11 +1,11 @@
 #include "framework/platform/Process.h"
 
+#include "framework/platform/Processes.h"
 #include "framework/platform/SystemInfo.h"
 
 #include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -56,12 +56,7 @@ std::string ProcessCommandLine() {
 }
 
 bool DebuggerAttached() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("TracerPid:", 0) == 0)
-            return std::strtol(line.c_str() + 10, nullptr, 10) != 0;
-    return false;
+    return std::strtol(SelfStatusField("TracerPid:").c_str(), nullptr, 10) != 0;
 }
 
 } // namespace platform

@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <dirent.h>
-#include <fstream>
 #include <map>
 #include <poll.h>
+#include <sstream>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -47,24 +46,9 @@ std::string ReadExe(int pid) {
     return exe;
 }
 
-// Fields 4 and 5 of /proc/<pid>/stat (parent and process group); the command
-// name before them may hold blanks and parentheses, so parsing starts after
-// the last ')'. False when the process is gone.
-bool ReadStatIds(int pid, int& ppid, int& pgid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!in || !std::getline(in, line))
-        return false;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos || close + 4 > line.size())
-        return false;
-    char state = 0;
-    return std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgid) == 3;
-}
-
 int ReadParentPid(int pid) {
-    int ppid = -1, pgid = -1;
-    return ReadStatIds(pid, ppid, pgid) ? ppid : -1;
+    const auto stat = ReadProcStat(pid);
+    return stat ? stat->ppid : -1;
 }
 
 std::string_view FileNamePart(std::string_view s) {
@@ -80,6 +64,40 @@ std::string_view WithoutExe(std::string_view s) {
 
 } // namespace
 
+std::optional<ProcStat> ReadProcStat(int pid) {
+    std::string line;
+    std::error_code ec;
+    if (pid <= 0 || !ReadFileBytes("/proc/" + std::to_string(pid) + "/stat", line, ec))
+        return std::nullopt;
+    // The command name in parentheses may hold blanks and ")": fields count
+    // from the last ")". Then: state (3), ppid (4), pgrp (5) ... starttime (22).
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(line.substr(close + 1));
+    ProcStat stat;
+    if (!(fields >> stat.state >> stat.ppid >> stat.pgid))
+        return std::nullopt;
+    std::string skipped;
+    for (int n = 6; n < 22 && fields >> skipped; ++n) {
+    }
+    if (!(fields >> stat.startTime))
+        return std::nullopt;
+    return stat;
+}
+
+std::string SelfStatusField(const std::string& name) {
+    std::string status;
+    std::error_code ec;
+    ReadFileBytes("/proc/self/status", status, ec);
+    std::istringstream in(status);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(name))
+            return line.substr(name.size());
+    return {};
+}
+
 std::vector<ProcessEntry> ListProcesses() {
     DIR* dir = ::opendir("/proc");
     if (dir == nullptr)
@@ -89,8 +107,11 @@ std::vector<ProcessEntry> ListProcesses() {
         ProcessEntry p;
         if (!ParsePid(e->d_name, p.pid))
             continue;
-        if (!ReadStatIds(p.pid, p.ppid, p.pgid))
+        const auto stat = ReadProcStat(p.pid);
+        if (!stat)
             continue; // ended meanwhile
+        p.ppid = stat->ppid;
+        p.pgid = stat->pgid;
         p.exe = ReadExe(p.pid);
         out.push_back(std::move(p));
     }

@@ -1,6 +1,7 @@
 #include "framework/platform/posix/ServiceState.h"
 
 #include "framework/platform/MachineRoot.h"
+#include "framework/platform/Processes.h"
 #include "framework/text/CaseFold.h"
 
 #include <cerrno>
@@ -83,46 +84,14 @@ std::string Format(const ServiceRecord& rec) {
 
 } // namespace
 
-namespace {
-
-// Start time and zombie flag from /proc/<pid>/stat; false when there is no such process.
-bool ReadStat(int pid, uint64_t& startTime, bool& zombie) {
-    if (pid <= 0)
-        return false;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat))
-        return false;
-    // The command name in parentheses may hold blanks and ")": fields count
-    // from the last ")". Then: state (3), ... starttime (22).
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos)
-        return false;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    for (int n = 3; fields >> field; ++n) {
-        if (n == 3)
-            zombie = field == "Z";
-        if (n == 22) {
-            startTime = std::strtoull(field.c_str(), nullptr, 10);
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 ProcessIdentity IdentityOf(int pid) {
-    uint64_t startTime = 0;
-    bool zombie = false;
-    return ReadStat(pid, startTime, zombie) ? ProcessIdentity{pid, startTime} : ProcessIdentity{};
+    const auto stat = ReadProcStat(pid);
+    return stat ? ProcessIdentity{pid, stat->startTime} : ProcessIdentity{};
 }
 
 bool IsAlive(const ProcessIdentity& id) {
-    uint64_t startTime = 0;
-    bool zombie = false;
-    return ReadStat(id.pid, startTime, zombie) && !zombie && startTime == id.startTime;
+    const auto stat = ReadProcStat(id.pid);
+    return stat && stat->state != 'Z' && stat->startTime == id.startTime;
 }
 
 std::string BootId() {

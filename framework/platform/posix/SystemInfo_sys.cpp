@@ -1,5 +1,6 @@
 #include "framework/platform/SystemInfo.h"
 
+#include "framework/platform/Processes.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/text/TextUtils.h"
 
@@ -53,22 +54,10 @@ std::string LocalAddressList_sys() {
     return out;
 }
 
-namespace {
-// The hexadecimal mask of a "Cap...:" line of /proc/self/status.
-uint64_t CapabilityMask(const std::string& field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.starts_with(field))
-            return std::strtoull(line.c_str() + field.size(), nullptr, 16);
-    return 0;
-}
-} // namespace
-
 bool IsAdministrator_sys() {
     if (::geteuid() == 0)
         return true;
-    const uint64_t eff = CapabilityMask("CapEff:");
+    const uint64_t eff = std::strtoull(SelfStatusField("CapEff:").c_str(), nullptr, 16);
     const uint64_t need = (uint64_t{1} << CAP_KILL) | (uint64_t{1} << CAP_SYS_PTRACE);
     return (eff & need) == need;
 }
