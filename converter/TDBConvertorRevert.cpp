@@ -9,8 +9,8 @@
 #include "converter/TParam.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_File.h"
-#include "framework/system/T_Service.h"
-#include "framework/text/DateTime.h"
+#include "framework/system/T_FileName.h"
+#include "framework/system/TServiceRec.h"
 
 #include <exception>
 
@@ -44,8 +44,8 @@ bool Move(const std::string& from, const std::string& to, std::string& t, bool a
 } // namespace
 
 std::string TDBConvertor::KeptName(const std::string& file) {
-    // Built from the parts, so that a name without an extension gets the stamp too.
-    return TParam::RoleFile(file, "_" + text::FormatDateTime("yyyymmdd_hhnnss", text::Now()));
+    // A name without an extension gets the stamp too.
+    return TParam::RoleFile(file, T_FileName::BackupStamp());
 }
 
 bool TDBConvertor::DBWorkRevert() {
@@ -129,7 +129,7 @@ void TDBConvertor::PutSourceBack(std::string& t) {
     Move(fresh, cFileBad, t, false, Warning);
     if (!IsGBakOptimize() && rFBNew != nullptr) {
         rFBNew->ServiceStop();
-        rFBNew->ServiceStartTypeSet(T_Service::ServiceStartTypeByName("Отключена"));
+        rFBNew->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
     }
 }
 
@@ -148,5 +148,5 @@ void TDBConvertor::SwapServers() {
     if (rFBNew != nullptr)
         rFBNew->ServiceStart();
     if (rFBOld != nullptr)
-        rFBOld->ServiceStartTypeSet(T_Service::ServiceStartTypeByName("Отключена"));
+        rFBOld->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
 }

@@ -37,11 +37,8 @@ int MajorOf(const std::string& version) {
 } // namespace
 
 std::string TParam::RoleFile(const std::string& cfFile, const std::string& cfSuffix, T_FileName::Style style) {
-    if (cfFile.empty())
-        return {};
-    // Built from the parts, so that a name without an extension still gets its suffix.
-    return T_FileName::ExtractFileFolder(cfFile, style) + T_FileName::ExtractFileName(cfFile, style) + cfSuffix +
-           T_FileName::ExtractFileExt(cfFile, style);
+    // A name without an extension still gets its suffix.
+    return cfFile.empty() ? std::string() : T_FileName::InsertBeforeExt(cfFile, cfSuffix, style);
 }
 
 TParam::TParam(std::vector<std::string> args, const std::string& executablePath)

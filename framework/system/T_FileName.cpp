@@ -146,16 +146,20 @@ std::string T_FileName::GetOwnDir() { return GetProgramDir(); }
 std::string T_FileName::FolderTmp() { return GetOwnDir() + "Temp" + platform::PathDelimiter(kNative); }
 
 std::string T_FileName::FileNameAddSuf(const std::string& cfFile, const std::string& cfSuf, Style style) {
+    return ExtractFileExt(cfFile, style).empty() ? cfFile : InsertBeforeExt(cfFile, cfSuf, style);
+}
+
+std::string T_FileName::InsertBeforeExt(const std::string& cfFile, const std::string& cfSuf, Style style) {
     const std::string ext = ExtractFileExt(cfFile, style);
-    if (ext.empty())
-        return cfFile;
     return cfFile.substr(0, cfFile.size() - ext.size()) + cfSuf + ext;
 }
+
+std::string T_FileName::BackupStamp() { return "_" + text::FormatDateTime("yyyymmdd_hhnnss", text::Now()); }
 
 std::string T_FileName::FileNameNew(const std::string& cfFile, Style style) {
     return FileNameAddSuf(cfFile, "_new", style);
 }
 
 std::string T_FileName::FileNameBackup(const std::string& cfFile, Style style) {
-    return FileNameAddSuf(cfFile, "_" + text::FormatDateTime("yyyymmdd_hhnnss", text::Now()), style);
+    return FileNameAddSuf(cfFile, BackupStamp(), style);
 }

@@ -41,6 +41,10 @@ public:
 
     // The suffix goes before the extension of the name part; no extension, no suffix.
     static std::string FileNameAddSuf(const std::string& cfFile, const std::string& cfSuf, Style style = kNative);
+    // The suffix goes before the extension of the name part, or at its end when it has none.
+    static std::string InsertBeforeExt(const std::string& cfFile, const std::string& cfSuf, Style style = kNative);
+    // "_yyyymmdd_hhnnss" of now: the suffix of a kept copy.
+    static std::string BackupStamp();
     static std::string FileNameNew(const std::string& cfFile, Style style = kNative);
     static std::string FileNameBackup(const std::string& cfFile, Style style = kNative);
 };
