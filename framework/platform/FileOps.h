@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// Something has the name: a file, a folder or a link, dangling or not.
+bool NameExists(const std::string& path);
+
 // Copies a file to a name that must not exist. The source is held with an
 // exclusive flock during the copy, so a database that a server holds is
 // refused (resource_unavailable_try_again) and none can open it meanwhile.

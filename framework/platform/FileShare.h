@@ -10,6 +10,8 @@
 
 namespace platform {
 
+// flock(op), waiting for the lock, retrying EINTR.
+bool Flock(int fd, int op, std::error_code& ec);
 // flock(op | LOCK_NB), retrying EINTR. Held by another open file description:
 // ec is std::errc::resource_unavailable_try_again.
 bool TryFlock(int fd, int op, std::error_code& ec);

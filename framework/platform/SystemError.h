@@ -3,10 +3,14 @@
 // apart by the number in "System Error.  Code: <n>." (5 access denied, 1061
 // a service that cannot take a request now, ...), so the POSIX stand-ins
 // report in the same numbers; errno values are mapped at the platform edge.
+#include <cerrno>
 #include <string>
 #include <system_error>
 
 namespace platform {
+
+// errno as an error code (POSIX numbers).
+inline std::error_code Errno() { return {errno, std::generic_category()}; }
 
 enum WinErrorCode : int {
     kErrorSuccess = 0,

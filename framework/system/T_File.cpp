@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kErrorNotSupported = 50; // the Windows code callers of the share functions know
 
-bool Present(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // The words of the shared copy/rename rule.
 struct Transfer {
     const char* method; // "FileCopy"
@@ -55,7 +50,7 @@ bool TransferFile(const Transfer& t, const std::string& source, const std::strin
         WriteLog(warn + pair + " отклонено, так как не существует исходный файл " + source);
         return false;
     }
-    if (Present(target)) { // any name: a file, a folder or a link, dangling or not
+    if (platform::NameExists(target)) {
         WriteLog(warn + pair + " отклонено, так как файл " + target + " уже существует.");
         return false;
     }
@@ -169,7 +164,7 @@ bool T_File::FolderDelete(const std::string& cfFolder) {
         return false;
     }
     const std::string folder = NormalFolder(T_FileName::Expand(cfFolder));
-    if (folder.empty() || !Present(folder))
+    if (folder.empty() || !platform::NameExists(folder))
         return true;
     const std::string real = RealFolder(folder);
     if (real == "/" || real == RealDir(platform::MachineRoot())) {

@@ -20,11 +20,6 @@ constexpr int kTries = 16;
 constexpr auto kPause = std::chrono::milliseconds(200);
 constexpr double kFileTimePerDay = 864000000000.0;
 constexpr double kDaysFrom1601To1899 = 109205.0;
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 } // namespace
 
 std::string IncludeTrailingBackslash(const std::string& s) {
@@ -50,7 +45,7 @@ bool CanOpenRead(const std::string& fileName) {
 }
 
 bool CanOpenWrite(const std::string& fileName) {
-    if (!Exists(fileName))
+    if (!platform::NameExists(fileName))
         return true;
     std::error_code ec;
     return static_cast<bool>(platform::OpenExclusive(fileName, O_RDWR, 0, ec));
@@ -66,7 +61,7 @@ bool DeleteFolder(const std::string& folder) {
 }
 
 bool FileContainsText(const std::string& fileName, const std::string& needle, uint64_t maximum) {
-    if (!Exists(fileName))
+    if (!platform::NameExists(fileName))
         return false;
     for (int attempt = 0; attempt < kTries && !CanOpenRead(fileName); ++attempt)
         std::this_thread::sleep_for(kPause);

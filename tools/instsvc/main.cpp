@@ -7,7 +7,7 @@
 // The instance is "DefaultInstance" unless named; letters, digits and "_".
 // Exit status 0 on success, 1 on failure (printed), 2 on misuse.
 #include "converter/FirebirdKit.h"
-#include "framework/platform/Process.h"
+#include "framework/log/FuncsLog.h"
 #include "framework/system/T_Service.h"
 
 #include <cstdio>
@@ -55,14 +55,8 @@ bool Parse(const std::vector<std::string>& args, Options& o) {
     return true;
 }
 
-// The folder of this program, with trailing "/": the kit's program folder.
-std::string OwnFolder() {
-    const std::string exe = platform::ExecutablePath();
-    return exe.substr(0, exe.rfind('/') + 1);
-}
-
 int Install(const Options& o, const std::string& service, const std::string& display) {
-    const std::string server = OwnFolder() + fbkit::Program("firebird");
+    const std::string server = GetProgramDir() + fbkit::Program("firebird"); // the kit's program folder
     if (::access(server.c_str(), X_OK) != 0)
         return Fail("the server " + server + " is missing");
     if (T_Service::ServiceByName(service).Name != "none")

@@ -1,6 +1,7 @@
 #include "framework/platform/FileOps.h"
 
 #include "framework/platform/FileShare.h"
+#include "framework/platform/SystemError.h"
 #include "framework/platform/UniqueFd.h"
 
 #include <cerrno>
@@ -16,8 +17,6 @@
 namespace platform {
 
 namespace {
-
-std::error_code Errno() { return {errno, std::generic_category()}; }
 
 bool Fail(std::error_code& ec) {
     ec = Errno();
@@ -137,6 +136,11 @@ std::string TempNameNear(const std::string& path) {
 }
 
 } // namespace
+
+bool NameExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
 
 bool CopyFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
     UniqueFd in;

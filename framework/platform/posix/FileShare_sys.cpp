@@ -1,10 +1,22 @@
 #include "framework/platform/FileShare.h"
 
+#include "framework/platform/SystemError.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 
 namespace platform {
+
+bool Flock(int fd, int op, std::error_code& ec) {
+    int rc;
+    do {
+        rc = ::flock(fd, op);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        ec = Errno();
+    return rc == 0;
+}
 
 bool TryFlock(int fd, int op, std::error_code& ec) {
     int rc;

@@ -1,5 +1,6 @@
 #include "framework/platform/Processes.h"
 
+#include "framework/platform/SystemError.h"
 #include "framework/text/CaseFold.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 namespace platform {
 
 namespace {
-
-std::error_code Errno() { return {errno, std::generic_category()}; }
 
 bool ParsePid(const char* s, int& pid) {
     if (*s == '\0')

@@ -1,6 +1,7 @@
 #include "framework/platform/posix/RegistryHive.h"
 
 #include "framework/platform/FileOps.h"
+#include "framework/platform/FileShare.h"
 #include "framework/platform/MachineRoot.h"
 #include "framework/platform/SystemError.h"
 #include "framework/platform/UniqueFd.h"
@@ -8,14 +9,10 @@
 #include "framework/text/Convert.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform::hive {
 
@@ -69,8 +66,6 @@ std::optional<std::string> FromHex(const std::string& hex) {
     }
     return out;
 }
-
-std::error_code Errno() { return WinError(WinCodeFromErrno(errno)); }
 
 void NewHive(RegRoot root, pugi::xml_document& doc) {
     doc.reset();
@@ -216,12 +211,8 @@ bool ChangeHive(RegRoot root, const std::function<bool(pugi::xml_node, std::erro
         ec = ToWinError(ec);
         return false;
     }
-    int rc;
-    do {
-        rc = ::flock(lock.get(), LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ec = Errno();
+    if (!Flock(lock.get(), LOCK_EX, ec)) {
+        ec = ToWinError(ec);
         return false;
     }
     pugi::xml_document doc;

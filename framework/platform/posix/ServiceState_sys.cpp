@@ -1,5 +1,6 @@
 #include "framework/platform/posix/ServiceState.h"
 
+#include "framework/platform/FileShare.h"
 #include "framework/platform/MachineRoot.h"
 #include "framework/platform/Processes.h"
 #include "framework/text/CaseFold.h"
@@ -15,16 +16,6 @@
 namespace platform::svc {
 
 namespace {
-
-bool LockFd(int fd, int op, std::error_code& ec) {
-    int rc;
-    do {
-        rc = ::flock(fd, op);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0)
-        ec = std::error_code(errno, std::generic_category());
-    return rc == 0;
-}
 
 std::string ReadAll(int fd) {
     std::string text;
@@ -127,7 +118,7 @@ StateFile StateFile::Lock(const std::string& name, std::error_code& ec) {
     file.fd_ = OpenFd(ServiceFileBase(name) + ".state", O_RDWR | O_CREAT, 0644, ec);
     if (!file.fd_)
         return {};
-    if (!LockFd(file.fd(), LOCK_EX, ec))
+    if (!Flock(file.fd(), LOCK_EX, ec))
         return {};
     return file;
 }
@@ -156,7 +147,7 @@ ServiceRecord ReadRecord(const std::string& name, std::error_code& ec) {
             ec.clear();
         return {};
     }
-    if (!LockFd(fd.get(), LOCK_SH, ec))
+    if (!Flock(fd.get(), LOCK_SH, ec))
         return {};
     return Parse(ReadAll(fd.get()));
 }

@@ -1,5 +1,7 @@
 #include "framework/platform/Spawn.h"
 
+#include "framework/platform/SystemError.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,8 +22,6 @@ extern char** environ;
 namespace platform {
 
 namespace {
-
-std::error_code Errno() { return {errno, std::generic_category()}; }
 
 std::vector<std::string> InheritedEnvironment() {
     std::vector<std::string> env;
