@@ -13,7 +13,7 @@ bool CopyFileVersion_sys(const std::string& from, const std::string& to, std::er
     if (ReadFileBytes(from + ".version", bytes, ec))
         return ReplaceFileContent(to + ".version", bytes, 0644, ec);
     if (ec != std::errc::no_such_file_or_directory)
-        return false; // a record read in part must not replace the target's
+        return false; // an unreadable record neither replaces nor removes the target's
     // No record at the source: the target keeps none either.
     ec.clear();
     if (::unlink((to + ".version").c_str()) != 0 && errno != ENOENT) {
