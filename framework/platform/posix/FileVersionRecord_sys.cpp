@@ -1,6 +1,7 @@
 #include "framework/platform/FileVersionRecord.h"
 
 #include "framework/platform/FileOps.h"
+#include "framework/platform/SystemError.h"
 #include "framework/platform/UniqueFd.h"
 
 #include <cerrno>
@@ -17,7 +18,7 @@ bool CopyFileVersion_sys(const std::string& from, const std::string& to, std::er
     // No record at the source: the target keeps none either.
     ec.clear();
     if (::unlink((to + ".version").c_str()) != 0 && errno != ENOENT) {
-        ec.assign(errno, std::generic_category());
+        ec = Errno();
         return false;
     }
     return true;

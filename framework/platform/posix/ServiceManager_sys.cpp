@@ -261,7 +261,7 @@ std::error_code StartService_sys(const std::string& name) {
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return ToWinError(std::error_code(errno, std::generic_category()));
+        return ToWinError(Errno());
     UniqueFd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
     pid_t pid = 0;
     ec = SpawnSupervisor(supervisor, name, file.fd(), writeEnd.get(), pid);

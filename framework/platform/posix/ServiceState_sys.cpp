@@ -3,6 +3,7 @@
 #include "framework/platform/FileShare.h"
 #include "framework/platform/MachineRoot.h"
 #include "framework/platform/Processes.h"
+#include "framework/platform/SystemError.h"
 #include "framework/text/CaseFold.h"
 
 #include <cerrno>
@@ -134,7 +135,7 @@ ServiceRecord StateFile::Read() const { return Parse(ReadAll(fd())); }
 bool StateFile::Write(const ServiceRecord& rec, std::error_code& ec) {
     const std::string text = Format(rec);
     if (::ftruncate(fd(), 0) != 0 || ::lseek(fd(), 0, SEEK_SET) != 0) {
-        ec = std::error_code(errno, std::generic_category());
+        ec = Errno();
         return false;
     }
     return WriteAll(fd(), text.data(), text.size(), ec);

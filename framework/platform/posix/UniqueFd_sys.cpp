@@ -1,5 +1,7 @@
 #include "framework/platform/UniqueFd.h"
 
+#include "framework/platform/SystemError.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +21,7 @@ UniqueFd OpenFd(const std::string& path, int flags, int mode, std::error_code& e
         fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        ec = std::error_code(errno, std::generic_category());
+        ec = Errno();
     else
         ec.clear();
     return UniqueFd(fd);
@@ -31,7 +33,7 @@ long ReadFd(int fd, void* data, size_t size, std::error_code& ec) {
         n = ::read(fd, data, size);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
-        ec = std::error_code(errno, std::generic_category());
+        ec = Errno();
     else
         ec.clear();
     return static_cast<long>(n);
@@ -44,7 +46,7 @@ bool WriteAll(int fd, const void* data, size_t size, std::error_code& ec) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ec = std::error_code(errno, std::generic_category());
+            ec = Errno();
             return false;
         }
         p += n;
