@@ -19,6 +19,9 @@ inline constexpr const char* kGdsLibrary = "libgds.so";
 
 // "gbak" -> "gbak" here, "gbak.exe" on Windows.
 inline std::string Program(const std::string& name) { return name + kExeSuffix; }
+// The program in a kit's folder (with or without its trailing delimiter); an
+// empty folder leaves the bare program name.
+std::string ToolPath(const std::string& dir, const std::string& name);
 
 inline constexpr const char* kConfFile = "firebird.conf";
 inline constexpr const char* kServicePrefix = "FirebirdServer";
