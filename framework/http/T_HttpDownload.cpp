@@ -205,7 +205,7 @@ void DownloadFileThread(const std::shared_ptr<DownloadState>& st) {
 
 } // namespace
 
-std::string T_Http::FileCrc32Text(const std::string& fileName) { return std::to_string(FileCrc32(fileName)); }
+std::string T_Http::FileCrc32Text(const std::string& fileName) { return std::to_string(T_File::FileHash(fileName)); }
 
 bool T_Http::IntDownloadFile(THttpClient& http, const std::string& AURL, const std::string& AFileName,
                              const THttpSizeKnown& AOnHttpProgress, std::string& ResDescription) {
