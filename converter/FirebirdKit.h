@@ -24,6 +24,11 @@ inline std::string Program(const std::string& name) { return name + kExeSuffix; 
 std::string ToolPath(const std::string& dir, const std::string& name);
 
 inline constexpr const char* kConfFile = "firebird.conf";
+// The tools' logs, beside the database each worked on.
+inline constexpr const char* kGFixValidateLog = "gfix_v.log";
+inline constexpr const char* kGFixMendLog = "gfix_m.log";
+inline constexpr const char* kBackupLog = "backup.log";
+inline constexpr const char* kRestoreLog = "restory.log";
 inline constexpr const char* kServicePrefix = "FirebirdServer";
 // The display name of a kit's service is this, a blank and the instance.
 inline constexpr const char* kDisplayPrefix = "Firebird Server -";

@@ -98,8 +98,8 @@ bool TDBConvertor::MakeBackup() {
 
     const std::string fresh = fix.DBFile;
     const std::string folder = T_FileName::ExtractFileFolder(fresh);
-    const std::string backupLog = folder + "backup.log";
-    const std::string restoreLog = folder + "restory.log";
+    const std::string backupLog = folder + fbkit::kBackupLog;
+    const std::string restoreLog = folder + fbkit::kRestoreLog;
     for (const std::string& file : {backupLog, restoreLog, fresh})
         T_File::FileDelete(file);
     const CmdScript script = BackupScript(oldGbak, newGbak, p.rDBClone->DBFile, fresh, backupLog, restoreLog);

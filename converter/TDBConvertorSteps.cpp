@@ -208,8 +208,8 @@ bool TDBConvertor::DisconectRenameClone() {
     }
     const std::string cloneDir = T_FileName::ExtractFileFolder(clone);
     const std::string fixDir = T_FileName::ExtractFileFolder(fix.DBFile);
-    for (const std::string& log : {cloneDir + "gfix_m.log", cloneDir + "gfix_v.log", fixDir + "backup.log",
-                                   fixDir + "restory.log"})
+    for (const std::string& log : {cloneDir + fbkit::kGFixMendLog, cloneDir + fbkit::kGFixValidateLog,
+                                   fixDir + fbkit::kBackupLog, fixDir + fbkit::kRestoreLog})
         T_File::FileDelete(log);
     return true;
 }

@@ -51,9 +51,9 @@ bool TDBSysInfo::GFix(const std::string& op, const std::vector<std::string>& swi
     return status == 0 && cMsg.empty();
 }
 
-bool TDBSysInfo::GFixValidate() { return GFix("GFixValidate", {"-v", "-full"}, "tmp_gfix_v", "gfix_v.log"); }
+bool TDBSysInfo::GFixValidate() { return GFix("GFixValidate", {"-v", "-full"}, "tmp_gfix_v", fbkit::kGFixValidateLog); }
 
-bool TDBSysInfo::GFixMend() { return GFix("GFixMend", {"-mend"}, "tmp_gfix_m", "gfix_m.log"); }
+bool TDBSysInfo::GFixMend() { return GFix("GFixMend", {"-mend"}, "tmp_gfix_m", fbkit::kGFixMendLog); }
 
 int TDBSysInfo::GetPageBuffers() {
     static const std::string kKey = "Page buffers";
