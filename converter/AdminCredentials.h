@@ -3,7 +3,10 @@
 // The password is a setting: ISC_PASSWORD when set, else the kits' default.
 // It reaches child tools only through their environment (ISC_USER and
 // ISC_PASSWORD), and logs show it as "***".
+#include "framework/system/CmdScript.h"
+
 #include <string>
+#include <vector>
 
 namespace admin {
 
@@ -13,5 +16,8 @@ inline constexpr const char* kHiddenPassword = "***";
 
 // The administrator password (named `plumtrees` where the tool's state keeps it).
 std::string plumtrees();
+
+// A call of a Firebird program (gbak, gfix) that logs in as the administrator.
+CmdCommand FirebirdTool(const std::string& program, std::vector<std::string> args);
 
 } // namespace admin

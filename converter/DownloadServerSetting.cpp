@@ -45,21 +45,20 @@ bool ApplyDownloadServerEnvironment() {
 
     THttpSettings settings = HttpSettings();
     const std::string host = hostPort.empty() ? settings.DownloadHost : hostPort;
-    const size_t colon = host.find(':');
-    const std::string name = host.substr(0, colon);
-    const std::string port = colon == std::string::npos ? "" : host.substr(colon + 1);
-    if (!HostName(name) || (colon != std::string::npos && !PortNumber(port)))
+    // "name", "name:port", "[IPv6]" or "[IPv6]:port", and nothing more.
+    const std::string url = settings.DownloadScheme + "://" + host;
+    const TUrlParts parts = TUrlParts::Parse(url);
+    const bool ipv6 = !host.empty() && host.front() == '[' && IsIpAddress(parts.Host);
+    if (parts.Build() != url || !parts.UserInfo.empty() || !parts.Rest.empty() || !(HostName(parts.Host) || ipv6) ||
+        (!parts.Port.empty() && !PortNumber(parts.Port)))
         return Refuse("некорректный адрес сервера загрузки: " + host);
     if (!ca.empty() && !T_File::FileExists(ca)) return Refuse("нет файла сертификатов " + ca);
     if (!address.empty() && !IsIpAddress(address)) return Refuse("некорректный IP-адрес сервера загрузки: " + address);
 
     settings.DownloadHost = host;
     if (!ca.empty()) settings.CaFile = ca;
-    if (!address.empty()) {
-        const std::string effective = !port.empty() ? port : settings.DownloadScheme == "http" ? "80" : "443";
-        const std::string wire = address.find(':') != std::string::npos ? "[" + address + "]" : address;
-        settings.HostsOverride.push_back(name + ":" + effective + ":" + wire);
-    }
+    if (!address.empty())
+        settings.HostsOverride.push_back(ResolveEntry(parts.Host, parts.EffectivePort(), address));
     SetHttpSettings(settings);
     WriteLog("Info: ApplyDownloadServerEnvironment: сервер загрузки " + settings.DownloadScheme + "://" + host +
              (address.empty() ? "" : " (" + address + ")"));

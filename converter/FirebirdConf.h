@@ -14,6 +14,9 @@ namespace fbconf {
 inline constexpr const char* kPortKey = "RemoteServicePort";
 inline constexpr const char* kDefaultPort = "3050";
 
+// An empty port text stands for the default port.
+inline std::string PortOrDefault(const std::string& port) { return port.empty() ? kDefaultPort : port; }
+
 // The text after "=" of the first line that still names the port once its
 // comment is cut off; empty when no line does (the server then uses 3050).
 // The text is not checked for being a number.

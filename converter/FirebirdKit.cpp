@@ -14,6 +14,10 @@ std::string FileVersionText(const std::string& file) {
     return v.size() > 4 ? v.substr(4) : std::string();
 }
 
+std::string ToolPath(const std::string& dir, const std::string& name) {
+    return T_FileName::FolderSlejIns(dir) + Program(name);
+}
+
 std::string BaseDir() {
     const std::string programs =
         T_WinInfo::IsWindows64() ? T_WinInfo::GetProgramW6432Dir() : T_WinInfo::GetProgramFiles();

@@ -19,8 +19,16 @@ inline constexpr const char* kGdsLibrary = "libgds.so";
 
 // "gbak" -> "gbak" here, "gbak.exe" on Windows.
 inline std::string Program(const std::string& name) { return name + kExeSuffix; }
+// The program in a kit's folder (with or without its trailing delimiter); an
+// empty folder leaves the bare program name.
+std::string ToolPath(const std::string& dir, const std::string& name);
 
 inline constexpr const char* kConfFile = "firebird.conf";
+// The tools' logs, beside the database each worked on.
+inline constexpr const char* kGFixValidateLog = "gfix_v.log";
+inline constexpr const char* kGFixMendLog = "gfix_m.log";
+inline constexpr const char* kBackupLog = "backup.log";
+inline constexpr const char* kRestoreLog = "restory.log";
 inline constexpr const char* kServicePrefix = "FirebirdServer";
 // The display name of a kit's service is this, a blank and the instance.
 inline constexpr const char* kDisplayPrefix = "Firebird Server -";

@@ -32,11 +32,6 @@ std::string Num(int n) { return std::to_string(n); }
 
 void LogError(const std::string& text) { WriteLog(std::string("Error: ") + kHead + text); }
 
-// The folder with a trailing delimiter; empty stays empty.
-std::string Folder(const std::string& folder) {
-    return folder.empty() ? folder : T_FileName::FolderSlejIns(folder);
-}
-
 // "hh:nn:ss" of a duration (hours go on past 24).
 std::string ClockText(std::chrono::steady_clock::duration d) {
     const long long s = std::chrono::duration_cast<std::chrono::seconds>(d).count();
@@ -53,13 +48,30 @@ std::string ReadLog(const std::string& log) { return T_File::ConvertDosToWin(T_F
 // restores from its standard input; each writes its own log.
 CmdScript BackupScript(const std::string& oldGbak, const std::string& newGbak, const std::string& copy,
                        const std::string& fresh, const std::string& backupLog, const std::string& restoreLog) {
-    CmdCommand backup{{oldGbak, "-z", "-b", "-g", "-v", "-st", "t", "-y", backupLog, copy, "stdout"}};
-    CmdCommand restore{{newGbak, "-z", "-c", "-v", "-st", "t", "-y", restoreLog, "stdin", fresh}};
-    for (CmdCommand* c : {&backup, &restore})
-        c->Env("ISC_USER", admin::kUserName).Env("ISC_PASSWORD", admin::plumtrees());
     CmdScript script;
-    script.AddPipe({std::move(backup), std::move(restore)});
+    script.AddPipe({admin::FirebirdTool(oldGbak, {"-z", "-b", "-g", "-v", "-st", "t", "-y", backupLog, copy, "stdout"}),
+                    admin::FirebirdTool(newGbak, {"-z", "-c", "-v", "-st", "t", "-y", restoreLog, "stdin", fresh})});
     return script;
+}
+
+// The gbak of one side of the run: the embedded 2.5 kit's for version 2, else
+// its server's (`unset` names the missing server in the log). Empty, with
+// msg set and logged, when the program is not there.
+std::string FindGbak(int fbNum, const TFirebirdItem* server, const TFirebird& list, const char* unset,
+                     std::string& msg) {
+    std::string dir;
+    if (fbNum == 2)
+        dir = list.EmbeddedFirebirdDir();
+    else if (server == nullptr)
+        LogError(std::string("не задан ") + unset);
+    else
+        dir = server->FirebirdDir;
+    const std::string gbak = fbkit::ToolPath(dir, "gbak");
+    if (T_File::FileExists(gbak))
+        return gbak;
+    msg = "Не найден файл " + gbak;
+    LogError(msg);
+    return {};
 }
 
 } // namespace
@@ -75,42 +87,19 @@ bool TDBConvertor::MakeBackup() {
     }
     TParam& p = *rcParam;
     TFirebird& list = *p.rFirebirdList;
-    const std::string gbak = fbkit::Program("gbak");
-
-    std::string oldDir;
-    if (FBNumOld == 2)
-        oldDir = list.EmbeddedFirebirdDir();
-    else if (rFBOld == nullptr)
-        LogError("не задан rFBOld");
-    else
-        oldDir = rFBOld->FirebirdDir;
-    const std::string oldGbak = Folder(oldDir) + gbak;
-    if (!T_File::FileExists(oldGbak)) {
-        cMsg = "Не найден файл " + oldGbak;
-        LogError(cMsg);
+    const std::string oldGbak = FindGbak(FBNumOld, rFBOld, list, "rFBOld", cMsg);
+    if (oldGbak.empty())
         return false;
-    }
-
     TDBSysInfo& fix = *p.rDBFix;
     fix.Firebird = list.FindByFBNum(FBNumNew);
-    std::string newDir;
-    if (FBNumNew == 2)
-        newDir = list.EmbeddedFirebirdDir();
-    else if (fix.Firebird == nullptr)
-        LogError("не задан rcParam.rDBFix.Firebird");
-    else
-        newDir = fix.Firebird->FirebirdDir;
-    const std::string newGbak = Folder(newDir) + gbak;
-    if (!T_File::FileExists(newGbak)) {
-        cMsg = "Не найден файл " + newGbak;
-        LogError(cMsg);
+    const std::string newGbak = FindGbak(FBNumNew, fix.Firebird, list, "rcParam.rDBFix.Firebird", cMsg);
+    if (newGbak.empty())
         return false;
-    }
 
     const std::string fresh = fix.DBFile;
     const std::string folder = T_FileName::ExtractFileFolder(fresh);
-    const std::string backupLog = folder + "backup.log";
-    const std::string restoreLog = folder + "restory.log";
+    const std::string backupLog = folder + fbkit::kBackupLog;
+    const std::string restoreLog = folder + fbkit::kRestoreLog;
     for (const std::string& file : {backupLog, restoreLog, fresh})
         T_File::FileDelete(file);
     const CmdScript script = BackupScript(oldGbak, newGbak, p.rDBClone->DBFile, fresh, backupLog, restoreLog);

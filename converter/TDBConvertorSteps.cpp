@@ -19,8 +19,6 @@ std::string Num(int n) { return std::to_string(n); }
 
 void AppendLine(std::string& msg, const std::string& text) { msg += (msg.empty() ? "" : "\r\n") + text; }
 
-std::string Gbak(const std::string& folder) { return folder + fbkit::Program("gbak"); }
-
 } // namespace
 
 void TDBConvertor::AddError(const std::string& op, const std::string& text) {
@@ -81,8 +79,9 @@ bool TDBConvertor::FirebirdInst() {
             WriteLog("Info: " + head + "Embedded Firebird=" + embedded);
             if (!T_File::FolderExists(embedded))
                 list.ServiceInst(2);
-            if (!T_File::FileExists(Gbak(embedded))) {
-                AddError("FirebirdInst", "Не найден файл " + Gbak(embedded));
+            const std::string gbak = fbkit::ToolPath(embedded, "gbak");
+            if (!T_File::FileExists(gbak)) {
+                AddError("FirebirdInst", "Не найден файл " + gbak);
                 return false;
             }
         } catch (const std::exception& e) {
@@ -111,8 +110,9 @@ bool TDBConvertor::FirebirdInst() {
                 AddError("FirebirdInst", failed + "\r\n" + rFBNew->MsgError);
                 return false;
             }
-            if (!T_File::FileExists(Gbak(rFBNew->FirebirdDir))) {
-                AddError("FirebirdInst", "Не найден файл " + Gbak(rFBNew->FirebirdDir));
+            const std::string gbak = fbkit::ToolPath(rFBNew->FirebirdDir, "gbak");
+            if (!T_File::FileExists(gbak)) {
+                AddError("FirebirdInst", "Не найден файл " + gbak);
                 return false;
             }
         } catch (const std::exception& e) {
@@ -208,8 +208,8 @@ bool TDBConvertor::DisconectRenameClone() {
     }
     const std::string cloneDir = T_FileName::ExtractFileFolder(clone);
     const std::string fixDir = T_FileName::ExtractFileFolder(fix.DBFile);
-    for (const std::string& log : {cloneDir + "gfix_m.log", cloneDir + "gfix_v.log", fixDir + "backup.log",
-                                   fixDir + "restory.log"})
+    for (const std::string& log : {cloneDir + fbkit::kGFixMendLog, cloneDir + fbkit::kGFixValidateLog,
+                                   fixDir + fbkit::kBackupLog, fixDir + fbkit::kRestoreLog})
         T_File::FileDelete(log);
     return true;
 }

@@ -1,5 +1,6 @@
 // The report of a run: which database is in place and where the other one
 // is kept, the servers when the version changed, and the stopped services.
+#include "converter/FirebirdConf.h"
 #include "converter/FirebirdKit.h"
 #include "converter/SystemClientFiles.h"
 #include "converter/TDBConvertor.h"
@@ -11,13 +12,11 @@ namespace {
 
 const char* const kBroken = "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n";
 
-std::string Port(const std::string& port) { return port.empty() ? std::string("3050") : port; }
-
 std::string NewServerLines(const TSummaryServer& s) {
     if (!s.found)
         return "Новая служба Firebird " + std::to_string(s.fbNum) + " не найдена\r\n";
     return "Установлена новая служба " + s.displayName + " для работы Firebird " + s.version +
-           ", которая работает через порт " + Port(s.port) + "\r\n" + "Файлы сервера размещаются в папке " +
+           ", которая работает через порт " + fbconf::PortOrDefault(s.port) + "\r\n" + "Файлы сервера размещаются в папке " +
            s.folder + "\r\n";
 }
 
@@ -30,7 +29,7 @@ std::string ClientLines(const TSummaryFacts& f) {
 std::string BlockS(const TSummaryFacts& f) {
     const TSummaryServer& o = f.oldServer;
     const std::string old = o.found ? "Старая служба " + o.displayName + " для работы Firebird " + o.version +
-                                          " изменила порт на " + Port(o.port) + "\r\n"
+                                          " изменила порт на " + fbconf::PortOrDefault(o.port) + "\r\n"
                                     : "Старая служба Firebird " + std::to_string(o.fbNum) + " не найдена\r\n";
     return NewServerLines(f.newServer) + old + ClientLines(f);
 }

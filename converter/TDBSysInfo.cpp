@@ -182,11 +182,8 @@ bool TDBSysInfo::LoadDBSysInf() {
 
 bool TDBSysInfo::Refresh() {
     if (DBFile.empty()) {
+        ClearMain();
         DriveFreeSpace = FileSize = kNoFileName;
-        CharSet.clear();
-        FBVer.clear();
-        Firebird = nullptr;
-        AllProcessDisconnect = AllServicesStop = AllServicesStart = IsErrorCritical = false;
         return true;
     }
     bool result = LoadFileInf();

@@ -22,10 +22,10 @@ bool TDBSysInfo::GFix(const std::string& op, const std::vector<std::string>& swi
     Disconnect(); // gfix opens the file with its own engine
     const std::string cmdFile = T_FileName::FolderTmp() + cmdName + T_Cmd::kFileExt;
     const std::string logFile = T_FileName::ExtractFileFolder(DBFile) + logName;
-    CmdCommand gfix{{FirebirdDir() + fbkit::Program("gfix")}};
-    gfix.args.insert(gfix.args.end(), switches.begin(), switches.end());
-    gfix.args.push_back(DBFile);
-    gfix.Env("ISC_USER", admin::kUserName).Env("ISC_PASSWORD", admin::plumtrees()).Output(logFile);
+    std::vector<std::string> args = switches;
+    args.push_back(DBFile);
+    CmdCommand gfix = admin::FirebirdTool(fbkit::ToolPath(FirebirdDir(), "gfix"), std::move(args));
+    gfix.Output(logFile);
     CmdScript script;
     script.Add(std::move(gfix));
     WriteLog("Info: TDBSysInfo." + op + ": Выполняется командный файл \r\n" + script.Display());
@@ -51,9 +51,9 @@ bool TDBSysInfo::GFix(const std::string& op, const std::vector<std::string>& swi
     return status == 0 && cMsg.empty();
 }
 
-bool TDBSysInfo::GFixValidate() { return GFix("GFixValidate", {"-v", "-full"}, "tmp_gfix_v", "gfix_v.log"); }
+bool TDBSysInfo::GFixValidate() { return GFix("GFixValidate", {"-v", "-full"}, "tmp_gfix_v", fbkit::kGFixValidateLog); }
 
-bool TDBSysInfo::GFixMend() { return GFix("GFixMend", {"-mend"}, "tmp_gfix_m", "gfix_m.log"); }
+bool TDBSysInfo::GFixMend() { return GFix("GFixMend", {"-mend"}, "tmp_gfix_m", fbkit::kGFixMendLog); }
 
 int TDBSysInfo::GetPageBuffers() {
     static const std::string kKey = "Page buffers";
@@ -61,7 +61,8 @@ int TDBSysInfo::GetPageBuffers() {
     const std::string cmdFile = dir + "tmp_gstat" + T_Cmd::kFileExt;
     const std::string outFile = dir + "tmp_gstat.log";
     CmdScript script;
-    script.Add(CmdCommand{{FirebirdDir() + fbkit::Program("gstat"), "-h", TConDB::DatabaseName(Host, Port, DBFile)}}
+    // gstat reads the header straight from the file: no login.
+    script.Add(CmdCommand{{fbkit::ToolPath(FirebirdDir(), "gstat"), "-h", TConDB::DatabaseName(Host, Port, DBFile)}}
                    .Stdout(outFile));
     if (!T_Cmd::RunCmd(script, cmdFile, true)) {
         WriteLog("Error: TDBSysInfo.GetPageBuffers: Ошибка при выполнении временного командного файла " + cmdFile +

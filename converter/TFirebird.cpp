@@ -37,7 +37,11 @@ std::vector<platform::ServiceInfo> ReadServices(const char* op) {
     return services;
 }
 
-std::string PortOrDefault(const std::string& port) { return port.empty() ? fbconf::kDefaultPort : port; }
+// The list's item of a service as the manager reports it.
+TFirebirdItem* AddService(TFirebird& list, const platform::ServiceInfo& s) {
+    return list.ItemsAdd(s.name, s.imagePath, s.displayName, s.objectName,
+                         static_cast<TJclServiceState>(s.status.state), StartTypeOf(s.startType));
+}
 
 } // namespace
 
@@ -55,8 +59,7 @@ void TFirebird::LoadFirebirdServices() {
     Clear();
     for (const platform::ServiceInfo& s : ReadServices("LoadFirebirdServices"))
         if (s.name.starts_with(fbkit::kServicePrefix))
-            ItemsAdd(s.name, s.imagePath, s.displayName, s.objectName, static_cast<TJclServiceState>(s.status.state),
-                     StartTypeOf(s.startType));
+            AddService(*this, s);
 }
 
 TFirebirdItem* TFirebird::LoadFirebirdService(const std::string& cfSvcName) {
@@ -64,8 +67,7 @@ TFirebirdItem* TFirebird::LoadFirebirdService(const std::string& cfSvcName) {
     // Failures read as the list's own, as the window shows them.
     for (const platform::ServiceInfo& s : ReadServices("LoadFirebirdServices"))
         if (s.name == wanted)
-            return ItemsAdd(s.name, s.imagePath, s.displayName, s.objectName,
-                            static_cast<TJclServiceState>(s.status.state), StartTypeOf(s.startType));
+            return AddService(*this, s);
     return nullptr;
 }
 
@@ -100,16 +102,16 @@ TFirebirdItem* TFirebird::FindByFBNum(int ifFBNum) const {
 }
 
 TFirebirdItem* TFirebird::FindByPort(const std::string& cfPort) const {
-    const std::string port = PortOrDefault(cfPort);
+    const std::string port = fbconf::PortOrDefault(cfPort);
     TFirebirdItem* found = nullptr;
     for (const auto& item : Items)
-        if (item->ServiceState == TJclServiceState::ssRunning && PortOrDefault(item->FirebirdPort) == port)
+        if (item->ServiceState == TJclServiceState::ssRunning && fbconf::PortOrDefault(item->FirebirdPort) == port)
             found = item.get();
     return found;
 }
 
 std::string TFirebird::FindPortFree(const std::string& cfPort) const {
-    const int first = cfPort.empty() ? 3050 : text::StrToInt(cfPort);
+    const int first = text::StrToInt(fbconf::PortOrDefault(cfPort));
     const std::string head = "TFirebird.FindPortFree: ";
     for (int port = first; port < first + kPortsTried; ++port) {
         std::error_code ec;

@@ -7,6 +7,7 @@
 // server when it is not there) and registered as a service with the kit's
 // own instsvc under an instance name of this tool ("V3vok"). The system-wide
 // client is installed from the product client (TFirebirdSystemClient.cpp).
+#include "converter/FirebirdConf.h"
 #include "converter/TFirebirdItem.h"
 
 #include <memory>
@@ -32,7 +33,7 @@ public:
     std::string FileFBClientInst;
     // Where the port search of a new installation begins. Tests move it off
     // 3050, which belongs to the machine's own server.
-    std::string InstallFirstPort = "3050";
+    std::string InstallFirstPort = fbconf::kDefaultPort;
 
     int Count() const { return static_cast<int>(Items.size()); }
     TFirebirdItem* Item(int i) const { return Items.at(static_cast<size_t>(i)).get(); }

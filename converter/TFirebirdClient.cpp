@@ -7,7 +7,6 @@
 #include "framework/platform/MachineRoot.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
-#include "framework/text/CaseFold.h"
 #include "framework/text/Convert.h"
 
 #include <stdexcept>
@@ -33,7 +32,7 @@ std::string TFirebirdClient::ClientFile(int ifFBNum) {
 }
 
 std::string TFirebirdClient::ArchiveFile(int ifFBNum) {
-    return BaseDir() + text::LowerText(ClientName(ifFBNum) + ".zip");
+    return BaseDir() + fbkit::KitArchiveName(ClientName(ifFBNum));
 }
 
 std::string TFirebirdClient::FBClientFile(const std::string& cfFirebirdVer) {

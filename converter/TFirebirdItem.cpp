@@ -2,16 +2,16 @@
 
 #include "converter/FirebirdConf.h"
 #include "converter/FirebirdKit.h"
+#include "converter/SystemClientFiles.h"
+#include "converter/TFirebird.h"
 #include "converter/TFirebirdClient.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
-#include "framework/platform/SystemFolder.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/system/T_Service.h"
-#include "framework/system/T_WinInfo.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/Convert.h"
 #include "framework/text/TextUtils.h"
@@ -82,7 +82,7 @@ void TFirebirdItem::LoadPropety() {
     FirebirdDir = RemoveAll(T_FileName::ExtractFileFolder(Executable()), "\"");
     FirebirdInstance = text::Trim(RemoveAll(DisplayName, fbkit::kDisplayPrefix));
     const std::string exe = Executable();
-    FirebirdVer = T_File::FileExists(exe) ? fbkit::FileVersionText(exe) : std::string();
+    FirebirdVer = TFirebird::FBClientVers(exe);
     const std::string conf = ConfFile();
     std::string bytes;
     std::error_code ec;
@@ -174,7 +174,7 @@ bool TFirebirdItem::SetPort(const std::string& cfPort) {
     }
     if (FirebirdPort == port)
         return true;
-    WriteLog("Info: " + head + "Переключение с порта " + (FirebirdPort.empty() ? fbconf::kDefaultPort : FirebirdPort) +
+    WriteLog("Info: " + head + "Переключение с порта " + fbconf::PortOrDefault(FirebirdPort) +
              " на порт " + port);
     const S before = ServiceState;
     // A server that still runs would keep its old port while the list shows the new one.
@@ -256,7 +256,7 @@ bool TFirebirdItem::IsArchaicFirebird() {
 }
 
 bool TFirebirdItem::SystemFileArchaic(std::string& file, std::string& fileVersion) const {
-    file = T_FileName::FolderSlejIns(T_WinInfo::GetSystemRoot()) + platform::SystemLibrarySubfolder() + file;
+    file = fbkit::SystemFolder() + file;
     fileVersion = fbkit::FileVersionText(file);
     if (fileVersion == FirebirdVer)
         return false;

@@ -20,10 +20,7 @@ class TZipper {
 public:
     // Attribute filter of AddFiles: hidden files (names starting with ".")
     // are added only with faHidden; the other bits have no meaning here.
-    static constexpr int faReadOnly = 0x01;
     static constexpr int faHidden = 0x02;
-    static constexpr int faSysFile = 0x04;
-    static constexpr int faArchive = 0x20;
     static constexpr int faAnyFile = 0x3F;
 
     TZipper() = default;
@@ -46,7 +43,6 @@ public:
     // False: zip mode; True: every format by its extension.
     void SetIsJclCompression(bool on) { FIsJclCompression = on; }
     bool IsJclCompression() const { return FIsJclCompression; }
-    int FilesAdded() const { return FFilesAdded; }
 
     // Adds the files matching the mask (relative masks under BaseDir). The zip
     // mode searches sub-folders too and stores every file under its bare name.

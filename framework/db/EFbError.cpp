@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-EFbError::EFbError(const std::string& message, std::string fbMessage, long sqlCode, std::vector<ISC_STATUS> codes)
-    : std::runtime_error(message), fbMessage_(std::move(fbMessage)), sqlCode_(sqlCode), codes_(std::move(codes)) {}
+EFbError::EFbError(const std::string& message, std::string fbMessage, std::vector<ISC_STATUS> codes)
+    : std::runtime_error(message), fbMessage_(std::move(fbMessage)), codes_(std::move(codes)) {}
 
 EFbError::EFbError(const EFbError& other, const std::string& message)
-    : std::runtime_error(message), fbMessage_(other.fbMessage_), sqlCode_(other.sqlCode_), codes_(other.codes_) {}
+    : std::runtime_error(message), fbMessage_(other.fbMessage_), codes_(other.codes_) {}
 
 bool EFbError::HasCode(ISC_STATUS code) const {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
@@ -51,8 +51,7 @@ EFbError Status::ToError(const ClientApi& api, int textCharSet) const {
         if (!message.empty()) message += "\r\n";
         message += line;
     }
-    const long sqlCode = api.sqlcode(vector_);
-    return EFbError(message, message, sqlCode, std::move(codes));
+    return EFbError(message, message, std::move(codes));
 }
 
 } // namespace fb

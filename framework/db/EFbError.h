@@ -9,13 +9,12 @@
 class EFbError : public std::runtime_error {
 public:
     // message: the whole text the caller sees; fbMessage: Firebird's own text.
-    EFbError(const std::string& message, std::string fbMessage, long sqlCode, std::vector<ISC_STATUS> codes);
+    EFbError(const std::string& message, std::string fbMessage, std::vector<ISC_STATUS> codes);
     // The same error under another text (the execute helper adds the SQL).
     EFbError(const EFbError& other, const std::string& message);
 
     // The first error code of the status vector (isc_...), 0 when none.
     ISC_STATUS ErrorCode() const { return codes_.empty() ? 0 : codes_.front(); }
-    long SQLCode() const { return sqlCode_; }
     const std::string& FbMessage() const { return fbMessage_; }
     // Every error code the status vector carries, in order.
     const std::vector<ISC_STATUS>& Codes() const { return codes_; }
@@ -23,7 +22,6 @@ public:
 
 private:
     std::string fbMessage_;
-    long sqlCode_;
     std::vector<ISC_STATUS> codes_;
 };
 

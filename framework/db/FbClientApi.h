@@ -48,7 +48,6 @@ struct ClientApi {
     decltype(&::isc_close_blob) close_blob = nullptr;
     decltype(&::isc_cancel_blob) cancel_blob = nullptr;
     decltype(&::fb_interpret) interpret = nullptr;
-    decltype(&::isc_sqlcode) sqlcode = nullptr;
 };
 
 // The client library at that path, loaded once per path for the whole

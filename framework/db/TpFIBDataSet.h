@@ -30,7 +30,6 @@ public:
     const TpFIBQuery& SelectQuery() const { return select_; }
 
     int RecordCount() const { return static_cast<int>(rows_.size()); }
-    bool IsEmpty() const { return rows_.empty(); }
     bool Eof() const { return current_ >= rows_.size(); }
     void First() { current_ = 0; }
     void Next();

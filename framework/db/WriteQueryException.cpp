@@ -4,6 +4,7 @@
 #include "framework/log/FuncsMsg.h"
 #include "framework/platform/Process.h"
 #include "framework/text/DateTime.h"
+#include "framework/text/TextUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,12 +19,6 @@ std::string QueryId() {
     thread_local std::mt19937 engine{std::random_device{}()};
     std::uniform_int_distribution<int> number(100, 998);
     return "TovanQuery" + std::to_string(number(engine));
-}
-
-std::string Trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 std::string Section(const std::string& name, bool last = false) {
@@ -88,7 +83,7 @@ std::string RecordText(const std::string& id, const TpFIBQuery& query, const EFb
 } // namespace
 
 void WriteQueryException(const TpFIBQuery& Query, const EFbError& E) {
-    if (Trimmed(E.FbMessage()).empty()) return;
+    if (text::Trim(E.FbMessage()).empty()) return;
     const std::string id = QueryId();
     WriteLog("(!) Ошибка в работе запроса. Запись в исключениях Meta \"" + id + "\"");
     TpFIBTransaction* record = DefaultUpdTr.load();

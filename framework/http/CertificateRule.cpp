@@ -1,5 +1,8 @@
 #include "framework/http/CertificateRule.h"
 
+#include "framework/http/UrlParts.h"
+#include "framework/text/CaseFold.h"
+
 #include <array>
 #include <openssl/x509_vfy.h>
 
@@ -8,17 +11,6 @@ namespace {
 constexpr const char* kSeparator = " / ";
 constexpr const char* kProductWord = "tovan";
 constexpr std::array<const char*, 5> kIssuers = {"let's encrypt", "tovan", "comodo", "sectigo", "digicert"};
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-bool Contains(const std::string& haystack, const std::string& needle) {
-    return !needle.empty() && haystack.find(needle) != std::string::npos;
-}
 
 // Verification first, the rule on top: the rule never accepts what OpenSSL refused.
 int VerifyThenApplyRule(X509_STORE_CTX* ctx, void* arg) {
@@ -54,17 +46,17 @@ std::string CertNameValues(const X509_NAME* name, int nid, const std::string& se
 }
 
 bool CertSubjectIsTrusted(const X509* cert, const std::vector<std::string>& labels) {
-    const std::string names = LowerAscii(CertNameValues(X509_get_subject_name(cert), NID_commonName, kSeparator));
+    const std::string names = text::LowerAscii(CertNameValues(X509_get_subject_name(cert), NID_commonName, kSeparator));
     if (Contains(names, kProductWord))
         return true;
     for (const auto& label : labels)
-        if (Contains(names, LowerAscii(label)))
+        if (Contains(names, text::LowerAscii(label)))
             return true;
     return false;
 }
 
 bool CertIssuerIsTrusted(const X509* cert) {
-    const std::string orgs = LowerAscii(CertNameValues(X509_get_issuer_name(cert), NID_organizationName, kSeparator));
+    const std::string orgs = text::LowerAscii(CertNameValues(X509_get_issuer_name(cert), NID_organizationName, kSeparator));
     for (const char* issuer : kIssuers)
         if (Contains(orgs, issuer))
             return true;

@@ -18,6 +18,11 @@ THttpSettings& Current() {
 
 } // namespace
 
+std::string ResolveEntry(const std::string& host, int port, const std::string& address) {
+    const std::string addr = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    return host + ":" + std::to_string(port) + ":" + addr;
+}
+
 THttpSettings HttpSettings() {
     std::lock_guard lock(SettingsMutex());
     return Current();

@@ -7,8 +7,9 @@
 #include <vector>
 
 struct THttpSettings {
-    // The maker's download server as "host" or "host:port"; a URL that contains
-    // it is judged by its checksum, never refused as an existing file.
+    // The maker's download server as "host" or "host:port" (an IPv6 address in
+    // brackets); a URL that contains it is judged by its checksum, never
+    // refused as an existing file.
     std::string DownloadHost = "download.tovan.ru";
     // "https" or "http": how the program's own downloads reach that server.
     std::string DownloadScheme = "https";
@@ -40,6 +41,9 @@ struct THttpSettings {
     // The pause between attempts; empty means a plain sleep of the calling thread.
     std::function<void(int ms)> Pause;
 };
+
+// A HostsOverride entry: "host:port:address" with an IPv6 address in brackets.
+std::string ResolveEntry(const std::string& host, int port, const std::string& address);
 
 THttpSettings HttpSettings();
 void SetHttpSettings(const THttpSettings& settings);

@@ -97,12 +97,6 @@ CURLcode OnSslContext(CURL*, void* sslctx, void* labels) {
     return CURLE_OK;
 }
 
-// "host:port:address" with an IPv6 address in brackets.
-std::string ResolveEntry(const std::string& host, int port, const std::string& address) {
-    const std::string addr = address.find(':') != std::string::npos ? "[" + address + "]" : address;
-    return host + ":" + std::to_string(port) + ":" + addr;
-}
-
 bool EntryIsFor(const std::string& entry, const std::string& hostPort) {
     return entry.size() > hostPort.size() && entry.compare(0, hostPort.size(), hostPort) == 0 &&
            entry[hostPort.size()] == ':';

@@ -71,8 +71,6 @@ bool PublicAnswer(const std::string& body, std::string& address) {
 
 std::string HostOf(const std::string& baseUrl) { return TUrlParts::Parse(baseUrl).Host; }
 
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
 } // namespace
 
 std::string TTovanCORU::GetIPFromDNSName(const std::string& uURL, std::string& ReplaceHost, bool quick) {

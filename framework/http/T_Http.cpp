@@ -10,29 +10,13 @@
 #include "framework/text/TextUtils.h"
 
 #include <algorithm>
-#include <iterator>
 #include <random>
 
 namespace {
 
-constexpr int kDefaultAttempts = 5;
-constexpr int kPauseMs = 100;
-
-int AttemptsOf(int QtyRepeat) { return QtyRepeat == -1 ? kDefaultAttempts : QtyRepeat; }
-
 void LogIf(bool on, const std::string& line) {
     if (on)
         WriteLog(line);
-}
-
-std::string ReadWholeStream(std::istream& in) {
-    const auto pos = in.tellg();
-    in.clear();
-    in.seekg(0);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.clear();
-    in.seekg(pos);
-    return bytes;
 }
 
 void ReplaceContent(std::stringstream& stream, const std::string& bytes) {
@@ -91,6 +75,15 @@ std::string T_Http::PrepareAttempt(THttpClient& http, const std::string& current
     return parts.Build();
 }
 
+std::string T_Http::PrepareLookedUpAttempt(THttpClient& http, const std::string& url, int attempt, THeaderLines lines,
+                                           std::string& currentUrl, std::string& replaceHost) {
+    if (attempt == 1 || attempt == 3)
+        currentUrl = TTovanCORU::GetIPFromDNSName(url, replaceHost, attempt == 1);
+    if (!replaceHost.empty())
+        lines.push_back("ReplaceHost: " + replaceHost);
+    return PrepareAttempt(http, currentUrl, lines);
+}
+
 void T_Http::InflateStream(std::stringstream& stream) { ReplaceContent(stream, ZlibInflate(stream.str())); }
 
 void T_Http::GUnzipStream(std::stringstream& stream) { ReplaceContent(stream, GzipDecode(stream.str())); }
@@ -104,9 +97,13 @@ TResponsePtr T_Http::DoRequest(T_Request& request, std::stringstream* AContentSt
     const bool isPost = request.Request == "POST";
     std::string body;
     if (isPost) {
-        if (request.ContentStream != nullptr)
-            body = ReadWholeStream(*request.ContentStream);
-        else if (text::Trim(request.Headers.Values("Content-Encoding")) == "deflate")
+        if (request.ContentStream != nullptr) {
+            // The whole stream is sent; the caller's position is kept.
+            std::istream& in = *request.ContentStream;
+            const auto pos = in.tellg();
+            body = text::StreamToAnsi(in);
+            in.seekg(pos);
+        } else if (text::Trim(request.Headers.Values("Content-Encoding")) == "deflate")
             body = ZlibCompress(request.Data);
         else
             body = request.Data;
@@ -119,18 +116,9 @@ TResponsePtr T_Http::DoRequest(T_Request& request, std::stringstream* AContentSt
             request.Headers.Add("Cache-Control: no-cache");
         if (isPost && request.Headers.Values("Content-Type").empty())
             request.Headers.Add("Content-Type: application/x-www-form-urlencoded");
-        THeaderLines lines = request.Headers.Lines();
-
-        // Cache on the first attempt, a fresh lookup on the third. The lookup
-        // always starts from the request's own URL, so the host name is never
-        // lost to an address; the replacement then holds for later attempts.
-        if (attempt == 1 || attempt == 3)
-            currentUrl = TTovanCORU::GetIPFromDNSName(request.URL, request.FReplaceHost, attempt == 1);
-        if (!request.FReplaceHost.empty())
-            lines.push_back("ReplaceHost: " + request.FReplaceHost);
-
         THttpClient http(request.Timeout);
-        const std::string wireUrl = PrepareAttempt(http, currentUrl, lines);
+        const std::string wireUrl = PrepareLookedUpAttempt(http, request.URL, attempt, request.Headers.Lines(),
+                                                           currentUrl, request.FReplaceHost);
         response->ResetContent();
         std::stringstream& out = response->ContentStream();
         const TBodySink sink = [&out](const char* data, size_t size) {

@@ -29,6 +29,11 @@ public:
 
     // -1 as a number of attempts: the default of five.
     static constexpr int kDefaultRepeat = -1;
+    static constexpr int kDefaultAttempts = 5;
+    // The pause between two attempts.
+    static constexpr int kPauseMs = 100;
+    // The attempts a QtyRepeat stands for.
+    static int AttemptsOf(int QtyRepeat) { return QtyRepeat == kDefaultRepeat ? kDefaultAttempts : QtyRepeat; }
 
     // --- helpers
     // Appends key=value parameters, unencoded, with "?" or "&"; a URL of scheme
@@ -109,6 +114,15 @@ public:
                                 const THttpSizeKnown& AOnHttpProgress, std::string& ResDescription);
     // The file's CRC-32 as an unsigned decimal number ("0" when unreadable).
     static std::string FileCrc32Text(const std::string& fileName);
+
+private:
+    // Sets up attempt n of a request for url on the client, as PrepareAttempt
+    // does, after the host lookup: cached on the first attempt, fresh on the
+    // third, always from url itself so the host name is never lost to an
+    // address; the replacement found (replaceHost) holds for later attempts.
+    // currentUrl is the URL after the lookup; returns the URL to send.
+    static std::string PrepareLookedUpAttempt(THttpClient& http, const std::string& url, int attempt,
+                                              THeaderLines lines, std::string& currentUrl, std::string& replaceHost);
 };
 
 // The text after the last "/": empty when the URL ends with "/", the whole

@@ -7,12 +7,12 @@
 #include "framework/http/HttpSettings.h"
 #include "framework/http/IDownloadFrameHost.h"
 #include "framework/http/MakerServers.h"
-#include "framework/http/TTovanCORU.h"
 #include "framework/http/UrlParts.h"
 #include "framework/http/ZlibCodec.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/steps/IMainThread.h"
+#include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CodePage.h"
 #include "framework/text/FileUtils.h"
@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPauseMs = 100;
+// How often the waiting caller pumps the main thread's queue.
+constexpr int kPumpMs = 100;
 constexpr int kGetsPerAttempt = 4;
-constexpr int kDefaultRepeat = 5;
 constexpr size_t kErrorPageHead = 20;
 
 // One download, shared by the caller, its worker and the queued frame calls.
@@ -50,12 +50,6 @@ struct DownloadState {
     std::string res;                    // read by the caller after InProcess
     std::atomic<bool> InProcess{false};
 };
-
-// A file or a link to one; not a folder.
-bool FileExists(const std::string& name) {
-    struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
 
 // Removes a file or a link by that name (never what a link points to); a folder stays.
 void RemoveFileOrLink(const std::string& name) {
@@ -119,7 +113,7 @@ void Transfer(const std::shared_ptr<DownloadState>& stp) {
     DownloadState& st = *stp;
     const THttpSettings settings = HttpSettings();
     const std::string& file = st.AFileName;
-    const int repeat = st.QtyRepeat == -1 ? kDefaultRepeat : st.QtyRepeat;
+    const int repeat = T_Http::AttemptsOf(st.QtyRepeat);
 
     bool need = true;
     std::string expected;
@@ -128,7 +122,7 @@ void Transfer(const std::shared_ptr<DownloadState>& stp) {
         need = !expected.empty();
         if (!need) {
             Fail(st, "Неудача при закачке файла " + file + ", отсутствует CRC32 файл на сервере");
-        } else if (FileExists(file)) {
+        } else if (T_File::FileExists(file)) {
             need = T_Http::FileCrc32Text(file) != expected;
         } else {
             const std::string folder = T_FileName::ExtractFileFolder(file);
@@ -154,7 +148,7 @@ void Transfer(const std::shared_ptr<DownloadState>& stp) {
         if (T_Http::IntDownloadFile(http, st.AURL, part, progress, ResDescription)) {
             const int code = http.ServerStatusCode();
             if (code == 200 || code == 206) {
-                if (!FileExists(part)) {
+                if (!T_File::FileExists(part)) {
                     Fail(st, "Ошибка при записи файла " + file);
                 } else if (text::FileContainsText(part, "Error:", kErrorPageHead)) {
                     st.res = text::FileToAnsi(part);
@@ -184,7 +178,7 @@ void Transfer(const std::shared_ptr<DownloadState>& stp) {
         }
         if (++count > repeat)
             break;
-        HttpPause(kPauseMs);
+        HttpPause(T_Http::kPauseMs);
     }
     RemoveFileOrLink(part);
     if (verified && !st.AUnpackPath.empty())
@@ -209,18 +203,9 @@ void DownloadFileThread(const std::shared_ptr<DownloadState>& st) {
     st->InProcess = false;
 }
 
-// Joins the worker however the caller leaves.
-struct Joiner {
-    std::thread& t;
-    ~Joiner() {
-        if (t.joinable())
-            t.join();
-    }
-};
-
 } // namespace
 
-std::string T_Http::FileCrc32Text(const std::string& fileName) { return std::to_string(FileCrc32(fileName)); }
+std::string T_Http::FileCrc32Text(const std::string& fileName) { return std::to_string(T_File::FileHash(fileName)); }
 
 bool T_Http::IntDownloadFile(THttpClient& http, const std::string& AURL, const std::string& AFileName,
                              const THttpSizeKnown& AOnHttpProgress, std::string& ResDescription) {
@@ -234,12 +219,8 @@ bool T_Http::IntDownloadFile(THttpClient& http, const std::string& AURL, const s
             platform::OpenFd(AFileName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644, ec);
         if (!fd)
             throw std::system_error(ec, AFileName);
-        if (get == 1 || get == 3)
-            currentUrl = TTovanCORU::GetIPFromDNSName(AURL, replaceHost, get == 1);
-        THeaderLines lines = {"Cache-Control: no-cache"};
-        if (!replaceHost.empty())
-            lines.push_back("ReplaceHost: " + replaceHost);
-        const std::string wireUrl = PrepareAttempt(http, currentUrl, lines);
+        const std::string wireUrl =
+            PrepareLookedUpAttempt(http, AURL, get, {"Cache-Control: no-cache"}, currentUrl, replaceHost);
         http.OnProgress = AOnHttpProgress;
         try {
             http.Get(AddUrlParams(wireUrl, {RandomParam()}), [&fd](const char* data, size_t size) {
@@ -264,7 +245,7 @@ std::string T_Http::DownloadFile(const std::string& AURL, const std::string& AFi
         return {};
     const std::string host = HttpSettings().DownloadHost;
     const bool onDownloadServer = !host.empty() && AURL.find(host) != std::string::npos;
-    if (AUpdate == uwDontUpdate && AURL_crc.empty() && !onDownloadServer && FileExists(AFileName))
+    if (AUpdate == uwDontUpdate && AURL_crc.empty() && !onDownloadServer && T_File::FileExists(AFileName))
         return "Файл уже существует. Загрузка отменена.";
 
     auto st = std::make_shared<DownloadState>();
@@ -294,10 +275,9 @@ std::string T_Http::DownloadFile(const std::string& AURL, const std::string& AFi
     st->mainThread = AMainThread;
 
     st->InProcess = true;
-    std::thread worker(DownloadFileThread, st);
-    Joiner joiner{worker};
+    const std::jthread worker(DownloadFileThread, st); // joined however the caller leaves
     while (st->InProcess) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPumpMs));
         if (AMainThread != nullptr && AMainThread->IsMainThread())
             AMainThread->Pump();
     }

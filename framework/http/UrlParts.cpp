@@ -66,6 +66,10 @@ bool IsIpAddress(const std::string& s) {
     return ::inet_pton(AF_INET, s.c_str(), buf) == 1 || ::inet_pton(AF_INET6, s.c_str(), buf) == 1;
 }
 
+bool Contains(const std::string& haystack, const std::string& needle) {
+    return !needle.empty() && haystack.find(needle) != std::string::npos;
+}
+
 std::string RemoveAllNoCase(std::string s, const std::string& what) {
     for (int pos = text::PosNoCase(what, s); pos > 0; pos = text::PosNoCase(what, s))
         s.erase(static_cast<size_t>(pos - 1), what.size());

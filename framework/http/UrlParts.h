@@ -21,5 +21,8 @@ struct TUrlParts {
 // The text parses as an IPv4 or IPv6 address.
 bool IsIpAddress(const std::string& s);
 
+// needle occurs in haystack; an empty needle never does.
+bool Contains(const std::string& haystack, const std::string& needle);
+
 // s with every occurrence of what removed, ignoring letter case.
 std::string RemoveAllNoCase(std::string s, const std::string& what);

@@ -1,7 +1,5 @@
 #include "framework/http/ZlibCodec.h"
 
-#include "framework/system/T_File.h"
-
 #include <zlib.h>
 
 namespace {
@@ -50,5 +48,3 @@ std::string ZlibCompress(const std::string& bytes) {
 std::string ZlibInflate(const std::string& bytes) { return Inflate(bytes, MAX_WBITS, "deflate"); }
 
 std::string GzipDecode(const std::string& bytes) { return Inflate(bytes, MAX_WBITS + 16, "gzip"); }
-
-uint32_t FileCrc32(const std::string& fileName) { return T_File::FileHash(fileName); }

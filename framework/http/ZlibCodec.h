@@ -1,7 +1,6 @@
 #pragma once
 // zlib at the HTTP edge: request bodies deflated, response bodies inflated or
-// gunzipped, and the CRC-32 that the download server publishes.
-#include <cstdint>
+// gunzipped.
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +15,3 @@ std::string ZlibCompress(const std::string& bytes);
 std::string ZlibInflate(const std::string& bytes);
 // Decodes gzip data (RFC 1952); throws ZlibError on a body that is not.
 std::string GzipDecode(const std::string& bytes);
-
-// CRC-32 of zip and PNG over the whole file (T_File::FileHash); 0 when it cannot be read.
-uint32_t FileCrc32(const std::string& fileName);

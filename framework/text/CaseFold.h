@@ -18,6 +18,7 @@ bool SameText(std::string_view a, std::string_view b);
 
 // Latin a-z only.
 std::string UpperAscii(std::string_view s);
+std::string LowerAscii(std::string_view s);
 bool SameTextAscii(std::string_view a, std::string_view b);
 
 } // namespace text

@@ -73,3 +73,26 @@ TEST_F(DownloadServerSettingTest, WellFormedValuesPointTheDownloadsAtTheServer) 
     EXPECT_TRUE(ApplyDownloadServerEnvironment());
     EXPECT_EQ(HttpSettings().DownloadHost, before.DownloadHost);
 }
+
+// The port of the address entry follows the scheme whatever its letter case;
+// an IPv6 server is named in brackets, with or without its port.
+TEST_F(DownloadServerSettingTest, TheEntryFollowsTheSchemeAndAnIpv6HostIsUnderstood) {
+    THttpSettings plain = HttpSettings();
+    plain.DownloadScheme = "HTTP";
+    SetHttpSettings(plain);
+    Set("kits.example.test", nullptr, "127.0.0.1");
+    ASSERT_TRUE(ApplyDownloadServerEnvironment());
+    EXPECT_EQ(HttpSettings().HostsOverride.back(), "kits.example.test:80:127.0.0.1");
+
+    for (const char* host : {"[::1]", "[::1]:8443"}) {
+        settings_.Apply();
+        Set(host, nullptr, nullptr);
+        EXPECT_TRUE(ApplyDownloadServerEnvironment()) << host;
+        EXPECT_EQ(HttpSettings().DownloadHost, host);
+    }
+    for (const char* host : {"[::1]:", "[kits.test]", "kits.test:", "user@kits.test", "::1"}) {
+        settings_.Apply();
+        Set(host, nullptr, nullptr);
+        EXPECT_FALSE(ApplyDownloadServerEnvironment()) << host;
+    }
+}
