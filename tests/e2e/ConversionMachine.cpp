@@ -172,7 +172,7 @@ std::string ConversionMachine::Summary() const {
 }
 
 std::string ConversionMachine::Isql(const std::string& script, const std::string& file, int port) const {
-    return KitIsql(fb3_->programDir(), script, "127.0.0.1/" + std::to_string(port) + ":" + file);
+    return KitIsql(fb3_->programDir(), script, ServerAddress(port, file));
 }
 
 std::string ConversionMachine::Inventory(const std::string& file, int port) const {
