@@ -195,7 +195,7 @@ void TLoadingFrame::RefreshProgress(int64_t Current) {
 void TLoadingFrame::CancelClick() {
     if (!ButtonCancel->isVisible() || !ButtonCancel->isEnabled())
         return;
-    cancel_->store(true);
+    cancel_.store(true);
     sArcPreloader1->SetLineWidth(20);
     ButtonCancel->setEnabled(false);
 }
