@@ -4,7 +4,6 @@
 #include "converter/SystemClientFiles.h"
 #include "framework/platform/ServiceManager.h"
 #include "framework/system/T_Service.h"
-#include "framework/text/DateTime.h"
 #include "tests/support/FbInstance.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
@@ -136,9 +135,7 @@ std::optional<int> ConversionMachine::Run(const std::vector<std::string>& args) 
 }
 
 std::vector<std::string> ConversionMachine::Messages() const {
-    const auto d = text::DecodeDateTime(text::Now());
-    return ReadLogMessages(programDir_ + "Logs/dbconvertor" + std::to_string(d.year) + "_" + std::to_string(d.month) +
-                           "_" + std::to_string(d.day) + ".txt");
+    return ReadLogMessages(DayLogFile(programDir_));
 }
 
 std::string ConversionMachine::LogText() const {
