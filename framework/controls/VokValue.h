@@ -19,8 +19,8 @@ inline QString WithLineBreaks(const std::string& s) {
     return q;
 }
 
-// The text a value shows: nothing for Empty and Null, else the variant's text.
-inline QString ValueText(const text::Variant& v) { return v.isBlank() ? QString() : ToQ(v.toString()); }
+// The text a value shows: the variant's text (nothing for Empty and Null).
+inline QString ValueText(const text::Variant& v) { return ToQ(v.toString()); }
 
 // lock is True while set() runs (its change handling sees a programmatic write)
 // and False afterwards, also when set() throws.
