@@ -22,8 +22,5 @@ void TvokMemo::SetVokVal(const text::Variant& vfValue) {
 }
 
 void TvokMemo::Change() {
-    emit OnChange();
-    if (!lvLockSynch && DataFld)
-        DataFld->SetValue(GetVokVal());
-    lvLockSynch = false;
+    vok::FinishChange(*this, [this] { emit OnChange(); });
 }

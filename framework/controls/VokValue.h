@@ -34,4 +34,24 @@ void WithLock(bool& lock, Fn&& set) {
     set();
 }
 
+// A line edit shows the value's text; the write is locked, and left out when
+// that text is shown already (so no change event fires).
+template <class LineEdit>
+void SetShownText(LineEdit& edit, const text::Variant& value) {
+    const QString s = ValueText(value);
+    if (s == edit.text())
+        return;
+    WithLock(edit.lvLockSynch, [&] { edit.setText(s); });
+}
+
+// The end of a bound control's change: its event fires, a change of the user
+// (not locked) goes to the data field, and the lock ends.
+template <class Control, class Notify>
+void FinishChange(Control& control, Notify&& notify) {
+    notify();
+    if (!control.lvLockSynch && control.DataFld)
+        control.DataFld->SetValue(control.GetVokVal());
+    control.lvLockSynch = false;
+}
+
 } // namespace vok
