@@ -38,8 +38,6 @@ void Guarded(TFormDBConvertor& form, const char* handler, Fn&& fn) {
     }
 }
 
-std::string FieldText(const text::Variant& v) { return v.isBlank() ? std::string() : v.toString(); }
-
 } // namespace
 
 TFormDBConvertor::TFormDBConvertor(QWidget* parent) : QDialog(parent), frameHost_(this) {
@@ -159,9 +157,7 @@ std::string TFormDBConvertor::RunQuestion(int fbNumNew, int fbNumOld) {
 }
 
 bool TFormDBConvertor::AskYesNo(QWidget* parent, const std::string& cfQuestion) {
-    const ModalHooks::Question question{QMessageBox::Warning, QStringLiteral("Внимание"),
-                                        vok::WithLineBreaks(cfQuestion), QMessageBox::Yes | QMessageBox::No};
-    return ModalHooks::Ask(parent, question) == QMessageBox::Yes;
+    return fFirebird::AskYesNo(vok::WithLineBreaks(cfQuestion), parent);
 }
 
 void TFormDBConvertor::ActDoBackupRestoryExecute() {
@@ -199,7 +195,7 @@ void TFormDBConvertor::EditDBWorkFileEditingFinished() {
 void TFormDBConvertor::TakeDBWorkFile() {
     if (!IsIdle())
         return;
-    std::string file = FieldText(EditDBWorkFile->GetVokVal());
+    std::string file = EditDBWorkFile->GetVokVal().toString();
     if (!file.empty() && T_FileName::ExtractFileExt(file).empty())
         file += ".fdb";
     rcParam->rDBWork->DBFile = file;
@@ -209,7 +205,7 @@ void TFormDBConvertor::TakeDBWorkFile() {
 void TFormDBConvertor::EditDBWorkPortChange() {
     if (!IsIdle())
         return;
-    const std::string port = FieldText(EditDBWorkPort->GetVokVal());
+    const std::string port = EditDBWorkPort->GetVokVal().toString();
     rcParam->DBWorkPort = port;
     rcParam->rDBWork->Port = port;
     if (port.size() != 4)

@@ -96,14 +96,6 @@ int TVirtualTreeColumnsFooter::IndexOf(const TVirtualTreeColumnFooter* column) c
     return -1;
 }
 
-int TVirtualTreeColumnsFooter::TotalWidth() const {
-    int total = 0;
-    for (const auto& c : columns_)
-        if (c->Visible())
-            total += c->Width();
-    return total;
-}
-
 void TVirtualTreeColumnsFooter::PaintFooter(QPainter& painter, const QRect& R, int HOffset, int VOffset) const {
     Q_UNUSED(VOffset);
     if (R.isEmpty())

@@ -59,8 +59,6 @@ public:
     TVirtualTreeColumnFooter* Add();
     void Clear();
     int IndexOf(const TVirtualTreeColumnFooter* column) const;
-    // Total width of the visible columns.
-    int TotalWidth() const;
 
     // Paints the footer cells into R: the visible columns in display order,
     // moved by HOffset so that they follow the header's horizontal scrolling.

@@ -37,8 +37,6 @@ public:
 
     int IncrementalSearchTimeout() const { return searchTimer_.interval(); }
     void SetIncrementalSearchTimeout(int ms) { searchTimer_.setInterval(ms); }
-    // The typed text of the running incremental search.
-    const QString& IncrementalSearchBuffer() const { return typed_; }
 
     // Decides whether a cell shows the highlight (the delegate asks).
     bool HighlightsCell(const TVirtualNode* node, int column) const;

@@ -36,7 +36,6 @@ public:
     std::vector<TVirtualNode*> VisibleNodes();
     TVirtualNode* GetFirstVisible();
 
-    bool IsVisible(const TVirtualNode* node) const { return node->Visible; }
     void SetVisible(TVirtualNode* node, bool visible);
     void FullExpand() { expandAll(); }
 

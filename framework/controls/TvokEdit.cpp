@@ -9,12 +9,7 @@ TvokEdit::TvokEdit(QWidget* parent) : QLineEdit(parent) {
 
 text::Variant TvokEdit::GetVokVal() const { return vok::FromQ(text()); }
 
-void TvokEdit::SetVokVal(const text::Variant& vfValue) {
-    const QString s = vok::ValueText(vfValue);
-    if (s == text())
-        return;
-    vok::WithLock(lvLockSynch, [&] { setText(s); });
-}
+void TvokEdit::SetVokVal(const text::Variant& vfValue) { vok::SetShownText(*this, vfValue); }
 
 void TvokEdit::Change() {
     emit OnChange();

@@ -20,12 +20,7 @@ text::Variant TvokFilenameEdit::GetVokVal() const {
     return vok::FromQ(text());
 }
 
-void TvokFilenameEdit::SetVokVal(const text::Variant& vfValue) {
-    const QString s = vok::ValueText(vfValue);
-    if (s == text())
-        return;
-    vok::WithLock(lvLockSynch, [&] { setText(s); });
-}
+void TvokFilenameEdit::SetVokVal(const text::Variant& vfValue) { vok::SetShownText(*this, vfValue); }
 
 void TvokFilenameEdit::Browse() {
     if (auto chosen = ModalHooks::AskFileName(this, QStringLiteral("Выбор файла"), text(), Filter))
@@ -33,8 +28,5 @@ void TvokFilenameEdit::Browse() {
 }
 
 void TvokFilenameEdit::Change() {
-    emit OnChange();
-    if (!lvLockSynch && DataFld)
-        DataFld->SetValue(GetVokVal());
-    lvLockSynch = false;
+    vok::FinishChange(*this, [this] { emit OnChange(); });
 }

@@ -14,17 +14,13 @@ text::Variant TvokMemo::GetVokVal() const {
 }
 
 void TvokMemo::SetVokVal(const text::Variant& vfValue) {
-    const QString s = vok::ValueText(vfValue);
-    if (s == vok::ToQ(GetVokVal().toString()))
+    // Compared in Qt's line breaks: a value with LF or CR breaks is the text already shown.
+    const QString plain = vok::WithLineBreaks(vfValue.toString());
+    if (plain == toPlainText())
         return;
-    QString plain = s;
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     vok::WithLock(lvLockSynch, [&] { setPlainText(plain); });
 }
 
 void TvokMemo::Change() {
-    emit OnChange();
-    if (!lvLockSynch && DataFld)
-        DataFld->SetValue(GetVokVal());
-    lvLockSynch = false;
+    vok::FinishChange(*this, [this] { emit OnChange(); });
 }

@@ -66,8 +66,5 @@ void TvokRadioGroup::ButtonClicked(int id) {
 }
 
 void TvokRadioGroup::Click() {
-    emit OnClick();
-    if (!lvLockSynch && DataFld)
-        DataFld->SetValue(GetVokVal());
-    lvLockSynch = false;
+    vok::FinishChange(*this, [this] { emit OnClick(); });
 }

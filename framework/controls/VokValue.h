@@ -19,8 +19,8 @@ inline QString WithLineBreaks(const std::string& s) {
     return q;
 }
 
-// The text a value shows: nothing for Empty and Null, else the variant's text.
-inline QString ValueText(const text::Variant& v) { return v.isBlank() ? QString() : ToQ(v.toString()); }
+// The text a value shows: the variant's text (nothing for Empty and Null).
+inline QString ValueText(const text::Variant& v) { return ToQ(v.toString()); }
 
 // lock is True while set() runs (its change handling sees a programmatic write)
 // and False afterwards, also when set() throws.
@@ -32,6 +32,26 @@ void WithLock(bool& lock, Fn&& set) {
     } reset{lock};
     lock = true;
     set();
+}
+
+// A line edit shows the value's text; the write is locked, and left out when
+// that text is shown already (so no change event fires).
+template <class LineEdit>
+void SetShownText(LineEdit& edit, const text::Variant& value) {
+    const QString s = ValueText(value);
+    if (s == edit.text())
+        return;
+    WithLock(edit.lvLockSynch, [&] { edit.setText(s); });
+}
+
+// The end of a bound control's change: its event fires, a change of the user
+// (not locked) goes to the data field, and the lock ends.
+template <class Control, class Notify>
+void FinishChange(Control& control, Notify&& notify) {
+    notify();
+    if (!control.lvLockSynch && control.DataFld)
+        control.DataFld->SetValue(control.GetVokVal());
+    control.lvLockSynch = false;
 }
 
 } // namespace vok

@@ -1,13 +1,13 @@
 #include "framework/dialogs/InfMessageWindows.h"
 
 #include "framework/dialogs/ModalHooks.h"
+#include "framework/dialogs/QtMainThread.h"
 #include "framework/dialogs/TInfMessageDetailForm.h"
 #include "framework/dialogs/TInfMessageForm.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_Appl.h"
 
 #include <QApplication>
-#include <QThread>
 #include <QWidget>
 #include <functional>
 
@@ -15,15 +15,11 @@ namespace {
 
 // A window made off the main thread would break Qt: the call is carried there.
 void OnMainThread(const std::function<void()>& fn) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) {
+    if (QCoreApplication::instance() == nullptr) {
         WriteLog("Error: InfMessageWindows: окна сообщений без приложения");
         return;
     }
-    if (QThread::currentThread() == app->thread())
-        fn();
-    else
-        QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    RunOnQtMainThread(fn);
 }
 
 void RestoreApplication() {

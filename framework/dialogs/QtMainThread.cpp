@@ -9,21 +9,19 @@
 #include <exception>
 #include <stdexcept>
 
-QtMainThread::QtMainThread() : context_(std::make_unique<QObject>()) {}
+namespace {
 
-QtMainThread::~QtMainThread() = default;
+bool OnThreadOf(const QObject* context) { return QThread::currentThread() == context->thread(); }
 
-bool QtMainThread::IsMainThread() const { return QThread::currentThread() == context_->thread(); }
-
-void QtMainThread::RunSync(const std::function<void()>& fn) {
-    if (IsMainThread()) {
+void RunOn(QObject* context, const std::function<void()>& fn) {
+    if (OnThreadOf(context)) {
         fn();
         return;
     }
     // Nothing may leave a slot by exception: it is carried back to the caller.
     std::exception_ptr error;
     const bool queued = QMetaObject::invokeMethod(
-        context_.get(),
+        context,
         [&fn, &error] {
             try {
                 fn();
@@ -33,14 +31,14 @@ void QtMainThread::RunSync(const std::function<void()>& fn) {
         },
         Qt::BlockingQueuedConnection);
     if (!queued)
-        throw std::runtime_error("QtMainThread.RunSync: the call could not be queued");
+        throw std::runtime_error("QtMainThread: the call could not be queued");
     if (error)
         std::rethrow_exception(error);
 }
 
-void QtMainThread::Post(std::function<void()> fn) {
+void PostTo(QObject* context, std::function<void()> fn) {
     QMetaObject::invokeMethod(
-        context_.get(),
+        context,
         [fn = std::move(fn)] {
             try {
                 fn();
@@ -53,4 +51,37 @@ void QtMainThread::Post(std::function<void()> fn) {
         Qt::QueuedConnection);
 }
 
+} // namespace
+
+QtMainThread::QtMainThread() : context_(std::make_unique<QObject>()) {}
+
+QtMainThread::~QtMainThread() = default;
+
+bool QtMainThread::IsMainThread() const { return OnThreadOf(context_.get()); }
+
+void QtMainThread::RunSync(const std::function<void()>& fn) { RunOn(context_.get(), fn); }
+
+void QtMainThread::Post(std::function<void()> fn) { PostTo(context_.get(), std::move(fn)); }
+
 void QtMainThread::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+bool IsQtMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && OnThreadOf(app);
+}
+
+void RunOnQtMainThread(const std::function<void()>& fn) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        throw std::runtime_error("QtMainThread: no application to run the call");
+    RunOn(app, fn);
+}
+
+void PostToQtMainThread(std::function<void()> fn) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        WriteLog("Error: QtMainThread.Post: no application, the call is dropped");
+        return;
+    }
+    PostTo(app, std::move(fn));
+}

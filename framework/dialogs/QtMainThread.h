@@ -5,6 +5,7 @@
 // call runs at once, which is what keeps a main-thread caller from deadlocking.
 #include "framework/steps/IMainThread.h"
 
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -26,3 +27,13 @@ public:
 private:
     std::unique_ptr<QObject> context_;
 };
+
+// The same over the QCoreApplication itself, for code that has no dispatcher
+// at hand. The main thread is the application's; without one there is none.
+bool IsQtMainThread();
+// Runs fn on the main thread and waits for it (at once there); its exception
+// reaches the caller. Throws when there is no application or the call cannot be queued.
+void RunOnQtMainThread(const std::function<void()>& fn);
+// Queues fn to the main thread's event loop; its exception is logged. Without
+// an application the call is dropped and logged.
+void PostToQtMainThread(std::function<void()> fn);

@@ -1,5 +1,6 @@
 #include "framework/dialogs/TLoadingFrame.h"
 
+#include "framework/dialogs/QtMainThread.h"
 #include "framework/dialogs/TArcPreloader.h"
 #include "framework/log/FuncsLog.h"
 
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
 QPointer<TLoadingFrame> TLoadingFrame::LoadingFrm;
@@ -19,8 +19,6 @@ std::function<TLoadingFrame::Clock::time_point()> TLoadingFrame::Now = [] { retu
 namespace {
 const auto kHideThreshold = std::chrono::milliseconds(300);
 const char* const kDefaultCaption = "Загрузка данных";
-
-bool OnMainThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 } // namespace
 
 TLoadingFrame::TLoadingFrame(QWidget* parent, bool single)
@@ -143,21 +141,18 @@ void TLoadingFrame::tmHideTimer() {
 }
 
 void TLoadingFrame::PostProgress(const QPointer<TLoadingFrame>& frame, int64_t Total, int64_t Current) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [frame, Total, Current] {
-            if (TLoadingFrame* f = frame.data()) {
-                bool cancel = false;
-                f->myhttpOnProgress(nullptr, Total, Current, cancel);
-            }
-        },
-        Qt::QueuedConnection);
+    PostToQtMainThread([frame, Total, Current] {
+        if (TLoadingFrame* f = frame.data()) {
+            bool cancel = false;
+            f->myhttpOnProgress(nullptr, Total, Current, cancel);
+        }
+    });
 }
 
 void TLoadingFrame::myhttpOnProgress(QObject* Sender, int64_t Total, int64_t Current, bool& Cancel) {
     Q_UNUSED(Sender);
     Q_UNUSED(Cancel);
-    if (!OnMainThread()) {
+    if (!IsQtMainThread()) {
         PostProgress(QPointer<TLoadingFrame>(this), Total, Current);
         return;
     }
@@ -195,7 +190,7 @@ void TLoadingFrame::RefreshProgress(int64_t Current) {
 void TLoadingFrame::CancelClick() {
     if (!ButtonCancel->isVisible() || !ButtonCancel->isEnabled())
         return;
-    cancel_->store(true);
+    cancel_.store(true);
     sArcPreloader1->SetLineWidth(20);
     ButtonCancel->setEnabled(false);
 }

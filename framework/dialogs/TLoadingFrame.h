@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 class QFrame;
 class QLabel;
@@ -43,9 +42,8 @@ public:
     void CancelClick();
     void tmHideTimer();
 
-    // The user pressed "X"; readable from any thread, also after the frame is gone.
-    bool IsCancel() const { return cancel_->load(); }
-    std::shared_ptr<const std::atomic<bool>> CancelFlag() const { return cancel_; }
+    // The user pressed "X"; readable from any thread.
+    bool IsCancel() const { return cancel_.load(); }
 
     // The one long-lived frame a window may keep; a single frame hides it while it lives.
     static QPointer<TLoadingFrame> LoadingFrm;
@@ -78,6 +76,6 @@ private:
     void RefreshProgress(int64_t Current);
 
     QPixmap backdrop_;
-    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> cancel_{false};
     int snapshots_ = 0;
 };

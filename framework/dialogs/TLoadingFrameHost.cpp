@@ -1,21 +1,17 @@
 #include "framework/dialogs/TLoadingFrameHost.h"
 
+#include "framework/dialogs/QtMainThread.h"
 #include "framework/dialogs/TLoadingFrame.h"
-
-#include <QCoreApplication>
-#include <QThread>
 
 namespace {
 
 // Frees a frame on the main thread: at once there, else queued. A frame its
 // window took with it is already gone.
 void FreeOnMainThread(const QPointer<TLoadingFrame>& frame) {
-    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    if (IsQtMainThread())
         delete frame.data();
-        return;
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [frame] { delete frame.data(); }, Qt::QueuedConnection);
+    else
+        PostToQtMainThread([frame] { delete frame.data(); });
 }
 
 class LoadingFrameHandle : public ILoadingFrame {

@@ -4,7 +4,6 @@
 #include "converter/SystemClientFiles.h"
 #include "framework/platform/ServiceManager.h"
 #include "framework/system/T_Service.h"
-#include "framework/text/DateTime.h"
 #include "tests/support/FbInstance.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
@@ -136,9 +135,7 @@ std::optional<int> ConversionMachine::Run(const std::vector<std::string>& args) 
 }
 
 std::vector<std::string> ConversionMachine::Messages() const {
-    const auto d = text::DecodeDateTime(text::Now());
-    return ReadLogMessages(programDir_ + "Logs/dbconvertor" + std::to_string(d.year) + "_" + std::to_string(d.month) +
-                           "_" + std::to_string(d.day) + ".txt");
+    return ReadLogMessages(DayLogFile(programDir_));
 }
 
 std::string ConversionMachine::LogText() const {
@@ -172,7 +169,7 @@ std::string ConversionMachine::Summary() const {
 }
 
 std::string ConversionMachine::Isql(const std::string& script, const std::string& file, int port) const {
-    return KitIsql(fb3_->programDir(), script, "127.0.0.1/" + std::to_string(port) + ":" + file);
+    return KitIsql(fb3_->programDir(), script, ServerAddress(port, file));
 }
 
 std::string ConversionMachine::Inventory(const std::string& file, int port) const {

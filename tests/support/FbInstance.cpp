@@ -1,14 +1,13 @@
 #include "tests/support/FbInstance.h"
 
+#include "framework/platform/Spawn.h"
 #include "tests/support/FbKits.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -37,8 +36,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return out;
 }
 
-} // namespace
-
+// The process's environment with the given "NAME=value" entries in place of
+// (or in addition to) its own; prepared before a fork, whose child only execs.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEnv) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -54,59 +53,53 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEn
     return env;
 }
 
+} // namespace
+
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::vector<std::string>& extraEnv, const std::string& stdinText, std::string& output) {
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+    if (::pipe2(in, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    platform::UniqueFd inRead(in[0]), inWrite(in[1]);
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    platform::UniqueFd outRead(out[0]), outWrite(out[1]);
 
-    std::vector<std::string> envStore = EnvironmentWith(extraEnv);
-    std::vector<char*> envp = Pointers(envStore);
-    std::vector<std::string> argStore{program};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv = Pointers(argStore);
+    platform::SpawnRequest request;
+    request.argv = {program};
+    request.argv.insert(request.argv.end(), args.begin(), args.end());
+    request.env = extraEnv;
+    request.fds = {{inRead.get(), 0}, {outWrite.get(), 1}, {outWrite.get(), 2}};
+    request.newProcessGroup = false;
+    request.stdinNull = false;
+    std::error_code ec;
+    platform::ChildProcess child = platform::Spawn(request, ec);
+    inRead.reset();
+    outWrite.reset();
+    if (ec)
+        throw std::runtime_error("cannot start " + program + ": " + ec.message());
 
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(in[1]);
-        ::close(out[0]);
-        throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
-    }
-    std::thread writer([fd = in[1], &stdinText] {
+    std::thread writer([fd = std::move(inWrite), &stdinText] {
         size_t done = 0;
         while (done < stdinText.size()) {
-            const ssize_t n = ::write(fd, stdinText.data() + done, stdinText.size() - done);
+            const ssize_t n = ::write(fd.get(), stdinText.data() + done, stdinText.size() - done);
             if (n <= 0 && errno != EINTR)
                 break;
             if (n > 0)
                 done += static_cast<size_t>(n);
         }
-        ::close(fd);
     });
     output.clear();
     char buf[4096];
     for (;;) {
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        const ssize_t n = ::read(outRead.get(), buf, sizeof buf);
         if (n > 0)
             output.append(buf, static_cast<size_t>(n));
         else if (n == 0 || errno != EINTR)
             break;
     }
-    ::close(out[0]);
     writer.join();
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return child.Wait();
 }
 
 FbInstance::FbInstance(const std::string& parentDir, const std::string& kitName) {
@@ -172,9 +165,7 @@ void FbInstance::Stop() {
     pid_ = -1;
 }
 
-std::string FbInstance::Address(const std::string& databaseFile) const {
-    return "127.0.0.1/" + std::to_string(port_) + ":" + databaseFile;
-}
+std::string FbInstance::Address(const std::string& databaseFile) const { return ServerAddress(port_, databaseFile); }
 
 std::string KitIsql(const std::string& programDir, const std::string& script, const std::string& connectTo) {
     std::vector<std::string> args{"-q", "-bail"};

@@ -47,10 +47,6 @@ private:
 // not empty; throws with the output when isql fails.
 std::string KitIsql(const std::string& programDir, const std::string& script, const std::string& connectTo = "");
 
-// The process's environment with the given "NAME=value" entries in place of
-// (or in addition to) its own.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEnv);
-
 // Runs a program with arguments and extra environment (overriding the process's own); returns its exit
 // status and collects stdout+stderr. stdinText is written to its input.
 int RunProgram(const std::string& program, const std::vector<std::string>& args,

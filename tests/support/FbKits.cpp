@@ -1,7 +1,8 @@
 #include "tests/support/FbKits.h"
 
+#include "converter/AdminCredentials.h"
+
 #include <arpa/inet.h>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -16,10 +17,7 @@ namespace fs = std::filesystem;
 
 std::string FbKitsDir() { return DBC_FBKITS_DIR; }
 
-std::string FbPassword() {
-    const char* env = std::getenv("ISC_PASSWORD");
-    return env != nullptr && *env != '\0' ? env : "masterkey";
-}
+std::string FbPassword() { return admin::plumtrees(); }
 
 std::string CopyKit(const std::string& kitName, const std::string& parentDir) {
     const fs::path from = fs::path(FbKitsDir()) / kitName;
@@ -83,6 +81,10 @@ bool PortListening(int port) {
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
     ::close(fd);
     return ok;
+}
+
+std::string ServerAddress(int port, const std::string& databaseFile) {
+    return "127.0.0.1/" + std::to_string(port) + ":" + databaseFile;
 }
 
 } // namespace testsupport

@@ -26,4 +26,7 @@ int FreeTcpPort();
 // True when something accepts TCP connections on 127.0.0.1:port.
 bool PortListening(int port);
 
+// "127.0.0.1/<port>:<file>", the connection string of a database of the server on port.
+std::string ServerAddress(int port, const std::string& databaseFile);
+
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #include "tests/support/FileBytes.h"
 
 #include "framework/text/CodePage.h"
+#include "framework/text/DateTime.h"
 
 #include <ctime>
 #include <filesystem>
@@ -57,6 +58,12 @@ std::vector<std::string> ReadLogMessages(const std::string& path) {
         out.push_back(tag == std::string::npos ? line : line.substr(tag + 2));
     }
     return out;
+}
+
+std::string DayLogFile(const std::string& programDir, const std::string& name) {
+    const auto p = text::DecodeDateTime(text::Now());
+    return programDir + "Logs/" + name + std::to_string(p.year) + "_" + std::to_string(p.month) + "_" +
+           std::to_string(p.day) + ".txt";
 }
 
 } // namespace testsupport

@@ -13,5 +13,9 @@ std::vector<std::string> ReadLogLines(const std::string& path);
 // Its lines as messages, without time stamp and thread tag; none when the
 // file does not exist.
 std::vector<std::string> ReadLogMessages(const std::string& path);
+// Today's log file of a program folder (with trailing slash) and program name:
+// <programDir>Logs/<name><year>_<month>_<day>.txt. Written here on its own, not
+// taken from the log code, so that the tests check the name it gives.
+std::string DayLogFile(const std::string& programDir, const std::string& name = "dbconvertor");
 
 } // namespace testsupport

@@ -155,7 +155,7 @@ void InstalledFbService::Cleanup() noexcept {
 }
 
 std::string InstalledFbService::Address(const std::string& databaseFile) const {
-    return "127.0.0.1/" + std::to_string(port_) + ":" + databaseFile;
+    return ServerAddress(port_, databaseFile);
 }
 
 std::string InstalledFbService::Isql(const std::string& script, const std::string& database) const {

@@ -18,9 +18,7 @@ protected:
 
     std::string LogsDir() const { return layout_.programDir + "Logs/"; }
     std::string DayFile(const std::string& name = "dbconvertor") const {
-        const auto p = text::DecodeDateTime(text::Now());
-        return LogsDir() + name + std::to_string(p.year) + "_" + std::to_string(p.month) + "_" +
-               std::to_string(p.day) + ".txt";
+        return testsupport::DayLogFile(layout_.programDir, name);
     }
 
     // The lines of the day's default log, without the time stamp (23 characters and a blank).

@@ -74,10 +74,6 @@ struct HttpScript {
         failTimes = std::move(v);
         return *this;
     }
-    HttpScript& FailStatus(int v) {
-        failStatus = std::move(v);
-        return *this;
-    }
     HttpScript& RedirectTo(std::string v) {
         redirectTo = std::move(v);
         return *this;

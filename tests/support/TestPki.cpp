@@ -34,16 +34,6 @@ bool IsIp(const std::string& s) {
 
 } // namespace
 
-std::string TestCertificate::Pem() const {
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert());
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    std::string pem(data, static_cast<size_t>(n));
-    BIO_free(bio);
-    return pem;
-}
-
 void TestCertificate::WritePem(const std::string& path) const {
     FILE* f = std::fopen(path.c_str(), "w");
     Check(f != nullptr, "cannot write PEM");

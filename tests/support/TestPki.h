@@ -25,7 +25,6 @@ class TestCertificate {
 public:
     X509* cert() const { return cert_.get(); }
     EVP_PKEY* key() const { return key_.get(); }
-    std::string Pem() const;
     void WritePem(const std::string& path) const;
 
 private:

@@ -114,6 +114,10 @@ TEST(ValueProtocol, TableOfControlsAndValues) {
         {Control::Memo, "x", 5, "5", 1, Kind::String, "5"},
         {Control::Memo, "x", "x", "x", 0, Kind::String, "x"},
         {Control::Memo, "", "a\r\nb", "a\nb", 1, Kind::String, "a\r\nb"},
+        // The text already shown, whatever its line breaks: no change.
+        {Control::Memo, "a\nb", "a\nb", "a\nb", 0, Kind::String, "a\r\nb"},
+        {Control::Memo, "a\r\nb", "a\nb", "a\nb", 0, Kind::String, "a\r\nb"},
+        {Control::Memo, "a\nb", "a\rb", "a\nb", 0, Kind::String, "a\r\nb"},
         // File name: Null for an empty text.
         {Control::FilenameEdit, "x", null, "", 1, Kind::Null, null},
         {Control::FilenameEdit, "x", empty, "", 1, Kind::Null, null},

@@ -85,3 +85,36 @@ TEST(QtMainThread, WorkerWaitsWhileTheMainThreadPumpsByHand) {
     worker.join();
     EXPECT_EQ(value, 42);
 }
+
+// The free functions over the application: a worker's call runs on the main
+// thread and its exception reaches the worker; a posted call runs there later.
+TEST(QtMainThread, FreeFunctionsCarryCallsAndExceptionsOfAWorker) {
+    EXPECT_TRUE(IsQtMainThread());
+    QThread* const mainThread = QThread::currentThread();
+    bool ranOnMain = false;
+    bool workerIsMain = true;
+    bool rethrown = false;
+    bool postedOnMain = false;
+    QEventLoop loop;
+    std::thread worker([&] {
+        workerIsMain = IsQtMainThread();
+        RunOnQtMainThread([&] { ranOnMain = QThread::currentThread() == mainThread && IsQtMainThread(); });
+        try {
+            RunOnQtMainThread([] { throw std::runtime_error("окно"); });
+        } catch (const std::runtime_error& e) {
+            rethrown = std::string(e.what()) == "окно";
+        }
+        PostToQtMainThread([] { throw std::runtime_error("posted call failed"); }); // logged, not fatal
+        PostToQtMainThread([&] {
+            postedOnMain = QThread::currentThread() == mainThread;
+            loop.quit();
+        });
+    });
+    QTimer::singleShot(20000, &loop, [&] { ADD_FAILURE() << "deadlock"; loop.quit(); });
+    loop.exec();
+    worker.join();
+    EXPECT_FALSE(workerIsMain);
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_TRUE(rethrown);
+    EXPECT_TRUE(postedOnMain);
+}

@@ -22,9 +22,7 @@ protected:
     }
     // The day's log of a program folder (with trailing slash) and program name.
     static std::string DayFileOf(const std::string& programDir, const std::string& name = "dbconvertor") {
-        const auto p = text::DecodeDateTime(text::Now());
-        return programDir + "Logs/" + name + std::to_string(p.year) + "_" + std::to_string(p.month) + "_" +
-               std::to_string(p.day) + ".txt";
+        return testsupport::DayLogFile(programDir, name);
     }
     // The env entry that makes a dbc_testhelper log as this program would.
     std::string HelperProgramEnv() const { return HelperProgramEnv(layout_.executable); }
