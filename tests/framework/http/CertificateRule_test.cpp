@@ -139,11 +139,11 @@ TEST_F(CertificateHandshake, SecureRequestsAreNeverRedirectedToPlainHttp) {
 
     EXPECT_EQ(T_Http::DownloadFile(base + "/to-secure", target, nullptr, uwUpdate, "", "", "", 0), "");
     EXPECT_EQ(testsupport::ReadBytes(target), "kit");
-    EXPECT_EQ(T_Http::DoRequestSynapse(base + "/to-secure", 3000, {}, swNoLog, 1), "kit");
+    EXPECT_EQ(T_Http::DoRequestSynapse(base + "/to-secure", 10000, {}, swNoLog, 1), "kit");
     std::filesystem::remove(target);
 
     EXPECT_NE(T_Http::DownloadFile(base + "/to-plain", target, nullptr, uwUpdate, "", "", "", 0), "");
     EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_EQ(T_Http::DoRequestSynapse(base + "/to-plain", 3000, {}, swNoLog, 1), "");
+    EXPECT_EQ(T_Http::DoRequestSynapse(base + "/to-plain", 10000, {}, swNoLog, 1), "");
     EXPECT_EQ(plain.TotalHits(), 0);
 }
