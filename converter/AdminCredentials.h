@@ -14,7 +14,15 @@ inline constexpr const char* kUserName = "SYSDBA";
 inline constexpr const char* kDefaultPassword = "masterkey";
 inline constexpr const char* kHiddenPassword = "***";
 
-// The administrator password (named `plumtrees` where the tool's state keeps it).
+// Takes ISC_USER and ISC_PASSWORD out of the program's environment, once,
+// first thing in main (before any thread reads the environment): from then
+// on no child of the program (a browser, a service, a command of a command
+// file) inherits them; the password reaches only the Firebird tools'
+// commands (FirebirdTool).
+void TakeFromEnvironment();
+
+// The administrator password (named `plumtrees` where the tool's state keeps
+// it): the one taken at start, else ISC_PASSWORD, else the default.
 std::string plumtrees();
 
 // A call of a Firebird program (gbak, gfix) that logs in as the administrator.

@@ -63,13 +63,23 @@ int MessageFileClass(const std::string& file) {
     return 0;
 }
 
-bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside) {
+bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside, bool keepOld) {
     const std::string fresh = target + ".new";
     T_File::FileDelete(fresh);
     if (!T_File::FileCopy(source, fresh)) return false;
-    T_File::FileDelete(target);
     std::string aside;
     std::error_code ec;
+    if (keepOld) {
+        aside = T_File::FileExists(target + "_tmp") ? T_FileName::FileNameBackup(target + "_tmp") : target + "_tmp";
+        if (!platform::MoveFileNoReplace(target, aside, ec)) {
+            WriteLog("Error: fbkit.ReplaceInstalledFile: " + target + " -> " + aside + ": " +
+                     platform::OsErrorText(ec));
+            T_File::FileDelete(fresh);
+            return false;
+        }
+    } else {
+        T_File::FileDelete(target);
+    }
     if (T_File::FileExists(target) && moveAside) {
         // Windows lets a loaded library be renamed but not deleted; here a
         // process that holds or has loaded the file keeps the one it opened.

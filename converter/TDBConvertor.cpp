@@ -1,10 +1,16 @@
 #include "converter/TDBConvertor.h"
 
 #include "converter/Guarded.h"
+#include "converter/RunSignals.h"
 #include "converter/TParam.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/Process.h"
+#include "framework/platform/Processes.h"
+#include "framework/platform/TerminationSignals.h"
 #include "framework/steps/HeadlessMainThread.h"
+#include "framework/system/CmdRun.h"
 #include "framework/system/T_FileName.h"
+#include "framework/text/DateTime.h"
 
 #include <exception>
 
@@ -169,32 +175,114 @@ void TDBConvertor::DoDBConvert() {
     StartWorker([this] { DoDBConvertThread(); }, kProcName);
 }
 
+void TDBConvertor::Cancel(int sig) {
+    if (finalStep_) {
+        WriteLog("Warning: " + std::string(kProcName) + ": Сигнал " + platform::SignalName(sig) +
+                 " получен во время восстановления БД: восстановление доводится до конца");
+        return;
+    }
+    int none = 0;
+    if (!cancelSignal_.compare_exchange_strong(none, sig))
+        return;
+    WriteLog("Error: " + std::string(kProcName) + ": " + CancelText());
+    std::lock_guard lock(gbakMutex_);
+    if (gbakRun_ != nullptr)
+        gbakRun_->KillGroup();
+}
+
+std::string TDBConvertor::CancelText() const {
+    return "Выполнение прервано: программа получила сигнал завершения " + platform::SignalName(cancelSignal_);
+}
+
+bool TDBConvertor::BeforeServiceStop(const std::string& service) {
+    return Journal.Record(RunJournal::kServiceStop, {{"service", service}});
+}
+
+bool TDBConvertor::BeforeProgramEnd(uint32_t pid, const std::string& path) {
+    return Journal.Record(RunJournal::kProgramEnd, {{"pid", std::to_string(pid)}, {"path", path}});
+}
+
+void TDBConvertor::AttachRoles(IRunControl* control) {
+    TParam& p = *rcParam;
+    for (TDBSysInfo* role : {p.rDBWork.get(), p.rDBMain.get(), p.rDBClone.get(), p.rDBFix.get(), p.rDBExt.get()})
+        if (role != nullptr)
+            role->RunControl = control;
+}
+
+bool TDBConvertor::CancellableStep(bool (TDBConvertor::*step)()) {
+    const bool ok = !Cancelled() && (this->*step)();
+    if (!Cancelled())
+        return ok;
+    cMsg = CancelText();
+    return false;
+}
+
+bool TDBConvertor::BeginJournal() {
+    const TParam& p = *rcParam;
+    const std::string source = p.rDBWork->DBFile;
+    RunJournalRun run;
+    run.operation = GetcOperName();
+    run.started = text::FormatDateTime("dd.mm.yyyy hh:nn:ss", text::Now());
+    run.pid = platform::CurrentProcessId();
+    if (const auto stat = platform::ReadProcStat(run.pid))
+        run.pidStart = stat->startTime;
+    run.source = source;
+    run.renamed = TParam::RoleFile(source, "_");
+    run.clone = TParam::RoleFile(source, "_clone");
+    run.fresh = TParam::RoleFile(source, "_fix");
+    run.bad = TParam::RoleFile(source, "_bad");
+    run.fbNumOld = FBNumOld;
+    run.fbNumNew = FBNumNew;
+    run.portOld = p.rDBWork->Port;
+    std::string error;
+    if (Journal.Begin(run, error))
+        return true;
+    cMsg = "Ошибка записи журнала выполнения " + Journal.File() + ": " + error;
+    WriteLog("Error: " + std::string(kProcName) + ": " + cMsg);
+    return false;
+}
+
 void TDBConvertor::DoDBConvertThread() {
     const ClearOnExit inProcess(InProcess, mainThread());
+    const runsignals::RunScope signals(*this);
     std::string op;
     const bool stepsRan = Guarded(kProcName, [&] {
         iStatus_id = kRunning;
         IsRevert = IsServicesStart = false;
         op = GetcOperName();
+        AttachRoles(this);
         StepsBegin(op + ". Старт", kProcName, true);
-        DoStep("Проверка версии и установка Firebird", kProcName, [this] { return CheckFirebirdVer(); }, false);
-        DoStep("Переименование БД, копирование БД", kProcName, [this] { return DisconectRenameClone(); }, false);
-        DoStep("GFIX:  Проверка", kProcName, [this] { return GFixValidate(); }, false);
-        DoStep("GFIX:  Исправление ошибок", kProcName, [this] { return GFixMend(); }, false);
-        DoStep(op, kProcName, [this] { return MakeBackup(); }, false);
-        DoStep("Сверка структуры БД \"Исходной\" и \"Новой\"", kProcName, [this] { return DBVerify(); }, false);
+        DoStep(
+            "Проверка версии и установка Firebird", kProcName,
+            [this] { return BeginJournal() && CancellableStep(&TDBConvertor::CheckFirebirdVer); }, false);
+        DoStep(
+            "Переименование БД, копирование БД", kProcName,
+            [this] { return CancellableStep(&TDBConvertor::DisconectRenameClone); }, false);
+        DoStep(
+            "GFIX:  Проверка", kProcName, [this] { return CancellableStep(&TDBConvertor::GFixValidate); }, false);
+        DoStep(
+            "GFIX:  Исправление ошибок", kProcName, [this] { return CancellableStep(&TDBConvertor::GFixMend); }, false);
+        DoStep(
+            op, kProcName, [this] { return CancellableStep(&TDBConvertor::MakeBackup); }, false);
+        DoStep(
+            "Сверка структуры БД \"Исходной\" и \"Новой\"", kProcName,
+            [this] { return CancellableStep(&TDBConvertor::DBVerify); }, false);
     });
     // An error that escaped the step runner fails the run: the final step
     // must then put the source back, not the new database in place.
-    if (!stepsRan)
+    if (!stepsRan || Cancelled())
         lError = true;
+    finalStep_ = true;
     Guarded(kProcName, [&] {
         iStatus_id = lError ? kFailed : kFinished;
-        DoStep("Восстановление БД \"Исходная\"", kProcName, [this] { return DBWorkRevert(); }, true);
+        DoStep(
+            "Восстановление БД \"Исходная\"", kProcName, [this] { return DBWorkRevert(); }, true);
     });
+    AttachRoles(nullptr);
     if (op.empty())
         op = GetcOperName();
-    Guarded(kProcName, [&] { StepsEnd(op + " успешно завершена", op + " завершена с ошибкой" + cError, kProcName); });
+    const std::string failed = Cancelled() ? op + " прервана" : op + " завершена с ошибкой";
+    Guarded(kProcName, [&] { StepsEnd(op + " успешно завершена", failed + cError, kProcName); });
     Guarded(kProcName, [&] {
         cMsg = SummaryToStr();
         WriteLog("Info: TDBConvertor.DoDBConvert: " + cMsg);

@@ -10,6 +10,8 @@
 // N_clone.E (the copy gfix examines and gbak backs up), N_fix.E (the new
 // database), N_bad.E (a failed new database kept), gfix_v.log, gfix_m.log,
 // backup.log, restory.log.
+#include "converter/RunControl.h"
+#include "converter/RunJournal.h"
 #include "converter/TDBSysInfo.h"
 #include "converter/TFirebirdItem.h"
 #include "framework/steps/TLoadFormClass.h"
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // What the pre-checks of a run look at.
@@ -50,13 +53,16 @@ struct TSummaryFacts {
     bool revert = false;     // the database in place connects
     bool placed = false;     // the new database was put in place
     bool bakExists = false;  // the replaced source is kept under its time-stamped name
-    bool badExists = false;  // a failed new database is kept
-    bool workExists = false; // a database file is in the source's place
+    bool badExists = false;   // a failed new database is kept
+    bool freshExists = false; // the new database kept its own name (its move aside was refused)
+    bool workExists = false;  // a database file is in the source's place
     std::string cError;
-    std::string work;    // the source's place
-    std::string renamed; // the source under its new name
-    std::string bak;     // the time-stamped name of the replaced source
-    std::string bad;     // where a failed new database is kept
+    std::string cancelledBy; // the signal that cancelled the run; empty when none did
+    std::string work;        // the source's place
+    std::string renamed;     // the source under its new name
+    std::string bak;         // the time-stamped name of the replaced source
+    std::string bad;         // where a failed new database is kept
+    std::string fresh;       // the new database's own name
     bool optimize = true;
     TSummaryServer newServer;
     TSummaryServer oldServer;
@@ -67,7 +73,7 @@ struct TSummaryFacts {
 
 class CmdRun;
 
-class TDBConvertor : public TLoadFormClass {
+class TDBConvertor : public TLoadFormClass, private IRunControl {
 public:
     static constexpr const char* kOptimizeName = "Оптимизация БД (B/R)";
     static constexpr const char* kConvertName = "Конвертация БД";
@@ -106,6 +112,17 @@ public:
     // (False when refused or failed).
     static bool RunDoDBConvert(std::chrono::milliseconds poll = std::chrono::milliseconds(1000));
 
+    // Cancels a run in progress, from any thread (a termination signal): the
+    // gbak pair and a running gfix end at once, the steps left are skipped
+    // and the final step puts the source back. sig names the cause in the
+    // log and the summary. A run that is not under way is not affected.
+    void Cancel(int sig);
+    // The signal that cancelled the run; 0 when none did.
+    int CancelSignal() const { return cancelSignal_; }
+
+    // The journal of the run (tests point it elsewhere before the run).
+    RunJournal Journal;
+
     // Reloads the source (main thread).
     void DoLoad();
     // Starts a run in the worker thread and returns at once.
@@ -141,6 +158,19 @@ public:
     static std::string KeptName(const std::string& file);
 
 private:
+    // IRunControl, for the roles during the run.
+    bool Cancelled() const override { return cancelSignal_ != 0; }
+    bool BeforeServiceStop(const std::string& service) override;
+    bool BeforeProgramEnd(uint32_t pid, const std::string& path) override;
+    // The roles of the run report to it (or to none after it).
+    void AttachRoles(IRunControl* control);
+    std::string CancelText() const;
+    // A step of 1 to 6: not begun when the run is cancelled, and failed when
+    // it was cancelled meanwhile, with the reason in cMsg.
+    bool CancellableStep(bool (TDBConvertor::*step)());
+    // Begins the journal; False with the reason in cMsg.
+    bool BeginJournal();
+
     void DoDBConvertThread();
     // gfix on the copy: its text in cMsg, okText on success.
     bool RunGFix(const std::string& op, bool (TDBSysInfo::*gfix)(), const std::string& okText,
@@ -159,7 +189,29 @@ private:
     bool PutNewInPlace(std::string& text);
     // The source back in its place after a failure; the new database kept aside.
     void PutSourceBack(std::string& text);
+    // The journal learns that the new database goes in place; False with the
+    // reason in text when it could not (the source then goes back).
+    bool RecordPlace(std::string& text);
     // The new server takes the old server's port, the old one is disabled.
     void SwapServers();
+
+public:
+    // The servers' side of a conversion put in place: both stopped, the new
+    // server on the old port and started, the old one on the new port and
+    // disabled. Each step is skipped for a server that is not known, and
+    // nothing is done twice, so an interrupted swap may be run again.
+    static void MoveServers(TFirebirdItem* oldServer, TFirebirdItem* newServer, const std::string& portOld,
+                            const std::string& portNew);
+    // The new server of a failed conversion: stopped and disabled (when known).
+    static void DisableServer(TFirebirdItem* server);
+
+private:
     TSummaryServer SummaryServer(int fbNum) const;
+
+    std::atomic<int> cancelSignal_{0};
+    // The final step has begun: nothing cancels it any more.
+    std::atomic<bool> finalStep_{false};
+    // The gbak pair while it runs, for Cancel to end it.
+    std::mutex gbakMutex_;
+    CmdRun* gbakRun_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "converter/TDBConvertor.h"
 #include "converter/TParam.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/Processes.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
@@ -110,14 +111,38 @@ bool TDBConvertor::MakeBackup() {
     cMsg.clear();
     bool result = true;
     CmdRun run;
+    // Cancel ends the pair through this handle while the watch goes on.
+    struct Registered {
+        TDBConvertor& self;
+        ~Registered() {
+            std::lock_guard lock(self.gbakMutex_);
+            self.gbakRun_ = nullptr;
+        }
+    };
     try {
         run = T_Cmd::RunCmd(script, T_Cmd::DefaultFile(), false);
         if (!run) {
             result = false;
             cMsg = "Ошибка выполнения командного файла " + commandText;
             LogError(cMsg);
-        } else if (!WatchGbak(run, backupLog, restoreLog)) {
-            return false;
+        } else {
+            {
+                std::lock_guard lock(gbakMutex_);
+                gbakRun_ = &run;
+            }
+            const Registered registered{*this};
+            if (Cancelled())
+                run.KillGroup();
+            const auto stat = platform::ReadProcStat(run.pid());
+            if (!Journal.Record(RunJournal::kGbak,
+                                {{"pgid", Num(run.pid())}, {"start", std::to_string(stat ? stat->startTime : 0)}})) {
+                KillGbak(run);
+                cMsg = "Ошибка записи журнала выполнения " + Journal.File();
+                LogError(cMsg);
+                return false;
+            }
+            if (!WatchGbak(run, backupLog, restoreLog))
+                return false;
         }
     } catch (const std::exception& e) {
         cMsg = std::string("Ошибка выполнения командного файла \r\n") + e.what();

@@ -64,7 +64,7 @@ bool TDBConvertor::DBWorkRevert() {
     bool completed = false;
     // Whatever fails here, the stopped services are still started below.
     const bool settled = Guarded(kProc, [&] {
-        if (!lError && Move(fresh, work, t, true, Error)) {
+        if (!lError && RecordPlace(t) && Move(fresh, work, t, true, Error)) {
             completed = PutNewInPlace(t);
             return;
         }
@@ -88,7 +88,20 @@ bool TDBConvertor::DBWorkRevert() {
         IsServicesStart = false;
         Warning(std::string("Ошибка запуска служб: ") + e.what());
     }
+    Journal.Finish();
     return IsRevert && IsServicesStart && (runFailed || completed);
+}
+
+bool TDBConvertor::RecordPlace(std::string& t) {
+    auto service = [](const TFirebirdItem* s) { return s != nullptr ? s->ServiceName : std::string(); };
+    if (Journal.Record(RunJournal::kPlace, {{"oldService", service(rFBOld)},
+                                            {"newService", service(rFBNew)},
+                                            {"portOld", FBPortOld},
+                                            {"portNew", FBPortNew}}))
+        return true;
+    t = "Ошибка записи журнала выполнения " + Journal.File() + ": новая БД не ставится на место исходной";
+    Error(t);
+    return false;
 }
 
 bool TDBConvertor::PutNewInPlace(std::string& t) {
@@ -107,6 +120,7 @@ bool TDBConvertor::PutNewInPlace(std::string& t) {
         Error(t);
         cError += "\r\n" + t;
     }
+    Journal.Record(RunJournal::kRename, {{"from", p.rDBMain->DBFile}, {"to", cFileBak}});
     if (Move(p.rDBMain->DBFile, cFileBak, t, false, Warning))
         return true;
     cError += "\r\n" + t;
@@ -127,26 +141,36 @@ void TDBConvertor::PutSourceBack(std::string& t) {
         cError += "\r\n" + t;
     }
     Move(fresh, cFileBad, t, false, Warning);
-    if (!IsGBakOptimize() && rFBNew != nullptr) {
-        rFBNew->ServiceStop();
-        rFBNew->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
-    }
+    if (!IsGBakOptimize())
+        DisableServer(rFBNew);
 }
 
 void TDBConvertor::SwapServers() {
-    // Both are stopped first, so that moving the ports restarts neither.
-    for (TFirebirdItem* server : {rFBOld, rFBNew})
-        if (server != nullptr)
-            server->ServiceStop();
-    if (rFBOld != nullptr)
-        rFBOld->SetPort(FBPortNew);
-    if (rFBNew != nullptr)
-        rFBNew->SetPort(FBPortOld);
     TDBSysInfo& work = *rcParam->rDBWork;
     work.Firebird = rFBNew;
     work.Port = FBPortOld;
-    if (rFBNew != nullptr)
-        rFBNew->ServiceStart();
-    if (rFBOld != nullptr)
-        rFBOld->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
+    MoveServers(rFBOld, rFBNew, FBPortOld, FBPortNew);
+}
+
+void TDBConvertor::MoveServers(TFirebirdItem* oldServer, TFirebirdItem* newServer, const std::string& portOld,
+                               const std::string& portNew) {
+    // Both are stopped first, so that moving the ports restarts neither.
+    for (TFirebirdItem* server : {oldServer, newServer})
+        if (server != nullptr)
+            server->ServiceStop();
+    if (oldServer != nullptr)
+        oldServer->SetPort(portNew);
+    if (newServer != nullptr)
+        newServer->SetPort(portOld);
+    if (newServer != nullptr)
+        newServer->ServiceStart();
+    if (oldServer != nullptr)
+        oldServer->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
+}
+
+void TDBConvertor::DisableServer(TFirebirdItem* server) {
+    if (server == nullptr)
+        return;
+    server->ServiceStop();
+    server->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
 }

@@ -51,9 +51,15 @@ bool TDBConvertor::CheckFirebirdVer() {
         FBPortNew = FBPortOld;
     if (result) {
         // The product's client of the target version and the system-wide
-        // client; a failure shows at the connection of the new database.
-        TFirebirdClient::FBClientFile(Num(FBNumNew));
-        rcParam->rFirebirdList->SystFBClientInst(FBNumNew, true);
+        // client; a failure shows at the connection of the new database, and
+        // a system folder that holds foreign files never stops the run.
+        try {
+            TFirebirdClient::FBClientFile(Num(FBNumNew));
+            if (!rcParam->rFirebirdList->SystFBClientInst(FBNumNew, true))
+                WriteLog("Warning: " + head + "Системный клиент Firebird " + Num(FBNumNew) + " не установлен");
+        } catch (const std::exception& e) {
+            WriteLog("Error: " + head + "Ошибка установки клиента Firebird " + Num(FBNumNew) + ": " + e.what());
+        }
     }
     if (result)
         cMsg = "Firebird соответствует требованиям";
@@ -77,8 +83,13 @@ bool TDBConvertor::FirebirdInst() {
         try {
             const std::string embedded = list.EmbeddedFirebirdDir();
             WriteLog("Info: " + head + "Embedded Firebird=" + embedded);
-            if (!T_File::FolderExists(embedded))
+            if (!T_File::FolderExists(embedded)) {
+                if (!Journal.Record(RunJournal::kServerInstall, {{"fbNum", "2"}})) {
+                    AddError("FirebirdInst", "Ошибка записи журнала выполнения " + Journal.File());
+                    return false;
+                }
                 list.ServiceInst(2);
+            }
             const std::string gbak = fbkit::ToolPath(embedded, "gbak");
             if (!T_File::FileExists(gbak)) {
                 AddError("FirebirdInst", "Не найден файл " + gbak);
@@ -93,8 +104,14 @@ bool TDBConvertor::FirebirdInst() {
         const std::string failed = "Ошибка установки Firebird версии " + Num(FBNumNew);
         try {
             WriteLog("Info: " + head + "Firebird=" + Num(FBNumNew));
-            if (rcParam->rDBFix->Firebird == nullptr)
+            const std::string journalError = "Ошибка записи журнала выполнения " + Journal.File();
+            if (rcParam->rDBFix->Firebird == nullptr) {
+                if (!Journal.Record(RunJournal::kServerInstall, {{"fbNum", Num(FBNumNew)}})) {
+                    AddError("FirebirdInst", journalError);
+                    return false;
+                }
                 list.ServiceInst(FBNumNew);
+            }
             rFBNew = list.FindByFBNum(FBNumNew);
             if (rFBNew == nullptr) {
                 AddError("FirebirdInst", failed);
@@ -104,6 +121,13 @@ bool TDBConvertor::FirebirdInst() {
             const std::string port = list.FindPortFree(list.InstallFirstPort);
             if (port == "-1") {
                 AddError("FirebirdInst", failed + ": не найден свободный порт");
+                return false;
+            }
+            if (!Journal.Record(RunJournal::kServerNew,
+                                {{"service", rFBNew->ServiceName}, {"port", rFBNew->FirebirdPort}}) ||
+                !Journal.Record(RunJournal::kPort,
+                                {{"service", rFBNew->ServiceName}, {"from", rFBNew->FirebirdPort}, {"to", port}})) {
+                AddError("FirebirdInst", journalError);
                 return false;
             }
             if (!rFBNew->SetPort(port)) {
@@ -173,8 +197,14 @@ bool TDBConvertor::DisconectRenameClone() {
     // whose last rename was refused or that was cut off in its last step. It
     // may be the only copy of it, so it is kept under a time-stamped name of
     // its own, never deleted.
+    auto journalFailed = [&] {
+        AppendLine(cMsg, "Ошибка записи журнала выполнения " + Journal.File());
+        return fail();
+    };
     if (T_File::FileExists(renamed)) {
         const std::string kept = KeptName(renamed);
+        if (!Journal.Record(RunJournal::kRename, {{"from", renamed}, {"to", kept}}))
+            return journalFailed();
         if (!T_File::FileRename(renamed, kept)) {
             AppendLine(cMsg, "Ошибка переименования файла " + renamed + " в " + kept);
             return fail();
@@ -195,12 +225,16 @@ bool TDBConvertor::DisconectRenameClone() {
     if (left)
         return fail();
 
+    if (!Journal.Record(RunJournal::kRename, {{"from", source}, {"to", renamed}}))
+        return journalFailed();
     T_File::FileRename(source, renamed);
     if (T_File::FileExists(source) || !T_File::FileExists(renamed)) {
         AppendLine(cMsg, "Ошибка переименования файла " + source + " в " + renamed);
         return fail();
     }
     AppendLine(cMsg, "Переименован файл " + source + " в " + renamed);
+    if (!Journal.Record(RunJournal::kCopy, {{"from", renamed}, {"to", clone}}))
+        return journalFailed();
     CopyDBMainToDBClone();
     if (!T_File::FileExists(clone)) {
         AppendLine(cMsg, "Ошибка копирования файла " + renamed + " в " + clone);

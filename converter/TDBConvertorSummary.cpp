@@ -5,6 +5,7 @@
 #include "converter/SystemClientFiles.h"
 #include "converter/TDBConvertor.h"
 #include "converter/TParam.h"
+#include "framework/platform/TerminationSignals.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 
@@ -51,15 +52,24 @@ std::string KeptSourceLine(const TSummaryFacts& f) {
            " не удалось\r\n";
 }
 
+// Where a new database that was made is kept: under its "_bad" name, or
+// under its own when that move was refused; empty when none was made.
+std::string KeptNew(const TSummaryFacts& f) { return f.badExists ? f.bad : f.freshExists ? f.fresh : ""; }
+
 std::string KeptNewLine(const TSummaryFacts& f) {
-    return "Сама новая БД заменена сохранена в файле " + f.bad + " для дальнейшего исследования\r\n";
+    if (KeptNew(f).empty())
+        return {};
+    return "Сама новая БД заменена сохранена в файле " + KeptNew(f) + " для дальнейшего исследования\r\n";
 }
 
 } // namespace
 
 std::string TDBConvertor::SummaryText(const TSummaryFacts& f) {
     const std::string o = f.operName;
-    const std::string failed = o + " завершена с ошибкой" + f.cError + "\r\n";
+    // A run that a termination signal cancelled says so instead of "with an error".
+    const std::string failed =
+        (f.cancelledBy.empty() ? o + " завершена с ошибкой" : o + " прервана: получен сигнал " + f.cancelledBy) +
+        f.cError + "\r\n";
     const std::string restored = "Исходная БД восстановлена из БД \"Переименованная\" в файл " + f.work;
     const std::string replaced = "Исходная БД заменена на новую и сохранена в файле " + f.work;
     std::string out = "\r\n" + std::string(86, '*') + "\r\n" + "***  Summary" + "\r\n" + std::string(86, '.') + "\r\n";
@@ -76,9 +86,11 @@ std::string TDBConvertor::SummaryText(const TSummaryFacts& f) {
     } else if (f.finished && f.revert) {
         // Every step went well, but the new database could not take the
         // source's place: the source went back.
-        out += failed + restored + "\r\n" +
-               "Сама новая БД в рабочем состоянии, но не переименование в исзодную не получилось, сохранена в файле " +
-               f.bad + " для дальнейшего исследования\r\n";
+        out += failed + restored + "\r\n";
+        if (!KeptNew(f).empty())
+            out += "Сама новая БД в рабочем состоянии, но не переименование в исзодную не получилось, сохранена в "
+                   "файле " +
+                   KeptNew(f) + " для дальнейшего исследования\r\n";
     } else if (f.revert) {
         out += failed + restored + "\r\n" + KeptNewLine(f);
     } else {
@@ -118,6 +130,8 @@ std::string TDBConvertor::SummaryToStr() {
     f.placed = !cFileBak.empty();
     f.bakExists = T_File::FileExists(cFileBak);
     f.badExists = T_File::FileExists(cFileBad);
+    f.fresh = p.rDBFix->DBFile;
+    f.freshExists = T_File::FileExists(f.fresh);
     f.workExists = T_File::FileExists(p.rDBWork->DBFile);
     f.cError = cError;
     f.work = p.rDBWork->DBFile;
@@ -136,6 +150,8 @@ std::string TDBConvertor::SummaryToStr() {
         f.systemClientVersion = TFirebird::FBClientVers(fbkit::SystemFolder() + fbkit::kClientLibrary);
     }
     f.servicesStarted = IsServicesStart;
+    if (CancelSignal() != 0)
+        f.cancelledBy = platform::SignalName(CancelSignal());
     return SummaryText(f);
 }
 

@@ -8,6 +8,7 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -213,10 +214,19 @@ std::string TDBSysInfo::StatusToStr() const {
 std::string TDBSysInfo::RoleText() const { return "\"" + Caption + "\" " + DBFile; }
 
 void TDBSysInfo::Wait(std::chrono::milliseconds ms) const {
-    if (Pause)
+    if (Pause) {
         Pause(ms);
-    else
-        std::this_thread::sleep_for(ms);
+        return;
+    }
+    // A cancelled run does not sit out its pauses.
+    constexpr std::chrono::milliseconds kSlice(100);
+    const auto until = std::chrono::steady_clock::now() + ms;
+    while (!Cancelled()) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kSlice));
+    }
 }
 
 bool TDBSysInfo::DBValidation() { return true; }

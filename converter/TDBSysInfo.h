@@ -10,6 +10,7 @@
 // kReadFailed when reading failed, kNoFileName for a role without a file.
 //
 // A role is used by one thread at a time; nothing here is locked.
+#include "converter/RunControl.h"
 #include "converter/TApplItem.h"
 #include "converter/TFirebird.h"
 #include "converter/TFirebirdItem.h"
@@ -88,6 +89,8 @@ public:
     std::function<void(std::chrono::milliseconds)> Pause;
     // One-second polls of each service stop or start (items take it when created).
     int ServicePollSeconds = 10;
+    // The run this role serves while it goes on; not owned. Null outside a run.
+    IRunControl* RunControl = nullptr;
 
     int Count() const { return static_cast<int>(Items.size()); }
     TApplItem* Item(int i) const { return Items.at(static_cast<size_t>(i)).get(); }
@@ -138,7 +141,8 @@ public:
 
     // The item of the process id, created when there is none.
     TApplItem* ItemsAdd(uint32_t ifPID, const std::string& cfProcess, const std::string& cfAddress = "");
-    // The first active item whose process path contains the name (upper case).
+    // The first active item whose program has the name: the file-name part of
+    // its path, a final ".exe" and the case of Latin letters aside.
     TApplItem* ItemsByProcess(const std::string& cfName) const;
     // Re-reads the attached programs (our own left out); False when the role
     // is not connected or the list could not be read.
@@ -178,8 +182,14 @@ protected:
     void Wait(std::chrono::milliseconds ms) const;
 
 private:
+    bool Cancelled() const { return RunControl != nullptr && RunControl->Cancelled(); }
+    // The run's journal learns of the stop or the end first; False (logged)
+    // when it could not, and then nothing may be done.
+    bool RecordServiceStop(const TApplItem& item, const std::string& op);
+    bool RecordProgramEnd(const TApplItem& item, const std::string& op);
     // The passes of ProcessTerminate and ProcessDisconnect (op names the
-    // caller in the log lines). ServicePasses is False when a stop was refused.
+    // caller in the log lines). ServicePasses is False when a stop was refused
+    // or could not be recorded, or the run was cancelled.
     bool ServicePasses(const std::string& op);
     void DisconnectPasses(const std::string& op);
     // gfix with the switches; the command file and the log by their names.

@@ -4,6 +4,7 @@
 #include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/Process.h"
+#include "framework/platform/Processes.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_Service.h"
 #include "framework/text/CaseFold.h"
@@ -45,9 +46,10 @@ TApplItem* TDBSysInfo::ItemsAdd(uint32_t ifPID, const std::string& cfProcess, co
 }
 
 TApplItem* TDBSysInfo::ItemsByProcess(const std::string& cfName) const {
-    const std::string name = text::UpperText(cfName);
+    // By the program's file name, a final ".exe" and the letter case aside:
+    // "SyncRecv.exe" is /opt/tovan/SyncRecv here and C:\Tovan\SYNCRECV.EXE there.
     for (const auto& item : Items)
-        if (item->IsActive && text::UpperText(item->REMOTE_PROCESS).find(name) != std::string::npos)
+        if (item->IsActive && platform::SameExeName(item->REMOTE_PROCESS, cfName))
             return item.get();
     return nullptr;
 }
@@ -142,11 +144,34 @@ bool TDBSysInfo::LoadServiceParam() {
     return true;
 }
 
+bool TDBSysInfo::RecordServiceStop(const TApplItem& item, const std::string& op) {
+    // Only what ServiceStop will act on: an active service not yet stopped.
+    if (RunControl == nullptr || !item.IsService || !item.IsActive || item.ServiceState == TJclServiceState::ssStopped)
+        return true;
+    if (RunControl->BeforeServiceStop(item.ServiceName))
+        return true;
+    WriteLog("Error: TDBSysInfo." + op + ": Остановка службы " + item.ServiceName +
+             " не записана в журнал выполнения, служба не останавливается");
+    return false;
+}
+
+bool TDBSysInfo::RecordProgramEnd(const TApplItem& item, const std::string& op) {
+    if (RunControl == nullptr || RunControl->BeforeProgramEnd(item.REMOTE_PID, item.REMOTE_PROCESS))
+        return true;
+    WriteLog("Error: TDBSysInfo." + op + ": Завершение процесса PID=" + Pid(item.REMOTE_PID) +
+             " не записано в журнал выполнения, процесс не завершается");
+    return false;
+}
+
 bool TDBSysInfo::ServicePasses(const std::string& op) {
     const std::string info = "Info: TDBSysInfo." + op + ": ", error = "Error: TDBSysInfo." + op + ": ";
     for (int pass = 1; pass <= kPasses && !AllServicesStop; ++pass) {
+        if (Cancelled())
+            return false;
         WriteLog(info + "Остановка служб № " + std::to_string(pass));
         for (const auto& item : Items) {
+            if (!RecordServiceStop(*item, op))
+                return false;
             item->ServiceStop(false);
             if (item->MsgError.find(kAccessDenied) != std::string::npos) {
                 IsErrorCritical = true;
@@ -155,19 +180,24 @@ bool TDBSysInfo::ServicePasses(const std::string& op) {
             }
         }
         auto close = [&](TApplItem* item) {
+            if (!RecordProgramEnd(*item, op))
+                return false;
             item->Terminate(0);
             item->IsActive = false;
             WriteLog(info + "Завершается PID=" + Pid(item->REMOTE_PID) + " " + item->REMOTE_PROCESS);
+            return true;
         };
         for (const char* name : kClosedByName)
-            if (TApplItem* item = ItemsByProcess(name))
-                close(item);
+            if (TApplItem* item = ItemsByProcess(name); item != nullptr && !close(item))
+                return false;
         if (TApplItem* item = ItemsByProcess(kKeeperService)) {
+            if (!RecordServiceStop(*item, op))
+                return false;
             item->ServiceStop(false);
             item->IsActive = false;
         }
-        if (TApplItem* item = ItemsByProcess(kKeeperCheck))
-            close(item);
+        if (TApplItem* item = ItemsByProcess(kKeeperCheck); item != nullptr && !close(item))
+            return false;
         Wait(kPassPause);
         LoadConnectedAppl();
         LoadServiceParam();
@@ -181,7 +211,7 @@ bool TDBSysInfo::ServicePasses(const std::string& op) {
 
 void TDBSysInfo::DisconnectPasses(const std::string& op) {
     const std::string info = "Info: TDBSysInfo." + op + ": ", error = "Error: TDBSysInfo." + op + ": ";
-    for (int pass = 1; pass <= kPasses && !AllProcessDisconnect; ++pass) {
+    for (int pass = 1; pass <= kPasses && !AllProcessDisconnect && !Cancelled(); ++pass) {
         WriteLog(info + "Отключение приложений № " + std::to_string(pass));
         WriteLog(info + "Удаляем все подключения к базе данных, кроме текущего с pid=" + std::to_string(OwnPid()));
         try {
@@ -219,10 +249,14 @@ bool TDBSysInfo::ProcessTerminate() {
     if (!ServicePasses("ProcessTerminate"))
         return false;
     DisconnectPasses("ProcessTerminate");
+    if (Cancelled())
+        return false;
 
     WriteLog(info + "Принудительное завершение всех процессов через Terminate");
     // Only verified local processes are ended; the outcome is judged by the reload.
     for (const auto& item : Items) {
+        if (item->ProcessVerified() && !RecordProgramEnd(*item, "ProcessTerminate"))
+            return false;
         item->Terminate(0);
         WriteLog(info + "Завершается PID=" + Pid(item->REMOTE_PID) + " " + item->REMOTE_PROCESS);
     }

@@ -30,11 +30,20 @@ bool TDBSysInfo::GFix(const std::string& op, const std::vector<std::string>& swi
     script.Add(std::move(gfix));
     WriteLog("Info: TDBSysInfo." + op + ": Выполняется командный файл \r\n" + script.Display());
 
-    CmdRun run = T_Cmd::RunCmd(script, cmdFile, true);
+    CmdRun run = T_Cmd::RunCmd(script, cmdFile, false);
     if (!run) {
         cMsg = "Ошибка запуска командного файла " + T_FileName::Expand(cmdFile);
         return false;
     }
+    // A cancelled run ends gfix at once: it works on the copy only.
+    while (!run.WaitFor(std::chrono::milliseconds(100)))
+        if (Cancelled()) {
+            run.KillGroup();
+            run.Wait();
+            cMsg = "gfix прерван: выполнение отменено";
+            WriteLog("Error: TDBSysInfo." + op + ": " + cMsg);
+            return false;
+        }
     const auto statuses = run.CommandStatuses();
     const int status = !statuses.empty() && statuses.front() ? *statuses.front() : run.ExitStatus().value_or(-1);
     try {

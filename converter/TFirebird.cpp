@@ -96,9 +96,19 @@ TFirebirdItem* TFirebird::ItemsAdd(const std::string& cfName, const std::string&
 TFirebirdItem* TFirebird::FindByFBNum(int ifFBNum) const {
     TFirebirdItem* found = nullptr;
     for (const auto& item : Items)
-        if (item->FBNum() == ifFBNum)
+        if (MajorOrNone(*item) == ifFBNum)
             found = item.get();
     return found;
+}
+
+int TFirebird::MajorOrNone(const TFirebirdItem& item) {
+    try {
+        return item.FBNum();
+    } catch (const text::EConvertError&) {
+        WriteLog("Warning: TFirebird.FindByFBNum: Служба " + item.ServiceName + ": версия Firebird \"" +
+                 item.FirebirdVer + "\" не начинается с номера, служба пропускается");
+        return -1;
+    }
 }
 
 TFirebirdItem* TFirebird::FindByPort(const std::string& cfPort) const {
@@ -252,7 +262,7 @@ std::string TFirebird::FBClientByPort(const std::string& cfPort) const {
     const TFirebirdItem* item = FindByPort(cfPort);
     if (item == nullptr)
         return "none";
-    const int n = item->FBNum();
+    const int n = MajorOrNone(*item);
     return n >= 2 && n <= 4 ? TFirebirdClient::FBClientFile(item->FirebirdVer) : "none";
 }
 

@@ -46,8 +46,12 @@ public:
     TFirebirdItem* ItemsAdd(const std::string& cfName, const std::string& cfFileName, const std::string& cfDisplayName,
                             const std::string& cfStartName, TJclServiceState rfState, TJclServiceStartType rfStartType);
 
-    // The last item of the major version, in any state; null when none.
+    // The last item of the major version, in any state; null when none. An
+    // item whose version does not begin with a number matches none (warned).
     TFirebirdItem* FindByFBNum(int ifFBNum) const;
+    // The item's major version; -1 (warned) when its version text does not
+    // begin with a number.
+    static int MajorOrNone(const TFirebirdItem& item);
     // The last running item on the port (empty means 3050 on both sides); null when none.
     TFirebirdItem* FindByPort(const std::string& cfPort) const;
     // The first port from cfPort (empty: 3050) upwards, 100 at most, that can

@@ -9,6 +9,7 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/system/T_WinInfo.h"
+#include "framework/text/Convert.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ bool TFirebird::SystFBClientInst(int ifFBNum, bool /*lfUpdate*/) {
     if (target.empty()) {
         // Without the machine's SystemRoot the names would be relative ones.
         WriteLog(std::string("Error: ") + kHead + "Не задана системная папка (SystemRoot)");
+        return false;
+    }
+    // Windows always has its system folder; a machine here may lack it.
+    if (!T_File::FolderCreate(target)) {
+        WriteLog(std::string("Error: ") + kHead + "Ошибка создания системной папки " + target);
         return false;
     }
     const std::string client2 = target + fbkit::kClientLibrary;
@@ -82,15 +88,28 @@ bool TFirebird::SystFBClientInst(int ifFBNum, bool /*lfUpdate*/) {
 
 namespace {
 
+// A library whose version cannot be read: not one of ours, and different
+// from every version.
+constexpr long long kUnreadableVersion = -1;
+
 // One file of the system client: equal by its value, else replaced and
-// judged again. The log lines name the values by the texts shown.
+// judged again. The log lines name the values by the texts shown. A target
+// of unreadable version is replaced but kept aside.
 template <class Value, class Shown>
 bool InstallOne(const std::string& source, const std::string& target, bool moveAside, Value value, Shown shown) {
     if (!T_File::FileExists(source)) return true;
     const auto wanted = value(source);
-    if (value(target) == wanted) return true;
+    if (wanted == kUnreadableVersion) {
+        WriteLog("Warning: TFirebird.InstDll: Не читается версия файла " + source + ", файл " + target +
+                 " не обновляется");
+        return false;
+    }
+    const auto present = value(target);
+    if (present == wanted)
+        return true;
     const std::string before = shown(target);
-    if (fbkit::ReplaceInstalledFile(source, target, moveAside) && value(target) == wanted) {
+    if (fbkit::ReplaceInstalledFile(source, target, moveAside, present == kUnreadableVersion) &&
+        value(target) == wanted) {
         WriteLog("Выполнено обновление файла: " + target + " на версию: " + shown(source));
         return true;
     }
@@ -104,7 +123,13 @@ bool TFirebird::InstDll(const std::string& cfFileS, const std::string& cfFileT, 
                         bool /*lfX64*/) {
     return InstallOne(
         cfFileS, cfFileT, true,
-        [&](const std::string& f) { return fbkit::LibraryVersionValue(f, ifOffset, ifSegCount); },
+        [&](const std::string& f) {
+            try {
+                return fbkit::LibraryVersionValue(f, ifOffset, ifSegCount);
+            } catch (const text::EConvertError&) {
+                return kUnreadableVersion;
+            }
+        },
         [](const std::string& f) { return GetFileVersion(f); });
 }
 

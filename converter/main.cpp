@@ -1,9 +1,13 @@
+#include "converter/AdminCredentials.h"
 #include "converter/ConverterInfo.h"
 #include "converter/DownloadServerSetting.h"
+#include "converter/InterruptedRun.h"
+#include "converter/RunSignals.h"
 #include "converter/TParam.h"
 #include "converter/UnattendedRun.h"
 #include "framework/FrameworkStartup.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/TerminationSignals.h"
 #include "framework/system/T_Appl.h"
 
 #ifdef DBC_WITH_GUI
@@ -12,13 +16,27 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Before any thread exists: every later thread inherits the blocked
+    // signals, and none reads the environment while the credentials leave it.
+    platform::BlockTerminationSignals();
+    admin::TakeFromEnvironment();
     FrameworkStartup startup;
+    std::optional<platform::TerminationSignalThread> signals;
+    try {
+        signals.emplace(runsignals::Take);
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Error: main: ") + e.what());
+        platform::UnblockTerminationSignals(); // the signals end the program as usual
+    }
     T_Appl::SetApplicationTitle(kApplicationTitle);
     T_Appl::TerminateSecondWindow();
+    // A run that a kill or a crash cut off is completed before anything else.
+    const std::string interrupted = InterruptedRun::CompleteAtStart();
     ApplyDownloadServerEnvironment();
     try {
         TParamScope param(std::vector<std::string>(argv + 1, argv + argc));
@@ -26,7 +44,7 @@ int main(int argc, char** argv) {
             return unattended::Run(*param);
 #ifdef DBC_WITH_GUI
         // The windows' application lives inside; the parameters go after it.
-        return interactive::Run(argc, argv);
+        return interactive::Run(argc, argv, interrupted);
 #else
         // A build without windows tells where it keeps its logs.
         std::printf("%s %s\nLogs: %sLogs/\n", kApplicationTitle, param->cApplicationVersion().c_str(),

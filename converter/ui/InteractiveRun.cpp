@@ -24,7 +24,7 @@ bool CanShowWindows() { return HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY") ||
 
 } // namespace
 
-int Run(int& argc, char** argv) {
+int Run(int& argc, char** argv, const std::string& interrupted) {
     if (!CanShowWindows()) {
         const char* text = "Error: interactive.Run: нет дисплея для окна программы; без окна: /RUN";
         WriteLog(text);
@@ -34,6 +34,8 @@ int Run(int& argc, char** argv) {
     QApplication app(argc, argv);
     ControlsUnitStart(app);
     InstallInfMessageWindows();
+    if (!interrupted.empty())
+        ShowInfMessageDetail("Прерванная операция завершена при запуске программы", interrupted);
     TFormDBConvertor::FormOpen();
     SetInfMessageHandler({}); // the windows go with the application
     return 0;

@@ -138,4 +138,6 @@ private:
 
     QtMainThread mainThread_;
     TLoadingFrameHost frameHost_;
+    // A termination signal cancelled the run: the window closes once it ended.
+    bool closeAfterRun_ = false;
 };

@@ -30,6 +30,13 @@ void TFormDBConvertor::ShowLog() {
         ShowReady();
     else
         ShowBusy();
+    // The program was asked to end: once the run has put everything back,
+    // the window goes and the program with it.
+    if (convertor.lIsReady && convertor.CancelSignal() != 0 && !closeAfterRun_) {
+        closeAfterRun_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { reject(); }, Qt::QueuedConnection);
+    }
     if (rcParam->rDBWork->IsErrorCritical)
         LabelStatus->setText(QStringLiteral("Была критическая ошибка "));
     // The pre-check text of a ready converter.

@@ -29,8 +29,8 @@ bool RemoveTree(const std::string& path, std::error_code& ec);
 
 // Writes the bytes to a new file next to path, then renames it over path:
 // readers of the old file keep the old content, a link at path is replaced,
-// not written through. Mode kKeepMode keeps the replaced file's permissions
-// (0644 when there was none).
+// not written through. The file and the rename are on disk when it returns. Mode kKeepMode keeps the replaced file's
+// permissions (0644 when there was none).
 inline constexpr int kKeepMode = -1;
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec);
 

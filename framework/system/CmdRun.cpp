@@ -10,8 +10,10 @@
 #include <string>
 #include <unistd.h>
 
-CmdRun::CmdRun(platform::ChildProcess child, platform::UniqueFd statusPipe, size_t commandCount)
-    : child_(std::move(child)), statusPipe_(std::move(statusPipe)), statuses_(commandCount) {}
+CmdRun::CmdRun(platform::ChildProcess child, platform::UniqueFd statusPipe, size_t commandCount,
+               platform::UniqueFd lifeLine)
+    : child_(std::move(child)), statusPipe_(std::move(statusPipe)), lifeLine_(std::move(lifeLine)),
+      statuses_(commandCount) {}
 
 bool CmdRun::Running() { return child_ && child_.Running(); }
 

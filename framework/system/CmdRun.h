@@ -14,7 +14,9 @@
 class CmdRun {
 public:
     CmdRun() = default; // nothing started
-    CmdRun(platform::ChildProcess child, platform::UniqueFd statusPipe, size_t commandCount);
+    // lifeLine: the write end of the pipe whose end ends the run's group.
+    CmdRun(platform::ChildProcess child, platform::UniqueFd statusPipe, size_t commandCount,
+           platform::UniqueFd lifeLine = {});
 
     explicit operator bool() const { return static_cast<bool>(child_); }
     int pid() const { return child_.pid(); }
@@ -44,5 +46,8 @@ private:
 
     platform::ChildProcess child_;
     platform::UniqueFd statusPipe_;
+    // Held for the run's life; when the program ends, however it ends, the
+    // kernel closes it and the command file's group ends too.
+    platform::UniqueFd lifeLine_;
     std::vector<std::optional<int>> statuses_;
 };

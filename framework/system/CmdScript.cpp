@@ -104,7 +104,12 @@ std::string CmdScript::ToSh() const {
         throw std::invalid_argument(p);
     std::string out = "#!/bin/sh\n"
                       "# Exit statuses go to fd 3 as \"<command number> <status>\".\n"
-                      "{ true >&3; } 2>/dev/null || exec 3>/dev/null\n";
+                      "{ true >&3; } 2>/dev/null || exec 3>/dev/null\n"
+                      "# fd 4 reaches its end when the program that started this file is gone;\n"
+                      "# the whole process group then goes with it.\n"
+                      "dbc_life=\n"
+                      "if { true <&4; } 2>/dev/null; then { read -r dbc_line <&4; kill -KILL 0; } 3>&- & "
+                      "dbc_life=$!; fi\n";
     size_t number = 0;
     for (const CmdPipeline& line : lines_)
         for (const CmdCommand& c : line) {
@@ -119,14 +124,14 @@ std::string CmdScript::ToSh() const {
         std::string text;
         for (const CmdCommand& c : line) {
             ++number;
-            const std::string step = ShCall(c, number, fromShell) + " 3>&-; echo \"" + std::to_string(number) +
-                                     " $?\" >&3";
+            const std::string step =
+                ShCall(c, number, fromShell) + " 3>&- 4<&-; echo \"" + std::to_string(number) + " $?\" >&3";
             text += text.empty() ? "" : " | ";
             text += line.size() == 1 ? step : "{ " + step + "; }";
         }
         out += text + "\n";
     }
-    return out;
+    return out + "[ -z \"$dbc_life\" ] || kill \"$dbc_life\" 2>/dev/null\n";
 }
 
 std::vector<std::string> CmdScript::ShEnvironment() const {

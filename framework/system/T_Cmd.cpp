@@ -10,7 +10,8 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kStatusFd = 3; // where the sh form writes its exit statuses
+constexpr int kStatusFd = 3;   // where the sh form writes its exit statuses
+constexpr int kLifeLineFd = 4; // whose end tells the sh form that we are gone
 constexpr int kScriptMode = 0700;
 } // namespace
 
@@ -34,28 +35,37 @@ CmdRun T_Cmd::RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool 
         why = e.what();
     }
     if (!why.empty()) {
-        WriteLog("Error: T_Cmd.RunCmd: Ошибка записи командного файла: " + file + ": " + shown + ": " + why);
+        WriteLog("Error: T_Cmd.RunCmd: Ошибка записи командного файла: " + file + ": " + shown);
+        WriteLog("Error: T_Cmd.RunCmd: " + why);
         return {};
     }
 
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    // Both pipes close-on-exec on our side: no other child of ours holds them.
+    int status[2], life[2];
+    if (::pipe2(status, O_CLOEXEC) != 0) {
         WriteLog("Error: T_Cmd.RunCmd: Ошибка запуска командного файла: " + file + ": " + shown);
         return {};
     }
-    platform::UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
+    platform::UniqueFd readEnd(status[0]), writeEnd(status[1]);
+    if (::pipe2(life, O_CLOEXEC) != 0) {
+        WriteLog("Error: T_Cmd.RunCmd: Ошибка запуска командного файла: " + file + ": " + shown);
+        return {};
+    }
+    platform::UniqueFd lifeRead(life[0]), lifeLine(life[1]);
     platform::SpawnRequest request;
     request.argv = {"/bin/sh", file};
     request.env = rfScript.ShEnvironment();
-    request.fds = {{writeEnd.get(), kStatusFd}};
+    request.fds = {{writeEnd.get(), kStatusFd}, {lifeRead.get(), kLifeLineFd}};
     std::error_code ec;
     platform::ChildProcess child = platform::Spawn(request, ec);
     writeEnd.reset(); // the shell holds the only write end now
+    lifeRead.reset();
     if (!child) {
-        WriteLog("Error: T_Cmd.RunCmd: Ошибка запуска командного файла: " + file + ": " + shown + ": " + ec.message());
+        WriteLog("Error: T_Cmd.RunCmd: Ошибка запуска командного файла: " + file + ": " + shown);
+        WriteLog("Error: T_Cmd.RunCmd: " + ec.message());
         return {};
     }
-    CmdRun run(std::move(child), std::move(readEnd), rfScript.CommandCount());
+    CmdRun run(std::move(child), std::move(readEnd), rfScript.CommandCount(), std::move(lifeLine));
     if (lfWait)
         run.Wait(ffPump);
     return run;

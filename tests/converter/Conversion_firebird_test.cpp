@@ -283,7 +283,7 @@ TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
                   head + "Исходная БД восстановлена из БД \"Переименованная\" в файл " + source_ + "\r\n" +
                       "Сама новая БД в рабочем состоянии, но не переименование в исзодную не получилось, сохранена в "
                       "файле " +
-                      Sibling("_bad") + " для дальнейшего исследования\r\n" + tail);
+                      held + " для дальнейшего исследования\r\n" + tail);
     }
     EXPECT_FALSE(fs::exists(Sibling("_clone")));
 }

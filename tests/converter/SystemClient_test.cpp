@@ -191,11 +191,33 @@ TEST_F(SystemClientTest, FilesAreJudgedByVersionAndMessageSize) {
         Place("lib.so", "x", bad);
         EXPECT_THROW(fbkit::LibraryVersionValue(Sys() + "lib.so", 4, 2), text::EConvertError) << bad;
     }
-    // A system library whose version text cannot be read stops the installation.
-    EXPECT_THROW(TFirebird::InstDll(Built("firebird_3_client/libfbclient.so"), Sys() + "lib.so", 4, 2, false),
-                 text::EConvertError);
+    // A system library whose version text cannot be read counts as another
+    // version: replaced, and kept aside, for it is not one of ours.
+    EXPECT_TRUE(TFirebird::InstDll(Built("firebird_3_client/libfbclient.so"), Sys() + "lib.so", 4, 2, false));
+    EXPECT_EQ(ReadBytes(Sys() + "lib.so.version"), "LI-V3.0.11.33637\n");
+    EXPECT_EQ(ReadBytes(Sys() + "lib.so_tmp"), "x");
     // A missing source is nothing to do.
     EXPECT_TRUE(TFirebird::InstDll(Sys() + "none.so", Sys() + "lib.so", 4, 2, false));
+}
+
+// The machine's own client libraries, installed by somebody else without a
+// version record, and a machine without its system folder: the installation
+// goes on, keeps the foreign files aside and makes the folder.
+TEST_F(SystemClientTest, ForeignLibrariesAreKeptAsideAndAMissingFolderIsMade) {
+    Place(fbkit::kClientLibrary, "foreign client");
+    Place(fbkit::kGdsLibrary, "foreign gds");
+    EXPECT_TRUE(list_.SystFBClientInst(3, true));
+    const long long library = BuiltSize("firebird_3_client/libfbclient.so");
+    EXPECT_EQ(Table()[0], (Present{"libfbclient.so", "LI-V3.0.11.33637", library}));
+    EXPECT_EQ(Table()[1], (Present{"libgds.so", "LI-V3.0.11.33637", library}));
+    EXPECT_EQ(ReadBytes(Sys() + "libfbclient.so_tmp"), "foreign client");
+    EXPECT_EQ(ReadBytes(Sys() + "libgds.so_tmp"), "foreign gds");
+
+    fs::remove_all(Sys());
+    EXPECT_TRUE(list_.SystFBClientInst(3, true));
+    EXPECT_EQ(Table()[0], (Present{"libfbclient.so", "LI-V3.0.11.33637", library}));
+    for (const std::string& m : Log())
+        EXPECT_FALSE(m.starts_with("Error:")) << m;
 }
 
 // A source whose read fails (a folder: EISDIR) must not replace the installed

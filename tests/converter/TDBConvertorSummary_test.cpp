@@ -136,11 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kConvert + " завершена с ошибкой" + kStepError + "\r\n" + kRestored + "\r\n" + kKeptNew +
                         kBlockK + kNotStarted},
         SummaryCase{"FailedAndTheSourceDoesNotConnect", With(Facts(), [](TSummaryFacts& f) {
-                        f.workExists = true;
+                        f.workExists = f.badExists = true;
                     }),
                     kBroken + kConvert + " завершена с ошибкой\r\n" + kRestored +
                         ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" + kKeptNew + kBlockK + kStarted},
-        SummaryCase{"FailedAndTheSourceIsMissing", With(Facts(), [](TSummaryFacts&) {}),
+        SummaryCase{"FailedAndTheSourceIsMissing", With(Facts(), [](TSummaryFacts& f) { f.badExists = true; }),
                     kBroken + kConvert + " завершена с ошибкой\r\n" +
                         "НЕ УДАЛОСЬ получить файл БД \"Переименованная\" D:\\Data\\base.fdb, СЕЙЧАС ПРИЛОЖЕНИЯ НЕ "
                         "МОГУТ РАБОТАТЬ С БАЗОЙ ДАННЫХ \r\n" +
@@ -148,10 +148,35 @@ INSTANTIATE_TEST_SUITE_P(
         // Every step went well but the source went back and does not
         // connect: not reported as a new database in place.
         SummaryCase{"StepsDoneTheSourceIsBackButDoesNotConnect", With(Facts(), [](TSummaryFacts& f) {
-                        f.finished = f.workExists = true;
+                        f.finished = f.workExists = f.badExists = true;
                     }),
                     kBroken + kConvert + " завершена с ошибкой\r\n" + kRestored +
                         ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" + kKeptNew + kBlockK + kStarted},
+        // A run that failed before any new database was made names none.
+        SummaryCase{"FailedBeforeANewDatabaseWasMade", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.workExists = true;
+                    }),
+                    kConvert + " завершена с ошибкой\r\n" + kRestored + "\r\n" + kBlockK + kStarted},
+        SummaryCase{"StepsDoneButNoNewDatabaseIsKept", With(Facts(), [](TSummaryFacts& f) {
+                        f.finished = f.revert = f.workExists = true;
+                    }),
+                    kConvert + " завершена с ошибкой\r\n" + kRestored + "\r\n" + kBlockK + kStarted},
+        // Its move to "_bad" was refused: the new database is named where it is.
+        SummaryCase{"FailedTheNewDatabaseKeptItsOwnName", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.workExists = f.freshExists = true;
+                        f.fresh = "D:\\Data\\base_fix.fdb";
+                    }),
+                    kConvert + " завершена с ошибкой\r\n" + kRestored + "\r\n" +
+                        "Сама новая БД заменена сохранена в файле D:\\Data\\base_fix.fdb для дальнейшего "
+                        "исследования\r\n" +
+                        kBlockK + kStarted},
+        // A termination signal cancelled the run: it says so, not "with an error".
+        SummaryCase{"CancelledBySignal", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.workExists = f.badExists = true;
+                        f.cancelledBy = "SIGTERM";
+                    }),
+                    kConvert + " прервана: получен сигнал SIGTERM\r\n" + kRestored + "\r\n" + kKeptNew + kBlockK +
+                        kStarted},
         SummaryCase{"ServersNotFound", With(Placed(), [](TSummaryFacts& f) {
                         f.newServer = TSummaryServer{false, 4, "", "", "", ""};
                         f.oldServer = TSummaryServer{false, 3, "", "", "", ""};

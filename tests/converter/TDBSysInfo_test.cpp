@@ -141,20 +141,32 @@ TEST_F(RoleTest, ItemsAreKeptByProcessIdAndFoundByName) {
     EXPECT_EQ(role->ItemsByProcess("SyncSend.exe"), nullptr);
     keeper->IsActive = false;
     EXPECT_EQ(role->ItemsByProcess("TovanKeeper.exe"), nullptr); // CheckFreeze does not match it
+    // The product's programs on Linux carry no ".exe"; a longer name is another program.
+    TApplItem* send = role->ItemsAdd(104, "/opt/tovan/SyncSend");
+    TApplItem* older = role->ItemsAdd(105, "/opt/tovan/SyncSendOld");
+    send->IsActive = older->IsActive = true;
+    EXPECT_EQ(role->ItemsByProcess("SyncSend.exe"), send);
+    send->IsActive = false;
+    EXPECT_EQ(role->ItemsByProcess("SyncSend.exe"), nullptr);
+    older->IsActive = false;
 
     keeper->IsService = true;
     keeper->ServiceName = "TovanKeeper";
     keeper->ServiceState = S::ssStopped;
     const std::string stopped = T_Service::ServiceStateToStr(S::ssStopped);
     EXPECT_EQ(role->ProcessToStr(true, true, false),
-              "1. C:\\TOVAN\\TOVANKEEPER.EXE, PID=101 (-), Service=TovanKeeper " + stopped + "\r\n"
-              "2. C:\\Tovan\\TovanKeeperCheckFreeze.exe, PID=102 (+)\r\n"
-              "3. /opt/tovan/SyncRecv.exe, PID=103 (+)\r\n");
+              "1. C:\\TOVAN\\TOVANKEEPER.EXE, PID=101 (-), Service=TovanKeeper " + stopped +
+                  "\r\n"
+                  "2. C:\\Tovan\\TovanKeeperCheckFreeze.exe, PID=102 (+)\r\n"
+                  "3. /opt/tovan/SyncRecv.exe, PID=103 (+)\r\n"
+                  "4. /opt/tovan/SyncSend, PID=104 (-)\r\n"
+                  "5. /opt/tovan/SyncSendOld, PID=105 (-)\r\n");
     keeper->IsActive = true;
     freeze->IsActive = false;
-    EXPECT_EQ(role->ProcessToStr(true, true, true),
-              "1. C:\\TOVAN\\TOVANKEEPER.EXE, PID=101, Service=TovanKeeper " + stopped + "\r\n"
-              "2. /opt/tovan/SyncRecv.exe, PID=103\r\n");
+    EXPECT_EQ(role->ProcessToStr(true, true, true), "1. C:\\TOVAN\\TOVANKEEPER.EXE, PID=101, Service=TovanKeeper " +
+                                                        stopped +
+                                                        "\r\n"
+                                                        "2. /opt/tovan/SyncRecv.exe, PID=103\r\n");
     EXPECT_EQ(role->ProcessToStr(false, true, false),
               "1. C:\\TOVAN\\TOVANKEEPER.EXE, PID=101 (+), Service=TovanKeeper " + stopped + "\r\n");
     EXPECT_EQ(role->ProcessToStr(false, false, false), "");

@@ -162,6 +162,13 @@ TEST_F(FirebirdListTest, LookUpsTakeTheLastMatchAndOnlyRunningServersByPort) {
     EXPECT_EQ(list.FindByPort("3050"), nullptr); // a stopped server is not on its port
     EXPECT_EQ(list.FindByPort("3062"), nullptr);
     EXPECT_NE(a, nullptr);
+
+    // A server whose version does not begin with a number matches no version.
+    TFirebirdItem* odd = Add(list, "E", Server("e/", "V3.0.1"), S::ssRunning);
+    EXPECT_EQ(list.FindByFBNum(3), b);
+    EXPECT_EQ(TFirebird::MajorOrNone(*odd), -1);
+    EXPECT_TRUE(Has(Log(), "Warning: TFirebird.FindByFBNum: Служба FirebirdServerE: версия Firebird \"V3.0.1\" не "
+                           "начинается с номера, служба пропускается"));
 }
 
 TEST_F(FirebirdListTest, AFreePortIsTheFirstThatCanBeListenedOn) {

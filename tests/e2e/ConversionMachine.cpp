@@ -1,7 +1,7 @@
 #include "tests/e2e/ConversionMachine.h"
 
 #include "converter/FirebirdConf.h"
-#include "converter/SystemClientFiles.h"
+#include "framework/platform/Processes.h"
 #include "framework/platform/ServiceManager.h"
 #include "framework/system/T_Service.h"
 #include "tests/support/FbInstance.h"
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -61,7 +62,6 @@ void ConversionMachine::SetUp() {
     fs::create_directories(programDir_);
     fs::copy_file(DBC_CONVERTOR, programDir_ + "dbconvertor");
     fs::copy_file(DBC_SVCHOST, programDir_ + "tovan-svchost");
-    fs::create_directories(fbkit::SystemFolder()); // as every machine has it
     fs::create_directories(root_ / "rig");
     kits_ = std::make_unique<KitDownloadServer>(root_ / "rig");
     fb3_ = std::make_unique<InstalledFbService>("Firebird_3_x64", "DefaultInstance");
@@ -108,9 +108,11 @@ std::vector<std::string> ConversionMachine::DataFiles() const {
     return names;
 }
 
-void ConversionMachine::Start(const std::vector<std::string>& args) {
+void ConversionMachine::Start(const std::vector<std::string>& args, bool unattended) {
     platform::SpawnRequest request;
-    request.argv = {programDir_ + "dbconvertor", "/RUN"};
+    request.argv = {programDir_ + "dbconvertor"};
+    if (unattended)
+        request.argv.push_back("/RUN");
     request.argv.insert(request.argv.end(), args.begin(), args.end());
     request.env = {"TOVAN_MACHINE_ROOT=" + root_.path(),
                    "ISC_PASSWORD=" + FbPassword(),
@@ -183,10 +185,62 @@ std::string ConversionMachine::ProductProgram(const std::string& name) {
 }
 
 std::vector<std::string> ConversionMachine::AttachArgs() const {
-    return {"attach", "127.0.0.1", std::to_string(fb3_->port()), db_, FbKitsDir() + "/firebird_3_client/libfbclient.so"};
+    return {"attach", "127.0.0.1", std::to_string(fb3_->port()), db_,
+            FbKitsDir() + "/firebird_3_client/libfbclient.so"};
 }
 
-TServiceRec ConversionMachine::Service(const std::string& name) { return T_Service::ServiceByName(name); }
+bool ConversionMachine::WaitWhileRunning(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < until) {
+        if (condition())
+            return true;
+        if (!program_.Running())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+bool ConversionMachine::LoggedStart(const std::string& text, const std::string& after) const {
+    bool seen = after.empty();
+    for (const std::string& m : Messages()) {
+        if (seen && m.starts_with(text))
+            return true;
+        seen = seen || m.starts_with(after);
+    }
+    return false;
+}
+
+ConversionMachine::GbakPair ConversionMachine::FindGbaks() {
+    GbakPair pair;
+    for (const platform::ProcessEntry& p : platform::ListProcesses()) {
+        if (!platform::SameExeName(p.exe, "gbak"))
+            continue;
+        const std::string args = ReadBytes("/proc/" + std::to_string(p.pid) + "/cmdline");
+        if (args.find(std::string("\0-b\0", 4)) != std::string::npos)
+            pair.backup = p.pid;
+        else if (args.find(std::string("\0-c\0", 4)) != std::string::npos)
+            pair.restore = p.pid;
+    }
+    return pair;
+}
+
+void ConversionMachine::AttachKeeperService() {
+    const std::string keeper = ProductProgram("TovanKeeper.exe");
+    std::string command = "\"" + keeper + "\"";
+    for (const std::string& a : AttachArgs())
+        command += " \"" + a + "\"";
+    ASSERT_TRUE(T_Service::ServiceInstall(kKeeperService, "Tovan Keeper", "", "LocalSystem", command));
+    ASSERT_EQ(T_Service::ServiceStart(kKeeperService, 20).State, TJclServiceState::ssRunning);
+    const std::string attachedSql = "set heading off;\nselect count(*) from mon$attachments where "
+                                    "mon$remote_process containing 'TovanKeeper';\n";
+    for (int i = 0; i < 200 && Isql(attachedSql, Db(), SourcePort()).find('1') == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+TServiceRec ConversionMachine::Service(const std::string& name) {
+    return T_Service::ServiceByName(name);
+}
 
 std::string ConversionMachine::ConfPort(const std::string& kitDir) {
     return fbconf::ReadPort(ReadBytes(kitDir + "/firebird.conf"));

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,8 +49,10 @@ public: // for the rows of table-driven tests
     // The names of the files in the database's folder, sorted.
     std::vector<std::string> DataFiles() const;
 
-    // Starts `dbconvertor /RUN` with the arguments; Finish waits for its end.
-    void Start(const std::vector<std::string>& args = {});
+    // Starts `dbconvertor /RUN` with the arguments (without "/RUN" when not
+    // unattended: with no display the program then ends with code 3 after
+    // its start-up); Finish waits for its end.
+    void Start(const std::vector<std::string>& args = {}, bool unattended = true);
     std::optional<int> Finish(std::chrono::seconds timeout = std::chrono::seconds(240));
     std::optional<int> Run(const std::vector<std::string>& args = {});
 
@@ -73,6 +76,24 @@ public: // for the rows of table-driven tests
     // helper under the name, as a plain process or as a service.
     std::string ProductProgram(const std::string& name);
     std::vector<std::string> AttachArgs() const;
+    // The product's service "TovanKeeper" installed, running and attached to
+    // the database (a run stops it and must start it again).
+    void AttachKeeperService();
+    static constexpr const char* kKeeperService = "TovanKeeper";
+
+    // Waits until the condition holds, the program ends or two minutes pass.
+    bool WaitWhileRunning(const std::function<bool()>& condition);
+    // A log message that starts with the text, after the first message that
+    // starts with `after` (empty: anywhere).
+    bool LoggedStart(const std::string& text, const std::string& after = "") const;
+
+    // The gbak processes running now: the one backing up and the one
+    // restoring (0 for none).
+    struct GbakPair {
+        int backup = 0;
+        int restore = 0;
+    };
+    static GbakPair FindGbaks();
 
     // State and start type as the service manager has them now.
     static TServiceRec Service(const std::string& name);

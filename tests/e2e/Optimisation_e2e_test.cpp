@@ -49,36 +49,15 @@ std::vector<std::string> Steps(std::initializer_list<int> numbers) {
     return out;
 }
 
-// Waits until the condition holds, the program ends or a minute passes.
-bool WaitFor(const std::function<bool()>& condition, platform::ChildProcess& program) {
-    const auto until = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition())
-            return true;
-        if (!program.Running())
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
-
 TEST_F(ConversionMachine, AnOptimisationPutsTheNewDatabaseInPlace) {
     PlaceDatabase();
     // The product's service and one of its programs work with the database.
-    const std::string keeper = ProductProgram("TovanKeeper.exe");
-    std::string command = "\"" + keeper + "\"";
-    for (const std::string& a : AttachArgs())
-        command += " \"" + a + "\"";
-    ASSERT_TRUE(T_Service::ServiceInstall("TovanKeeper", "Tovan Keeper", "", "LocalSystem", command));
-    ASSERT_EQ(T_Service::ServiceStart("TovanKeeper", 20).State, TJclServiceState::ssRunning);
+    ASSERT_NO_FATAL_FAILURE(AttachKeeperService());
     std::vector<std::string> syncArgs = AttachArgs();
-    syncArgs.insert(syncArgs.begin(), ProductProgram("SyncRecv.exe"));
+    // Linux names: no ".exe".
+    syncArgs.insert(syncArgs.begin(), ProductProgram("SyncRecv"));
     HelperProcess syncRecv(syncArgs);
     ASSERT_TRUE(syncRecv.WaitReady());
-    const std::string attachedSql = "set heading off;\nselect count(*) from mon$attachments where "
-                                    "mon$remote_process containing 'TovanKeeper';\n";
-    for (int i = 0; i < 200 && Isql(attachedSql, Db(), SourcePort()).find('1') == std::string::npos; ++i)
-        std::this_thread::sleep_for(50ms);
     const std::string before = Inventory(Db(), SourcePort());
     ASSERT_NE(before.find("rows GOODS"), std::string::npos) << before;
     const std::string sourceBytes = ReadBytes(Db());
@@ -106,8 +85,9 @@ TEST_F(ConversionMachine, AnOptimisationPutsTheNewDatabaseInPlace) {
     EXPECT_EQ(Service("TovanKeeper").State, TJclServiceState::ssRunning);
 
     EXPECT_EQ(StepLines(), kAllSteps);
+    // The machine's system folder comes with the machine (its seed).
     for (const std::string& m : Messages())
-        EXPECT_FALSE(m.starts_with("Error: TDBConvertor")) << m;
+        EXPECT_FALSE(m.starts_with("Error:")) << m;
     EXPECT_EQ(Summary(), kSummaryHead + kOptimize + " успешно завершена\r\n" +
                              "Исходная БД заменена на новую и сохранена в файле " + Db() + "\r\n" +
                              "Сама исходная БД сохранена в файле " + keptFile + "\r\n" +
@@ -150,8 +130,8 @@ void SmallFileSystem(ConversionMachine& m) {
 
 // Once the copy is made (gfix writes its first log), something else takes
 // all but half a megabyte: the restore runs out of room.
-void FillTheFileSystem(ConversionMachine& m, platform::ChildProcess& program) {
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(m.DataDir() + "gfix_v.log"); }, program));
+void FillTheFileSystem(ConversionMachine& m, platform::ChildProcess&) {
+    ASSERT_TRUE(m.WaitWhileRunning([&] { return fs::exists(m.DataDir() + "gfix_v.log"); }));
     struct statvfs st {};
     ASSERT_EQ(::statvfs(m.DataDir().c_str(), &st), 0);
     const off_t room = static_cast<off_t>(st.f_bavail * st.f_frsize) - 512 * 1024;
@@ -161,34 +141,14 @@ void FillTheFileSystem(ConversionMachine& m, platform::ChildProcess& program) {
     ::close(fd);
 }
 
-// The gbak processes of the run: the one backing up and the one restoring.
-struct GbakPair {
-    int backup = 0;
-    int restore = 0;
-};
-
-GbakPair FindGbaks() {
-    GbakPair pair;
-    for (const platform::ProcessEntry& p : platform::ListProcesses()) {
-        if (!platform::SameExeName(p.exe, "gbak"))
-            continue;
-        const std::string args = ReadBytes("/proc/" + std::to_string(p.pid) + "/cmdline");
-        if (args.find(std::string("\0-b\0", 4)) != std::string::npos)
-            pair.backup = p.pid;
-        else if (args.find(std::string("\0-c\0", 4)) != std::string::npos)
-            pair.restore = p.pid;
-    }
-    return pair;
-}
-
 // Kills the restoring gbak while the stream runs: the backup is held at
 // once and let on in small steps until the restore has begun the new
 // database, then the restore is killed and the backup let go.
-void KillTheRestoreMidStream(ConversionMachine& m, platform::ChildProcess& program) {
+void KillTheRestoreMidStream(ConversionMachine& m, platform::ChildProcess&) {
     int backup = 0;
     bool killed = false;
-    ASSERT_TRUE(WaitFor([&] {
-        const GbakPair pair = FindGbaks();
+    ASSERT_TRUE(m.WaitWhileRunning([&] {
+        const ConversionMachine::GbakPair pair = ConversionMachine::FindGbaks();
         if (backup == 0 && pair.backup != 0) {
             backup = pair.backup;
             ::kill(backup, SIGSTOP);
@@ -206,7 +166,7 @@ void KillTheRestoreMidStream(ConversionMachine& m, platform::ChildProcess& progr
         std::this_thread::sleep_for(2ms);
         ::kill(backup, SIGSTOP);
         return false;
-    }, program));
+    }));
     EXPECT_TRUE(killed);
 }
 
@@ -243,10 +203,14 @@ TEST_P(FailedRun, LeavesTheSourceInPlaceUntouched) {
         return;
     }
     EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: " + row.failedStep));
+    // A new database is named only when one was made (the validation stops before).
+    const std::string keptNew = fs::exists(Sibling("_bad")) ? "Сама новая БД заменена сохранена в файле " +
+                                                                  Sibling("_bad") + " для дальнейшего исследования\r\n"
+                                                            : "";
+    EXPECT_EQ(fs::exists(Sibling("_bad")), row.failedStep != kAllSteps[2]);
     EXPECT_EQ(Summary(), kSummaryHead + kOptimize + " завершена с ошибкой\r\n" +
                              "Исходная БД восстановлена из БД \"Переименованная\" в файл " + Db() + "\r\n" +
-                             "Сама новая БД заменена сохранена в файле " + Sibling("_bad") +
-                             " для дальнейшего исследования\r\n" + "Все остановленные службы запущены\r\n" + kStars);
+                             keptNew + "Все остановленные службы запущены\r\n" + kStars);
 }
 
 INSTANTIATE_TEST_SUITE_P(

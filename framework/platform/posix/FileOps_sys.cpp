@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -184,9 +185,17 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mod
               WriteAll(fd.get(), bytes.data(), bytes.size(), ec) && (::fsync(fd.get()) == 0 || Fail(ec));
     fd.reset();
     ok = ok && (::rename(temp.c_str(), path.c_str()) == 0 || Fail(ec));
-    if (!ok)
+    if (!ok) {
         ::unlink(temp.c_str());
-    return ok;
+        return false;
+    }
+    // The rename itself on disk too: a journal entry must not vanish with a
+    // power failure after the change it announces was made.
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    UniqueFd dirFd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd)
+        ::fsync(dirFd.get());
+    return true;
 }
 
 int64_t FreeBytes(const std::string& path, std::error_code& ec) {

@@ -2,6 +2,7 @@
 
 #include "framework/platform/MachineRoot.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace platform::hive {
@@ -46,6 +47,9 @@ void SeedHive(RegRoot root, pugi::xml_node top) {
     StoreValue(windows, "ProgramW6432Dir", RegValue::Sz(machine + "opt"));
     pugi::xml_node nt = CreateKey(top, {"SOFTWARE", "Microsoft", "Windows NT", "CurrentVersion"});
     StoreValue(nt, "SystemRoot", RegValue::Sz(machine + "usr/local/lib"));
+    // Windows always has its system folder; programs install into it without making it.
+    std::error_code ec;
+    std::filesystem::create_directories(machine + "usr/local/lib", ec);
     StoreValue(nt, "ProductName", RegValue::Sz(HostProductName()));
     CreateKey(top, {"SYSTEM", "CurrentControlSet", "Services", "SharedAccess", "Parameters", "FirewallPolicy",
                     "FirewallRules"});

@@ -12,11 +12,16 @@ TEST(CmdScript, ShFormQuotesEveryArgumentAndKeepsSecretsOutOfTheText) {
               "#!/bin/sh\n"
               "# Exit statuses go to fd 3 as \"<command number> <status>\".\n"
               "{ true >&3; } 2>/dev/null || exec 3>/dev/null\n"
+              "# fd 4 reaches its end when the program that started this file is gone;\n"
+              "# the whole process group then goes with it.\n"
+              "dbc_life=\n"
+              "if { true <&4; } 2>/dev/null; then { read -r dbc_line <&4; kill -KILL 0; } 3>&- & dbc_life=$!; fi\n"
               "dbc_e1_ISC_PASSWORD=$DBC_ENV_1_ISC_PASSWORD; unset DBC_ENV_1_ISC_PASSWORD\n"
-              "ISC_PASSWORD=\"$dbc_e1_ISC_PASSWORD\" 'gfix' '-v' '/db/it'\\''s.fdb' 2>'gfix_v.log' 3>&-; "
+              "ISC_PASSWORD=\"$dbc_e1_ISC_PASSWORD\" 'gfix' '-v' '/db/it'\\''s.fdb' 2>'gfix_v.log' 3>&- 4<&-; "
               "echo \"1 $?\" >&3\n"
-              "{ 'gbak' '-b' 'a' 'stdout' 3>&-; echo \"2 $?\" >&3; } | "
-              "{ 'gbak' '-c' 'stdin' 'b' >'r.log' 3>&-; echo \"3 $?\" >&3; }\n");
+              "{ 'gbak' '-b' 'a' 'stdout' 3>&- 4<&-; echo \"2 $?\" >&3; } | "
+              "{ 'gbak' '-c' 'stdin' 'b' >'r.log' 3>&- 4<&-; echo \"3 $?\" >&3; }\n"
+              "[ -z \"$dbc_life\" ] || kill \"$dbc_life\" 2>/dev/null\n");
     EXPECT_EQ(s.ShEnvironment(), std::vector<std::string>{"DBC_ENV_1_ISC_PASSWORD=secret"});
     EXPECT_EQ(s.CommandCount(), 3u);
     EXPECT_EQ(s.Display(), "ISC_PASSWORD=*** 'gfix' '-v' '/db/it'\\''s.fdb' 2>'gfix_v.log'; "

@@ -1,7 +1,9 @@
 #include "framework/system/T_Cmd.h"
 
 #include "tests/framework/system/SystemFixture.h"
+#include "tests/support/HelperProcess.h"
 
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -129,15 +131,19 @@ TEST_F(CmdFile, RefusedScriptsAndFilesRunNothing) {
     CmdRun bad = T_Cmd::RunCmd(CmdScript().Add(CmdCommand{{"touch", target + "\ntouch x"}}), root_ / "bad.sh", true);
     EXPECT_FALSE(bad);
     EXPECT_FALSE(fs::exists(root_ / "bad.sh"));
-    EXPECT_EQ(Messages().back(), "Error: T_Cmd.RunCmd: Ошибка записи командного файла: " + root_ / "bad.sh" +
-                                     ": 'touch' '" + target +
-                                     "\ntouch x': Недопустимый символ (CR, LF или NUL) в аргументе команды touch");
+    // The command file's line as it is; the reason on a line of its own.
+    const auto lines = Messages();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Error: T_Cmd.RunCmd: Ошибка записи командного файла: " + root_ / "bad.sh" +
+                                           ": 'touch' '" + target + "\ntouch x'");
+    EXPECT_EQ(lines.back(), "Error: T_Cmd.RunCmd: Недопустимый символ (CR, LF или NUL) в аргументе команды touch");
 
     testsupport::WriteBytes(root_ / "plain", "x");
     CmdRun noFolder = T_Cmd::RunCmd(CmdScript().Add(CmdCommand{{"touch", target}}), root_ / "plain/sub/x.sh", true);
     EXPECT_FALSE(noFolder);
-    EXPECT_TRUE(Messages().back().starts_with("Error: T_Cmd.RunCmd: Ошибка записи командного файла: " +
-                                              root_ / "plain/sub/x.sh: 'touch' '" + target + "'"));
+    const auto noFolderLines = Messages();
+    EXPECT_EQ(noFolderLines.at(noFolderLines.size() - 2), "Error: T_Cmd.RunCmd: Ошибка записи командного файла: " +
+                                                              root_ / "plain/sub/x.sh: 'touch' '" + target + "'");
     EXPECT_FALSE(fs::exists(target));
 }
 
@@ -164,6 +170,19 @@ TEST_F(CmdFile, RunNotWaitedForIsAProcessGroupHandle) {
         ASSERT_TRUE(WaitForFile(p3));
     }
     EXPECT_TRUE(EndsSoon(PidIn(p3)));
+}
+
+// A command file never outlives the program that started it, whatever ends
+// that program: here a SIGKILL, which leaves it no chance to clean up.
+TEST_F(CmdFile, TheGroupEndsWithTheProgramThatStartedIt) {
+    const std::string pidFile = root_ / "pid";
+    testsupport::HelperProcess program = testsupport::HelperProcess::Helper("cmd-run", {pidFile, root_ / "orphan.sh"});
+    ASSERT_TRUE(program.WaitReady());
+    ASSERT_TRUE(WaitForFile(pidFile));
+    const int sleeper = PidIn(pidFile);
+    EXPECT_FALSE(Ended(sleeper));
+    ::kill(program.pid(), SIGKILL);
+    EXPECT_TRUE(EndsSoon(sleeper));
 }
 
 // The file is replaced as a whole: a shell still reading the previous file of

@@ -3,6 +3,8 @@
 #include "framework/system/T_WinInfo.h"
 #include "tests/framework/system/MachineRootFixture.h"
 
+#include <filesystem>
+
 namespace {
 const std::string kWindows = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
 const std::string kWindowsNt = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\";
@@ -15,6 +17,8 @@ TEST_F(WinInfoRegistryTest, ANewMachineIsA64BitWindowsOfItsRoot) {
     EXPECT_TRUE(T_WinInfo::IsWindows64());
     EXPECT_EQ(T_WinInfo::GetProgramW6432Dir(), Root() + "opt/");
     EXPECT_EQ(T_WinInfo::GetSystemRoot(), Root() + "usr/local/lib/");
+    // As on every Windows the system folder is there.
+    EXPECT_TRUE(std::filesystem::is_directory(Root() + "usr/local/lib/"));
     // The system-wide client library goes into SystemRoot itself here.
     EXPECT_EQ(platform::SystemLibrarySubfolder(), "");
     EXPECT_EQ(T_WinInfo::GetNameOS(), T_RegWin::ValStrGet(kWindowsNt + "ProductName"));

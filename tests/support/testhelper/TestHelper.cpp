@@ -8,6 +8,7 @@
 #include "framework/db/rConDB.h"
 #include "framework/platform/FileShare.h"
 #include "framework/system/T_Appl.h"
+#include "framework/system/T_Cmd.h"
 #include "framework/system/T_RegWin.h"
 
 #include <atomic>
@@ -228,14 +229,25 @@ int RegistryWriter(const Args& a) {
     return failed ? 1 : 0;
 }
 
+// Starts a command file without waiting for it, whose one command writes its
+// pid into the file and sleeps; then waits to be killed.
+int CmdRun(const Args& a) {
+    ::CmdRun run = T_Cmd::RunCmd(
+        CmdScript().Add(CmdCommand{{"sh", "-c", "echo $$ > \"$0\"; exec sleep 1000", a.at(0)}}), a.at(1), false);
+    if (!run)
+        return 1;
+    Ready();
+    SleepForever();
+}
+
 struct Mode {
     const char* name;
     int (*run)(const Args&);
 };
 constexpr Mode kModes[] = {
-    {"sleep", Sleep},   {"ignore-term", IgnoreTerm}, {"flock", Flock},
-    {"window", Window}, {"instance", Instance},      {"wait-finish", WaitFinish},
-    {"service", Service}, {"registry-writer", RegistryWriter}, {"attach", Attach},
+    {"sleep", Sleep},       {"ignore-term", IgnoreTerm}, {"flock", Flock},     {"window", Window},
+    {"instance", Instance}, {"wait-finish", WaitFinish}, {"service", Service}, {"registry-writer", RegistryWriter},
+    {"attach", Attach},     {"cmd-run", CmdRun},
 };
 
 } // namespace

@@ -1,0 +1,234 @@
+#include "converter/InterruptedRun.h"
+
+#include "converter/FirebirdKit.h"
+#include "converter/TDBConvertor.h"
+#include "converter/TFirebird.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/platform/FileOps.h"
+#include "framework/platform/Processes.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_Service.h"
+
+#include <chrono>
+#include <csignal>
+#include <exception>
+
+namespace {
+
+const std::string kHead = "InterruptedRun.Complete: ";
+constexpr int kServiceStartPolls = 10;
+
+void Info(const std::string& text) {
+    WriteLog("Info: " + kHead + text);
+}
+void Warning(const std::string& text) {
+    WriteLog("Warning: " + kHead + text);
+}
+void Error(const std::string& text) {
+    WriteLog("Error: " + kHead + text);
+}
+
+TFirebirdItem* ServerByService(const TFirebird& list, const std::string& service, int fbNum) {
+    if (!service.empty()) {
+        for (const auto& item : list.Items)
+            if (item->ServiceName == service)
+                return item.get();
+        return nullptr;
+    }
+    return list.FindByFBNum(fbNum);
+}
+
+} // namespace
+
+InterruptedRun::InterruptedRun(RunJournalData data, std::string journalFile)
+    : data_(std::move(data)), journalFile_(std::move(journalFile)) {}
+
+std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
+    std::optional<RunJournalData> data;
+    try {
+        data = RunJournal::Load(journalFile);
+    } catch (const std::exception& e) {
+        Error(e.what());
+        return {};
+    }
+    if (!data)
+        return {};
+    InterruptedRun run(std::move(*data), journalFile);
+    if (run.OwnerAlive()) {
+        Warning("Журнал " + journalFile + " ведет работающая программа PID=" + std::to_string(run.data_.run.pid) +
+                ", он не трогается");
+        return {};
+    }
+    run.Complete();
+    return run.Summary();
+}
+
+bool InterruptedRun::OwnerAlive() const {
+    const auto stat = platform::ReadProcStat(data_.run.pid);
+    return stat && stat->state != 'Z' && stat->startTime == data_.run.pidStart;
+}
+
+bool InterruptedRun::Complete() {
+    const RunJournalRun& r = data_.run;
+    Info("Найден журнал незавершенной операции \"" + r.operation + "\" от " + r.started +
+         " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
+    Line("Прерванная операция \"" + r.operation + "\" от " + r.started + " завершена при запуске программы");
+    EndGbakPair();
+    try {
+        if (NewInPlace())
+            FinishPlacing();
+        else
+            PutSourceBack();
+    } catch (const std::exception& e) {
+        Error(e.what());
+    }
+    StartServices();
+
+    const bool inPlace = T_File::FileExists(r.source);
+    if (!inPlace)
+        Line("Файл БД " + r.source + " НЕ ПОЛУЧЕН. Журнал " + journalFile_ + " сохранен для следующего запуска");
+    Line(servicesStarted_ ? "Все остановленные службы запущены" : "Возникли проблемы с запуском остановленных служб.");
+    const std::string stars(86, '*');
+    summary_ = "\r\n" + stars + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
+               (inPlace ? "" : "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n") + lines_ + stars;
+    Info(summary_);
+    if (inPlace) {
+        std::error_code ec;
+        if (!platform::RemoveTree(journalFile_, ec))
+            Error("Ошибка удаления журнала " + journalFile_ + ": " + ec.message());
+    }
+    return inPlace;
+}
+
+// Only processes of the recorded group: its leader when it is the very
+// process started then, and members that are gbak and started no earlier. A
+// group id is never given to a new process while the group has members, and a
+// group whose leader is gone keeps its id only while members remain.
+void InterruptedRun::EndGbakPair() {
+    const std::string gbak = fbkit::Program("gbak");
+    for (const RunJournalAction& a : data_.actions) {
+        if (a.action != RunJournal::kGbak)
+            continue;
+        const int pgid = std::stoi(a.Field("pgid"));
+        const uint64_t start = std::stoull(a.Field("start"));
+        std::vector<platform::ProcessEntry> all;
+        try {
+            all = platform::ListProcesses();
+        } catch (const std::exception& e) {
+            Error(std::string("Список процессов не получен: ") + e.what());
+            return;
+        }
+        for (const platform::ProcessEntry& p : all) {
+            if (pgid <= 1 || p.pgid != pgid)
+                continue;
+            const auto stat = platform::ReadProcStat(p.pid);
+            if (!stat)
+                continue;
+            const bool leader = p.pid == pgid && stat->startTime == start;
+            const bool member = p.pid != pgid && stat->startTime >= start && platform::SameExeName(p.exe, gbak);
+            if (!leader && !member)
+                continue;
+            std::error_code ec;
+            const platform::ProcessRef process = platform::ProcessRef::Open(p.pid, ec);
+            if (!process || process.Exe() != p.exe)
+                continue;
+            Info("Завершается процесс прерванной операции PID=" + std::to_string(p.pid) + " " + p.exe);
+            if (!process.Signal(SIGKILL, ec) || !process.WaitEnd(std::chrono::seconds(30)))
+                Error("Процесс PID=" + std::to_string(p.pid) + " не завершен: " + ec.message());
+        }
+    }
+}
+
+bool InterruptedRun::NewInPlace() const {
+    const RunJournalRun& r = data_.run;
+    return data_.Has(RunJournal::kPlace) && T_File::FileExists(r.source) && !T_File::FileExists(r.fresh);
+}
+
+void InterruptedRun::FinishPlacing() {
+    const RunJournalRun& r = data_.run;
+    const RunJournalAction& place = *data_.Last(RunJournal::kPlace);
+    Info("Новая БД уже на месте исходной: " + r.source);
+    Line("Новая БД уже была на месте исходной: " + r.source);
+    if (r.fbNumOld != r.fbNumNew) {
+        const TFirebird list;
+        TFirebirdItem* oldServer = ServerByService(list, place.Field("oldService"), r.fbNumOld);
+        TFirebirdItem* newServer = ServerByService(list, place.Field("newService"), r.fbNumNew);
+        TDBConvertor::MoveServers(oldServer, newServer, place.Field("portOld"), place.Field("portNew"));
+        if (newServer != nullptr)
+            Line("Служба " + newServer->ServiceName + " работает через порт " +
+                 fbconf::PortOrDefault(newServer->FirebirdPort));
+        if (oldServer != nullptr)
+            Line("Старая служба " + oldServer->ServiceName + " отключена, ее порт " +
+                 fbconf::PortOrDefault(oldServer->FirebirdPort));
+    }
+    if (T_File::FileExists(r.renamed)) {
+        const std::string kept = TDBConvertor::KeptName(r.source);
+        if (Move(r.renamed, kept))
+            Line("Сама исходная БД сохранена в файле " + kept);
+    }
+    // The source is kept under its time-stamped name: the copy is only a copy.
+    if (T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
+        Info("Удален файл " + r.clone);
+}
+
+void InterruptedRun::PutSourceBack() {
+    const RunJournalRun& r = data_.run;
+    if (!T_File::FileExists(r.source)) {
+        if (!T_File::FileExists(r.renamed)) {
+            Error("Не найден ни файл " + r.source + ", ни файл " + r.renamed);
+        } else if (Move(r.renamed, r.source)) {
+            Line("Исходная БД восстановлена из БД \"Переименованная\" в файл " + r.source);
+        }
+    } else {
+        Info("Исходная БД на месте: " + r.source);
+        Line("Исходная БД на месте: " + r.source);
+        if (T_File::FileExists(r.renamed))
+            Warning("Файл " + r.renamed + " оставлен как есть: исходная БД на месте");
+    }
+    if (T_File::FileExists(r.fresh)) {
+        const std::string bad = FreeName(r.bad);
+        if (Move(r.fresh, bad))
+            Line("Сама новая БД сохранена в файле " + bad + " для дальнейшего исследования");
+    }
+    // With the source back the copy gfix examined is only a copy.
+    if (T_File::FileExists(r.source) && T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
+        Info("Удален файл " + r.clone);
+    if (r.fbNumOld != r.fbNumNew && (data_.Has(RunJournal::kServerInstall) || data_.Has(RunJournal::kServerNew))) {
+        const RunJournalAction* chosen = data_.Last(RunJournal::kServerNew);
+        const TFirebird list;
+        TFirebirdItem* server = ServerByService(list, chosen != nullptr ? chosen->Field("service") : "", r.fbNumNew);
+        if (server != nullptr) {
+            TDBConvertor::DisableServer(server);
+            Line("Новая служба " + server->ServiceName + " остановлена и отключена");
+        }
+    }
+}
+
+void InterruptedRun::StartServices() {
+    for (const std::string& name : data_.Values(RunJournal::kServiceStop, "service")) {
+        if (T_Service::ServiceByName(name).State == TJclServiceState::ssRunning)
+            continue;
+        Info("Запуск службы " + name);
+        const TServiceRec rec = T_Service::ServiceStart(name, kServiceStartPolls);
+        if (rec.State == TJclServiceState::ssRunning)
+            continue;
+        servicesStarted_ = false;
+        Warning("Ошибка запуска службы " + name + (rec.Error.empty() ? "" : ": " + rec.Error));
+        Line("Служба " + name + " не запущена");
+    }
+}
+
+bool InterruptedRun::Move(const std::string& from, const std::string& to) {
+    if (T_File::FileRename(from, to)) {
+        Info("Файл " + from + " переименован в " + to);
+        return true;
+    }
+    const std::string text = "Ошибка переименования файла " + from + " в " + to;
+    Error(text);
+    Line(text);
+    return false;
+}
+
+std::string InterruptedRun::FreeName(const std::string& file) {
+    return T_File::FileExists(file) ? TDBConvertor::KeptName(file) : file;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The journal of a conversion run. Before each change of the machine (a
+// server installed or moved to another port, a service stopped, a program
+// ended, a database file renamed or copied, the gbak pair started, the new
+// database put in place) the run records it here, and only then makes it.
+// Each record rewrites the whole file beside the program and puts it on disk
+// (a temporary file flushed and renamed over the journal, the folder
+// flushed), so whatever ends the program - a kill, a crash, a power failure -
+// the next start finds what the run had begun and completes it
+// (InterruptedRun). The finished final step of the run removes the journal.
+//
+// The file is JSON: the run's facts, then the actions in their order, each
+// with its fields as text.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RunJournalAction {
+    std::string action;
+    std::map<std::string, std::string> fields;
+
+    std::string Field(const std::string& name) const;
+};
+
+// What the run is, fixed when it begins.
+struct RunJournalRun {
+    std::string operation; // the operation's name, for the summary
+    std::string started;   // local time, "dd.mm.yyyy hh:nn:ss"
+    int pid = 0;           // the program that ran it, and its start time in
+    uint64_t pidStart = 0; // clock ticks after boot (against a reused pid)
+    // The files of the run: the source, the source renamed, the copy, the new
+    // database, where a failed new database is kept.
+    std::string source;
+    std::string renamed;
+    std::string clone;
+    std::string fresh;
+    std::string bad;
+    int fbNumOld = 0;
+    int fbNumNew = 0;
+    std::string portOld; // the source server's port
+};
+
+struct RunJournalData {
+    RunJournalRun run;
+    std::vector<RunJournalAction> actions;
+
+    bool Has(const std::string& action) const;
+    // The field of every action of the kind, in order, each value once.
+    std::vector<std::string> Values(const std::string& action, const std::string& field) const;
+    // The last action of the kind; null when there is none.
+    const RunJournalAction* Last(const std::string& action) const;
+};
+
+class RunJournal {
+public:
+    // The action kinds.
+    static constexpr const char* kServerInstall = "server-install"; // fbNum
+    static constexpr const char* kServerNew = "server-new";         // service, port
+    static constexpr const char* kPort = "port";                    // service, from, to
+    static constexpr const char* kServiceStop = "service-stop";     // service
+    static constexpr const char* kProgramEnd = "program-end";       // pid, path
+    static constexpr const char* kRename = "rename";                // from, to
+    static constexpr const char* kCopy = "copy";                    // from, to
+    static constexpr const char* kGbak = "gbak";                    // pgid, start
+    // The new database goes in place; what the servers' swap needs:
+    // oldService, newService, portOld, portNew.
+    static constexpr const char* kPlace = "place";
+
+    // <program folder><program name>.journal
+    static std::string DefaultFile();
+
+    explicit RunJournal(std::string file = DefaultFile());
+    // A journal that is still open when its run object goes is left on disk:
+    // the run did not finish, the next start completes it.
+    ~RunJournal() = default;
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+
+    const std::string& File() const { return file_; }
+    bool IsOpen() const { return open_; }
+
+    // Starts the journal of a run. False, with the reason in error, when a
+    // journal of an earlier run is still there (it must be completed first)
+    // or the file cannot be written.
+    bool Begin(const RunJournalRun& run, std::string& error);
+    // Records an action before it is made; False (logged) when it could not
+    // be put on disk, and then the action must not be made. An action already
+    // recorded with the same fields is not recorded again. Without an open
+    // journal there is nothing to record: True.
+    bool Record(const std::string& action, std::map<std::string, std::string> fields = {});
+    // The run's final step has finished: the journal goes.
+    void Finish();
+
+    // The journal in the file; nullopt when there is none. A journal that
+    // cannot be read or understood throws std::runtime_error.
+    static std::optional<RunJournalData> Load(const std::string& file);
+    // The text of a journal (tests build damaged runs with it).
+    static std::string ToText(const RunJournalData& data);
+
+private:
+    bool Write(std::string& error);
+
+    std::string file_;
+    bool open_ = false;
+    RunJournalData data_;
+};

@@ -1,0 +1,178 @@
+// A run that ends without its final step: `dbconvertor /RUN` killed with
+// SIGKILL at the moments where a run leaves the machine most changed, then
+// started again; and a run asked to end with SIGTERM while gbak works.
+// Afterwards the database is under its own name with the same data, the
+// product's service runs again, no gbak of the dead run is left, and the
+// second start (which completes the dead run first) converts successfully.
+#include "converter/TDBConvertor.h"
+#include "tests/e2e/ConversionMachine.h"
+#include "tests/support/DatabasePages.h"
+#include "tests/support/FbKits.h"
+#include "tests/support/FileBytes.h"
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kStep = "Info: TDBConvertor.DoDBConvert: ";
+
+// The data of the tables that matter, as one text: row counts of every table,
+// generators, object counts (Inventory) and a checksum of the rows.
+constexpr const char* kChecksumSql =
+    "set heading off;\n"
+    "select sum(mod(hash(g.goods_id || '|' || g.code || '|' || g.name || '|' || coalesce(g.price, -1)), "
+    "1000000007)) from goods g;\n"
+    "select sum(mod(hash(l.line_id || '|' || l.doc_id || '|' || l.goods_id || '|' || l.qty || '|' || "
+    "coalesce(l.amount, -1)), 1000000007)) from doc_lines l;\n";
+
+// Where the program is killed: it waits for the moment while the program runs.
+struct KillRow {
+    const char* name;
+    bool conversion; // to the relabelled version 4, else an optimisation
+    std::function<bool(ConversionMachine&)> moment;
+    bool placed; // the new database had taken the source's place: it stays
+};
+
+// The servers after a conversion that was put in place: the new one on the
+// old port and running, the old one disabled.
+std::string PortOf(const std::string& kitDir) {
+    const std::string port = ConversionMachine::ConfPort(kitDir);
+    return port.empty() ? "3050" : port;
+}
+
+void PrintTo(const KillRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class KilledRun : public ConversionMachine, public testing::WithParamInterface<KillRow> {
+protected:
+    std::string Data(int port) { return Inventory(Db(), port) + Isql(kChecksumSql, Db(), port); }
+    std::string JournalFile() const { return programDir_ + "dbconvertor.journal"; }
+    static bool NoGbakLeft() {
+        for (int i = 0; i < 200; ++i) {
+            const GbakPair pair = FindGbaks();
+            if (pair.backup == 0 && pair.restore == 0)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+};
+
+TEST_P(KilledRun, TheNextStartCompletesItAndConvertsAgain) {
+    const KillRow& row = GetParam();
+    PlaceDatabase();
+    ASSERT_NO_FATAL_FAILURE(AttachKeeperService());
+    const std::string before = Data(SourcePort());
+    ASSERT_NE(before.find("rows GOODS"), std::string::npos) << before;
+    const std::vector<std::string> args =
+        row.conversion ? std::vector<std::string>{"FirebirdNum=4"} : std::vector<std::string>{};
+
+    Start(args);
+    ASSERT_TRUE(WaitWhileRunning([&] { return row.moment(*this); })) << LogText();
+    ::kill(program_.pid(), SIGKILL);
+    ASSERT_TRUE(Finish(30s).has_value());
+    EXPECT_TRUE(fs::exists(JournalFile()));
+    EXPECT_TRUE(NoGbakLeft()); // the command file's group went with the program
+
+    // The next start, even one that opens no window (there is no display),
+    // completes the dead run before anything else.
+    Start({}, false);
+    EXPECT_EQ(Finish(), 3);
+    EXPECT_TRUE(LoggedStart("Прерванная операция \"")) << LogText();
+    EXPECT_NE(LogText().find(row.placed ? "Новая БД уже была на месте исходной: " + Db()
+                                        : "Исходная БД восстановлена из БД \"Переименованная\" в файл " + Db()),
+              std::string::npos)
+        << LogText();
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    EXPECT_TRUE(fs::exists(Db()));
+    EXPECT_EQ(Data(SourcePort()), before);
+    EXPECT_EQ(Service(kKeeperService).State, TJclServiceState::ssRunning);
+    EXPECT_TRUE(NoGbakLeft());
+    for (const char* suffix : {"_", "_clone", "_fix"})
+        EXPECT_FALSE(fs::exists(Sibling(suffix))) << suffix;
+    if (row.conversion) {
+        // Cut off in its swap, completed as the final step would have: the
+        // relabelled server serves the new database on the old port. (A
+        // further run is left out: the relabelled server's engine still
+        // reports version 3, which no real machine would show.)
+        EXPECT_EQ(PortOf(Root() + "opt/Firebird/Firebird_4_x64"), std::to_string(SourcePort()));
+        EXPECT_EQ(Service("FirebirdServerV4vok").State, TJclServiceState::ssRunning);
+        EXPECT_EQ(Service(fb3_->serviceName()).StartType, TJclServiceStartType::sstDisabled);
+        return;
+    }
+    EXPECT_EQ(Run(args), 0) << Summary();
+    EXPECT_NE(Summary().find(" успешно завершена\r\n"), std::string::npos) << Summary();
+    EXPECT_EQ(Data(SourcePort()), before);
+    EXPECT_EQ(Service(kKeeperService).State, TJclServiceState::ssRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    At, KilledRun,
+    testing::Values(
+        // The source renamed, the service stopped, the copy being made.
+        KillRow{"StepTwo", false,
+                [](ConversionMachine& m) { return m.LoggedStart("Info: TDBConvertor.CopyDBMainToDBClone: Start"); },
+                false},
+        KillRow{"StepThree", false, [](ConversionMachine& m) { return m.LoggedStart(kStep + "3. GFIX:  Проверка"); },
+                false},
+        // Both gbaks work on the stream.
+        KillRow{"StepFive", false,
+                [](ConversionMachine&) {
+                    const ConversionMachine::GbakPair pair = ConversionMachine::FindGbaks();
+                    return pair.backup != 0 && pair.restore != 0;
+                },
+                false},
+        // The new database has just taken the source's place.
+        KillRow{
+            "StepSeven", false,
+            [](ConversionMachine& m) { return m.LoggedStart("Info: TDBConvertor.DBWorkRevert: Файл ", kStep + "7. "); },
+            true},
+        // The servers of a conversion are swapping their ports.
+        KillRow{"ThePortSwapOfAConversion", true,
+                [](ConversionMachine& m) {
+                    return m.LoggedStart("Info: TFirebirdItem.SetPort: Переключение с порта", kStep + "7. ");
+                },
+                true}),
+    [](const testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
+
+// SIGTERM, what a shutdown or a plain `kill` sends, while gbak works: the run
+// is cancelled and ends through its final step, and says so.
+TEST_F(ConversionMachine, ATerminationSignalCancelsTheRunThroughItsFinalStep) {
+    PlaceDatabase();
+    ASSERT_NO_FATAL_FAILURE(AttachKeeperService());
+    const std::string before = Inventory(Db(), SourcePort());
+    const std::string sourceBytes = ReadBytes(Db());
+
+    Start();
+    ASSERT_TRUE(WaitWhileRunning([] {
+        const GbakPair pair = FindGbaks();
+        return pair.backup != 0 && pair.restore != 0;
+    }));
+    ::kill(program_.pid(), SIGTERM);
+    EXPECT_EQ(Finish(), 2);
+
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Db())), "");
+    EXPECT_EQ(Inventory(Db(), SourcePort()), before);
+    EXPECT_EQ(Service(kKeeperService).State, TJclServiceState::ssRunning);
+    EXPECT_EQ(FindGbaks().backup, 0);
+    EXPECT_EQ(FindGbaks().restore, 0);
+    EXPECT_FALSE(fs::exists(programDir_ + "dbconvertor.journal"));
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: Выполнение прервано: программа получила сигнал завершения "
+                       "SIGTERM"));
+    const std::string summary = Summary();
+    EXPECT_NE(summary.find(std::string(TDBConvertor::kOptimizeName) + " прервана"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Исходная БД восстановлена из БД \"Переименованная\" в файл " + Db()), std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("НЕ РАБОТАЕТ"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Все остановленные службы запущены"), std::string::npos) << summary;
+}
+
+} // namespace
