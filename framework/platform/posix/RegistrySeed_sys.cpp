@@ -47,6 +47,12 @@ void SeedHive(RegRoot root, pugi::xml_node top) {
     pugi::xml_node nt = CreateKey(top, {"SOFTWARE", "Microsoft", "Windows NT", "CurrentVersion"});
     StoreValue(nt, "SystemRoot", RegValue::Sz(machine + "usr/local/lib"));
     StoreValue(nt, "ProductName", RegValue::Sz(HostProductName()));
+    // The version as Windows 10 and 11 keep it: the old text stays "6.3",
+    // the real numbers are DWORDs beside it.
+    StoreValue(nt, "CurrentVersion", RegValue::Sz("6.3"));
+    StoreValue(nt, "CurrentMajorVersionNumber", RegValue::Dword(10));
+    StoreValue(nt, "CurrentMinorVersionNumber", RegValue::Dword(0));
+    StoreValue(nt, "CurrentBuildNumber", RegValue::Sz("19045"));
     CreateKey(top, {"SYSTEM", "CurrentControlSet", "Services", "SharedAccess", "Parameters", "FirewallPolicy",
                     "FirewallRules"});
 }
