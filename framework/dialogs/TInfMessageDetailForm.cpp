@@ -1,8 +1,10 @@
 #include "framework/dialogs/TInfMessageDetailForm.h"
 
+#include "framework/controls/SetupMessageSkin.h"
 #include "framework/controls/TvokButton.h"
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokMemo.h"
+#include "framework/controls/TvokSkinProvider.h"
 #include "framework/controls/VokValue.h"
 #include "framework/dialogs/InfMessageParts.h"
 
@@ -53,6 +55,8 @@ TInfMessageDetailForm::TInfMessageDetailForm(QWidget* parent) : QDialog(parent) 
     btInfo->move(452, 0);
     connect(btInfo, &QPushButton::clicked, this, &TInfMessageDetailForm::btInfoClick);
 
+    sSkinProvider = new TvokSkinProvider(this);
+
     mmInfo = new TvokMemo(this);
     mmInfo->setGeometry(112, 65, kTextWidth, 120);
     mmInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -60,6 +64,9 @@ TInfMessageDetailForm::TInfMessageDetailForm(QWidget* parent) : QDialog(parent) 
     mmInfo->hide();
 
     SetDlgType(TMsgDlgType::mtWarning);
+    // The form is built (read from its resource, "Loaded"): its skin follows
+    // the message windows' set-up.
+    SetupMessageSkin(nullptr, *sSkinProvider);
 }
 
 void TInfMessageDetailForm::SetText(const std::string& Value) { lbInfo->setText(vok::WithLineBreaks(Value)); }

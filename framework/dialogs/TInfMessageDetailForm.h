@@ -11,6 +11,7 @@
 
 class QLabel;
 class TvokButton;
+class TvokSkinProvider;
 class TvokLabel;
 class TvokMemo;
 
@@ -27,6 +28,8 @@ public:
     QLabel* Image1;
     TvokButton* btCancel;
     TvokButton* btInfo;
+    // Set up for message windows once the window is built (SetupMessageSkin).
+    TvokSkinProvider* sSkinProvider;
     TvokMemo* mmInfo;
 
     void SetText(const std::string& Value);

@@ -1,7 +1,9 @@
 #include "framework/dialogs/TInfMessageForm.h"
 
+#include "framework/controls/SetupMessageSkin.h"
 #include "framework/controls/TvokButton.h"
 #include "framework/controls/TvokLabel.h"
+#include "framework/controls/TvokSkinProvider.h"
 #include "framework/controls/VokValue.h"
 #include "framework/dialogs/InfMessageParts.h"
 
@@ -55,6 +57,8 @@ TInfMessageForm::TInfMessageForm(QWidget* parent) : QDialog(parent) {
     btCopyText->hide();
     connect(btCopyText, &QPushButton::clicked, this, &TInfMessageForm::btCopyTextClick);
 
+    sSkinProvider = new TvokSkinProvider(this);
+
     AutoCloseTimer = new QTimer(this);
     AutoCloseTimer->setInterval(3000);
     connect(AutoCloseTimer, &QTimer::timeout, this, &TInfMessageForm::AutoCloseTimerTimer);
@@ -67,6 +71,9 @@ TInfMessageForm::TInfMessageForm(QWidget* parent) : QDialog(parent) {
     Label1->setFont(infmsg::TahomaPx(21));
 
     SetDlgType(TMsgDlgType::mtInformation);
+    // The form is built (read from its resource, "Loaded"): its skin follows
+    // the message windows' set-up.
+    SetupMessageSkin(nullptr, *sSkinProvider);
 }
 
 std::string TInfMessageForm::CutText(const std::string& text, bool& cut) {

@@ -12,6 +12,7 @@
 class QLabel;
 class QTimer;
 class TvokButton;
+class TvokSkinProvider;
 class TvokHTMLLabel;
 
 class TInfMessageForm : public QDialog {
@@ -28,6 +29,8 @@ public:
     QLabel* Image1;
     TvokButton* btCancel;
     TvokButton* btCopyText;
+    // Set up for message windows once the window is built (SetupMessageSkin).
+    TvokSkinProvider* sSkinProvider;
     // Closes the window after 3 s once switched on; nothing here switches it on.
     QTimer* AutoCloseTimer;
     TvokHTMLLabel* Label1;

@@ -20,6 +20,11 @@ std::string ThreadTag();
 // Lowest scheduling priority for the calling thread (the log thread's).
 void SetCurrentThreadLowestPriority();
 
+// The highest scheduling the process may give the calling thread (the timer
+// thread's "time critical"): real-time where permitted, else the lowest nice
+// value allowed. What it got, as text for the log ("SCHED_FIFO 99", "nice -5").
+std::string SetCurrentThreadTimeCriticalPriority();
+
 // The process's command line as one text: the arguments joined by blanks,
 // an empty one or one holding a blank or tab in double quotes.
 std::string ProcessCommandLine();

@@ -4,6 +4,7 @@
 #include "framework/platform/SystemInfo.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <pthread.h>
@@ -44,6 +45,36 @@ std::string ThreadTag() { return IsMainThread() ? "[main]" : "[" + std::to_strin
 // starved for as long as the machine is busy (a gbak pair is), and the
 // program's exit waits for the log thread to write what is queued.
 void SetCurrentThreadLowestPriority() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), 19); }
+
+// SCHED_FIFO at the highest priority the process may use (any with
+// CAP_SYS_NICE, else up to RLIMIT_RTPRIO); SCHED_RESET_ON_FORK keeps a child
+// started from this thread out of the real-time class. Without real-time the
+// nice value goes as low as RLIMIT_NICE (or the capability) allows.
+std::string SetCurrentThreadTimeCriticalPriority() {
+    const pid_t tid = static_cast<pid_t>(CurrentThreadId());
+    rlimit rt{};
+    ::getrlimit(RLIMIT_RTPRIO, &rt);
+    const int rtMax = ::sched_get_priority_max(SCHED_FIFO);
+    for (const int prio : {rtMax, static_cast<int>(rt.rlim_cur < static_cast<rlim_t>(rtMax) ? rt.rlim_cur : rtMax)}) {
+        if (prio <= 0)
+            continue;
+        sched_param param{};
+        param.sched_priority = prio;
+        if (::sched_setscheduler(tid, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0)
+            return "SCHED_FIFO " + std::to_string(prio);
+    }
+    rlimit nice{};
+    ::getrlimit(RLIMIT_NICE, &nice);
+    // RLIMIT_NICE holds 20 - the lowest nice value allowed.
+    const int ceiling = nice.rlim_cur > 40 ? -20 : 20 - static_cast<int>(nice.rlim_cur);
+    for (const int value : {-20, ceiling}) {
+        if (value < 20 && ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value) == 0)
+            return "nice " + std::to_string(value);
+    }
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    return "nice " + std::to_string(current) + " (no higher priority allowed)";
+}
 
 std::string ProcessCommandLine() {
     std::string out;

@@ -51,6 +51,12 @@ void SeedHive(RegRoot root, pugi::xml_node top) {
     std::error_code ec;
     std::filesystem::create_directories(machine + "usr/local/lib", ec);
     StoreValue(nt, "ProductName", RegValue::Sz(HostProductName()));
+    // The version as Windows 10 and 11 keep it: the old text stays "6.3",
+    // the real numbers are DWORDs beside it.
+    StoreValue(nt, "CurrentVersion", RegValue::Sz("6.3"));
+    StoreValue(nt, "CurrentMajorVersionNumber", RegValue::Dword(10));
+    StoreValue(nt, "CurrentMinorVersionNumber", RegValue::Dword(0));
+    StoreValue(nt, "CurrentBuildNumber", RegValue::Sz("19045"));
     CreateKey(top, {"SYSTEM", "CurrentControlSet", "Services", "SharedAccess", "Parameters", "FirewallPolicy",
                     "FirewallRules"});
 }

@@ -2,12 +2,15 @@
 // the fold-out details, and the routing of ShowInfMessage and
 // ShowInfMessageDetail once the windows are their handler.
 #include "framework/controls/TvokButton.h"
+#include "framework/controls/TvokSkinManager.h"
+#include "framework/controls/TvokSkinProvider.h"
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokMemo.h"
 #include "framework/dialogs/InfMessageWindows.h"
 #include "framework/dialogs/ModalHooks.h"
 #include "framework/dialogs/TInfMessageDetailForm.h"
 #include "framework/dialogs/TInfMessageForm.h"
+#include "framework/system/FuncsSkin.h"
 #include "framework/system/T_Appl.h"
 #include "tests/support/gui/GuiHelpers.h"
 
@@ -15,6 +18,7 @@
 #include <QClipboard>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -99,6 +103,30 @@ TEST(InfMessageForm, OkSitsCentredUnderTheTextAndTheWindowFitsIt) {
     EXPECT_EQ(form.height(), form.Label1->y() + form.Label1->height() + form.btOk->height() + 72);
     EXPECT_LE(form.Label1->y() + form.Label1->height(), form.btOk->y());
     EXPECT_EQ(form.btOk->y() + form.btOk->height(), form.height() - 12);
+    form.close();
+}
+
+// Both windows take the message skin when built: the skin draws the frame,
+// and they fade in exactly when the Windows is not old (this test machine,
+// seeded as a current Windows, is not).
+TEST(InfMessageWindows, SkinSetUpWhenBuilt) {
+    ASSERT_FALSE(IsOldWindows());
+    TInfMessageForm form;
+    TInfMessageDetailForm detail;
+    for (const TvokSkinProvider* provider : {form.sSkinProvider, detail.sSkinProvider}) {
+        ASSERT_NE(provider, nullptr);
+        EXPECT_EQ(provider->SkinSection, "FORM");
+        EXPECT_TRUE(provider->DrawNonClientArea);
+        EXPECT_TRUE(provider->ShowTitleIcon); // both have the system menu
+        EXPECT_FALSE(provider->ShowMainCaption);
+        EXPECT_EQ(provider->AllowAnimation, !IsOldWindows());
+    }
+    EXPECT_EQ(TvokSkinManager::MenuItemMinHeight(), form.sSkinProvider->ScaleValue(32));
+    // Shown, the window fades in.
+    form.show();
+    const auto* fade = form.sSkinProvider->findChild<QPropertyAnimation*>();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->propertyName(), "windowOpacity");
     form.close();
 }
 

@@ -1,14 +1,19 @@
 // main() of the GUI tests: one QApplication for all cases, the program's look,
-// and a guard that turns any modal question a test did not answer into a
-// failure instead of a window that waits for a user.
+// a guard that turns any modal question a test did not answer into a
+// failure instead of a window that waits for a user, and a machine of the
+// process's own (the message windows read the Windows version from its
+// registry) unless the run names one.
 #include "framework/controls/TvokSkinManager.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/gui/GuiHelpers.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -31,6 +36,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<testsupport::TempDir> machine;
+    if (qEnvironmentVariableIsEmpty("TOVAN_MACHINE_ROOT")) {
+        machine = std::make_unique<testsupport::TempDir>();
+        ::setenv("TOVAN_MACHINE_ROOT", machine->path().c_str(), 1);
+    }
     QApplication app(argc, argv);
     ControlsUnitStart(app);
     ModalGuard guard;
