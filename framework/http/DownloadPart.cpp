@@ -138,14 +138,17 @@ bool TDownloadPart::PlaceAs(const std::string& target, std::error_code& ec) {
         return false;
     }
     gone_ = true;
+    fd_.reset(); // the lock must not stay on the file under its real name
     ec.clear();
     return true;
 }
 
 void TDownloadPart::Remove() {
     if (!gone_ && !name_.empty() && ::unlink(name_.c_str()) != 0 && errno != ENOENT)
-        WriteLog("Warning: TDownloadPart.Remove: " + name_ + ": " + std::error_code(errno, std::generic_category()).message());
+        WriteLog("Warning: TDownloadPart.Remove: " + name_ + ": " +
+                 std::error_code(errno, std::generic_category()).message());
     gone_ = true;
+    fd_.reset();
 }
 
 std::vector<std::string> TDownloadPart::RemoveLeftovers(const std::string& target, std::chrono::seconds minAge) {

@@ -39,9 +39,10 @@ public:
     // the CRC-32 of the whole. Both throw std::system_error on a read error.
     std::string Bytes(size_t limit) const;
     uint32_t Crc32() const;
-    // Flushes the file to disk and renames it over target. A folder in the
-    // target's place is kept: false, ec set.
+    // Flushes the file to disk, renames it over target and lets it go. A
+    // folder in the target's place is kept: false, ec set.
     bool PlaceAs(const std::string& target, std::error_code& ec);
+    // Removes the file and lets it go.
     void Remove();
 
     // The leftovers of dead transfers of target: unlocked, at least minAge old.

@@ -65,9 +65,10 @@ bool LocalWriteTime(const std::string& file, text::DateTime& value) {
     return true;
 }
 
-std::string DaysText(double days) {
+// a - b in days, counted from whole seconds so that a second reads as one.
+std::string DaysText(text::DateTime a, text::DateTime b) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", days);
+    std::snprintf(buf, sizeof buf, "%.15g", static_cast<double>(text::ToTimeT(a) - text::ToTimeT(b)) / 86400.0);
     return buf;
 }
 
@@ -180,7 +181,7 @@ void UpdateWorker(UpdateState& st) {
     const std::string localText = text::FormatDateTime(kTimeFormat, local);
     if (st.frame)
         st.frame->Create("Загрузка " + name);
-    WriteLog("Updating file because " + localText + " <> " + serverText + ", " + DaysText(local.days - server.days));
+    WriteLog("Updating file because " + localText + " <> " + serverText + ", " + DaysText(local, server));
     const std::string hash = RemoveAllNoCase(
         T_Http::ReadText(ServiceUrl(st.AURL, maker::kUpdateHash, name), kReadTimeoutMs, {}, swNoLog, htSBB, -1),
         "Hash: ");

@@ -2,10 +2,10 @@
 // attempts, the error page, 404, unpacking, what a failure leaves behind, the
 // temporary file of each transfer, and the frame's "X".
 #include "framework/archive/MyZipper.h"
-#include "framework/http/IDownloadFrameHost.h"
 #include "framework/http/T_Http.h"
 #include "framework/steps/HeadlessMainThread.h"
 #include "tests/framework/http/HttpFixture.h"
+#include "tests/framework/http/RecordingFrameHost.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/TestHttpServer.h"
@@ -29,28 +29,6 @@ std::string Replace(std::string s, const std::string& what, const std::string& w
     for (auto pos = s.find(what); pos != std::string::npos; pos = s.find(what, pos + with.size()))
         s.replace(pos, what.size(), with);
     return s;
-}
-
-class RecordingFrameHost : public IDownloadFrameHost {
-public:
-    void CreateFrame(const std::string& caption) override { events.push_back("create " + caption); }
-    void FreeFrame() override { events.push_back("free"); }
-    void OnProgress(int64_t, int64_t current) override { lastProgress = current; }
-    // The user presses "X" once the first bytes have come, when asked to.
-    bool CancelRequested() const override { return cancelOnData && lastProgress > 0; }
-    std::vector<std::string> events;
-    std::atomic<int64_t> lastProgress{0};
-    bool cancelOnData = false;
-};
-
-// The temporary files of transfers in the folder.
-std::vector<std::string> PartFiles(const std::string& folder) {
-    std::vector<std::string> found;
-    if (fs::exists(folder))
-        for (const auto& e : fs::directory_iterator(folder))
-            if (e.path().extension() == ".part")
-                found.push_back(e.path().filename());
-    return found;
 }
 
 std::string PatternCrc(size_t size, size_t piece) {
