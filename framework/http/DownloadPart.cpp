@@ -168,7 +168,7 @@ std::vector<std::string> TDownloadPart::RemoveLeftovers(const std::string& targe
             continue;
         const std::string full = it->path().string();
         if (RemoveIfDead(full, minAge)) {
-            WriteLog("Info: TDownloadPart: удалён файл прерванной загрузки " + full);
+            WriteLog("Info: TDownloadPart.RemoveLeftovers: удалён файл прерванной загрузки " + full);
             removed.push_back(full);
         }
     }

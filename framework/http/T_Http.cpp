@@ -89,7 +89,9 @@ void T_Http::InflateStream(std::stringstream& stream) {
     ReplaceContent(stream, ZlibInflate(stream.str(), AnswerLimit()));
 }
 
-void T_Http::GUnzipStream(std::stringstream& stream) { ReplaceContent(stream, GzipDecode(stream.str(), AnswerLimit())); }
+void T_Http::GUnzipStream(std::stringstream& stream) {
+    ReplaceContent(stream, GzipDecode(stream.str(), AnswerLimit()));
+}
 
 bool T_Http::CheckCertificate(STACK_OF(X509) * chain) {
     return CertChainAccepted(chain, HttpSettings().SubjectLabels);

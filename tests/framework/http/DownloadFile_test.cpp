@@ -315,8 +315,8 @@ TEST_F(DownloadFile, LeftoversOfDeadTransfersGoLiveOnesStay) {
     for (const auto& f : {held, young, other})
         EXPECT_TRUE(fs::exists(f)) << f;
     const auto lines = LogTexts();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Info: TDownloadPart: удалён файл прерванной загрузки " + dead),
-              lines.end());
+    const std::string removed = "Info: TDownloadPart.RemoveLeftovers: удалён файл прерванной загрузки " + dead;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), removed), lines.end());
 }
 
 // The frame's "X" stops a transfer that would take a minute: the temporary
