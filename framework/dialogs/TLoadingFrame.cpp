@@ -193,6 +193,7 @@ void TLoadingFrame::CancelClick() {
     cancel_.store(true);
     sArcPreloader1->SetLineWidth(20);
     ButtonCancel->setEnabled(false);
+    emit CancelRequested();
 }
 
 void TLoadingFrame::paintEvent(QPaintEvent*) {

@@ -45,6 +45,12 @@ public:
     // The user pressed "X"; readable from any thread.
     bool IsCancel() const { return cancel_.load(); }
 
+signals:
+    // Emitted once, on the main thread, when the user presses "X".
+    void CancelRequested();
+
+public:
+
     // The one long-lived frame a window may keep; a single frame hides it while it lives.
     static QPointer<TLoadingFrame> LoadingFrm;
     // Time source of the frame's time rules; tests replace it.

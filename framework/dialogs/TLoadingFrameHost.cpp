@@ -37,7 +37,12 @@ std::unique_ptr<ILoadingFrame> TLoadingFrameHost::CreateLoadingFrame(bool animat
 
 void TLoadingFrameHost::CreateFrame(const std::string& caption) {
     FreeFrame();
+    cancelled_ = false;
     TLoadingFrame* frame = TLoadingFrame::CreateSingle(window_.data(), false, QString::fromStdString(caption), false);
+    // The frame is the connection's context: its end ends the connection, and
+    // the host frees the frame before it dies itself.
+    if (frame)
+        QObject::connect(frame, &TLoadingFrame::CancelRequested, frame, [this] { cancelled_ = true; });
     std::lock_guard lock(mutex_);
     download_ = frame;
 }

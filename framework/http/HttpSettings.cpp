@@ -1,6 +1,9 @@
 #include "framework/http/HttpSettings.h"
 
+#include "framework/http/UrlParts.h"
+
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -11,8 +14,30 @@ std::mutex& SettingsMutex() {
     return m;
 }
 
+// "https://host" or "https://host:port", nothing more; else empty.
+std::string PortalFromEnvironment() {
+    const char* v = std::getenv("TOVAN_PORTAL_URL");
+    if (v == nullptr)
+        return {};
+    std::string url = v;
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    const TUrlParts parts = TUrlParts::Parse(url);
+    if (!parts.IsHttps() || parts.Host.empty() || !parts.UserInfo.empty() || !parts.Rest.empty() ||
+        parts.Build() != url)
+        return {};
+    return url;
+}
+
+THttpSettings Initial() {
+    THttpSettings s;
+    if (std::string portal = PortalFromEnvironment(); !portal.empty())
+        s.PortalUrl = portal;
+    return s;
+}
+
 THttpSettings& Current() {
-    static THttpSettings s;
+    static THttpSettings s = Initial();
     return s;
 }
 

@@ -2,6 +2,7 @@
 // Where the HTTP functions reach the maker's servers, and the knobs that tests
 // turn: the trust store, a hosts table of our own, the pause between attempts
 // and the transfer time-outs. One process-wide copy; readers get a snapshot.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct THttpSettings {
     // Base URLs (scheme and host) of the two resolvers of the host lookup.
     std::string PublicResolverUrl = "https://dns.google";
     std::string MakerResolverUrl = "https://services.tovan.ru";
+    // Base URL (https, host, optional port) of the maker's internal portal.
+    // A deployment names its own in the environment: TOVAN_PORTAL_URL.
+    std::string PortalUrl = "https://portal.tovan.ru";
 
     // Lower-case fragments of the maker's own host and product names that a
     // certificate's subject may carry besides the product word "tovan".
@@ -38,6 +42,13 @@ struct THttpSettings {
     int DownloadTimeoutMs = 5000;
     // Redirects that a download and the plain GET engine follow before they give up.
     int MaxRedirects = 10;
+    // The most bytes of one answer kept in memory, before and after decoding.
+    size_t MaxAnswerBytes = size_t{32} << 20;
+    // The waits of the self-update's restart command, in ms: the replaced
+    // program's end (the command that swaps files after it ended, when the
+    // program file could not be moved aside).
+    int UpdateRestartWaitMs = 2500;
+    int UpdateCopyWaitMs = 25000;
     // The pause between attempts; empty means a plain sleep of the calling thread.
     std::function<void(int ms)> Pause;
 };

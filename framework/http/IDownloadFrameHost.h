@@ -1,8 +1,9 @@
 #pragma once
 // A window that a download covers with a loading frame while it runs. The GUI
 // implements it; the download calls CreateFrame and FreeFrame on the main
-// thread (queued, never waited for) and OnProgress on its worker thread while
-// the frame exists. The frame's cancel button does not stop the transfer.
+// thread (queued, never waited for), OnProgress on its worker thread while
+// the frame exists, and CancelRequested there during the transfer: the
+// frame's "X" stops the download.
 #include <cstdint>
 #include <string>
 
@@ -17,4 +18,6 @@ public:
     virtual void FreeFrame() = 0;
     // Worker thread: bytes so far of the total (0 while unknown).
     virtual void OnProgress(int64_t total, int64_t current) = 0;
+    // Any thread: the user pressed the frame's "X" since CreateFrame.
+    virtual bool CancelRequested() const { return false; }
 };

@@ -45,6 +45,7 @@ struct CallState {
     const TBodySink* sink = nullptr;
     const THttpSizeKnown* progress = nullptr;
     std::exception_ptr sinkError;
+    bool cancelled = false;
     int statusCode = 0;
     std::string reason;
     THeaderList headers;
@@ -88,8 +89,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 int OnTransferProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     auto* st = static_cast<CallState*>(user);
     bool cancel = false;
-    (*st->progress)(static_cast<int64_t>(total), static_cast<int64_t>(now), cancel);
-    return 0; // the cancel request is not honoured, as the callers expect
+    try {
+        (*st->progress)(static_cast<int64_t>(total), static_cast<int64_t>(now), cancel);
+    } catch (...) {
+        st->sinkError = std::current_exception();
+        return 1;
+    }
+    st->cancelled = cancel;
+    return cancel ? 1 : 0;
 }
 
 CURLcode OnSslContext(CURL*, void* sslctx, void* labels) {
@@ -137,13 +144,17 @@ void THttpClient::SetHostAddress(const std::string& host, int port, const std::s
     resolveAddress_ = address;
 }
 
-void THttpClient::Get(const std::string& url, const TBodySink& sink) { Perform(url, nullptr, sink); }
+void THttpClient::Get(const std::string& url, const TBodySink& sink) { Perform(Method::Get, url, nullptr, sink); }
 
 void THttpClient::Post(const std::string& url, const std::string& body, const TBodySink& sink) {
-    Perform(url, &body, sink);
+    Perform(Method::Post, url, &body, sink);
 }
 
-void THttpClient::Perform(const std::string& url, const std::string* body, const TBodySink& sink) {
+void THttpClient::Head(const std::string& url) {
+    Perform(Method::Head, url, nullptr, [](const char*, size_t) {});
+}
+
+void THttpClient::Perform(Method method, const std::string& url, const std::string* body, const TBodySink& sink) {
     const THttpSettings settings = HttpSettings();
     statusCode_ = 0;
     reason_.clear();
@@ -218,6 +229,8 @@ void THttpClient::Perform(const std::string& url, const std::string* body, const
         SetOpt(h, CURLOPT_XFERINFOFUNCTION, OnTransferProgress);
         SetOpt(h, CURLOPT_XFERINFODATA, &st);
     }
+    if (method == Method::Head)
+        SetOpt(h, CURLOPT_NOBODY, 1L);
     if (body) {
         SetOpt(h, CURLOPT_POST, 1L);
         SetOpt(h, CURLOPT_POSTFIELDS, body->data());
@@ -234,6 +247,12 @@ void THttpClient::Perform(const std::string& url, const std::string* body, const
     headers_ = st.headers;
     if (st.sinkError)
         std::rethrow_exception(st.sinkError);
-    if (rc != CURLE_OK)
-        throw THttpError(errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(rc)));
+    if (st.cancelled)
+        throw THttpCancelled("the transfer was cancelled");
+    if (rc != CURLE_OK) {
+        long osError = 0;
+        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osError);
+        throw THttpError(errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(rc)),
+                         static_cast<int>(osError));
+    }
 }

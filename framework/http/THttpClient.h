@@ -12,16 +12,28 @@
 #include <string>
 #include <vector>
 
-// Progress of a transfer: total size (0 while unknown) and bytes so far.
-// Cancel is offered to the handler but has no effect on the transfer.
+// Progress of a transfer: total size (0 while unknown) and bytes so far. A
+// handler that sets Cancel ends the transfer: the call throws THttpCancelled.
+// It is called at least about once a second, also while no data moves.
 using THttpSizeKnown = std::function<void(int64_t Total, int64_t Current, bool& Cancel)>;
 // Receives the body as it arrives; an exception thrown here ends the call.
 using TBodySink = std::function<void(const char* data, size_t size)>;
 
-// A transport failure: no connection, time-out, refused certificate, broken transfer.
+// A transport failure: no connection, time-out, refused certificate, broken
+// transfer. OsError is the socket's last errno (0 when none was recorded).
 class THttpError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit THttpError(const std::string& what, int osError = 0) : std::runtime_error(what), osError_(osError) {}
+    int OsError() const { return osError_; }
+
+private:
+    int osError_;
+};
+
+// The progress handler asked to stop the transfer.
+class THttpCancelled : public THttpError {
+public:
+    using THttpError::THttpError;
 };
 
 class THttpClient {
@@ -43,13 +55,16 @@ public:
     // Throw THttpError on a transport failure, or what the sink threw.
     void Get(const std::string& url, const TBodySink& sink);
     void Post(const std::string& url, const std::string& body, const TBodySink& sink);
+    // The status and headers only (a HEAD request).
+    void Head(const std::string& url);
 
     int ServerStatusCode() const { return statusCode_; }
     const std::string& ServerReasonPhrase() const { return reason_; }
     const THeaderList& ResponseHeaders() const { return headers_; }
 
 private:
-    void Perform(const std::string& url, const std::string* body, const TBodySink& sink);
+    enum class Method { Get, Post, Head };
+    void Perform(Method method, const std::string& url, const std::string* body, const TBodySink& sink);
 
     int timeoutMs_;
     std::string resolveHost_;

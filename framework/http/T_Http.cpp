@@ -1,5 +1,6 @@
 #include "framework/http/T_Http.h"
 
+#include "framework/http/AnswerLimit.h"
 #include "framework/http/CertificateRule.h"
 #include "framework/http/HttpSettings.h"
 #include "framework/http/TTovanCORU.h"
@@ -84,9 +85,13 @@ std::string T_Http::PrepareLookedUpAttempt(THttpClient& http, const std::string&
     return PrepareAttempt(http, currentUrl, lines);
 }
 
-void T_Http::InflateStream(std::stringstream& stream) { ReplaceContent(stream, ZlibInflate(stream.str())); }
+void T_Http::InflateStream(std::stringstream& stream) {
+    ReplaceContent(stream, ZlibInflate(stream.str(), AnswerLimit()));
+}
 
-void T_Http::GUnzipStream(std::stringstream& stream) { ReplaceContent(stream, GzipDecode(stream.str())); }
+void T_Http::GUnzipStream(std::stringstream& stream) {
+    ReplaceContent(stream, GzipDecode(stream.str(), AnswerLimit()));
+}
 
 bool T_Http::CheckCertificate(STACK_OF(X509) * chain) {
     return CertChainAccepted(chain, HttpSettings().SubjectLabels);
@@ -121,7 +126,9 @@ TResponsePtr T_Http::DoRequest(T_Request& request, std::stringstream* AContentSt
                                                            currentUrl, request.FReplaceHost);
         response->ResetContent();
         std::stringstream& out = response->ContentStream();
-        const TBodySink sink = [&out](const char* data, size_t size) {
+        TAnswerBound bound(AnswerLimit());
+        const TBodySink sink = [&out, &bound](const char* data, size_t size) {
+            bound.Add(size);
             out.write(data, static_cast<std::streamsize>(size));
         };
 
@@ -135,6 +142,9 @@ TResponsePtr T_Http::DoRequest(T_Request& request, std::stringstream* AContentSt
                 http.Get(url, sink);
             answered = true;
             LogIf(request.FlLog, "Получили ответ на этот запрос");
+        } catch (const THttpAnswerTooLarge& e) {
+            LogIf(request.FlLog, "Ошибка при получении этой строки " + std::string(e.what()));
+            throw; // another attempt would only bring the same again
         } catch (const std::exception& e) {
             LogIf(request.FlLog, "Ошибка при получении этой строки " + std::string(e.what()));
         }
@@ -190,11 +200,17 @@ std::string T_Http::DoRequestSynapse(const std::string& AURL, int ATimeout, cons
         std::string body;
         std::string lastError;
         int status = 0;
+        TAnswerBound bound(AnswerLimit());
         try {
-            http.Get(AddUrlParams(currentUrl, {RandomParam()}),
-                     [&body](const char* data, size_t size) { body.append(data, size); });
+            http.Get(AddUrlParams(currentUrl, {RandomParam()}), [&body, &bound](const char* data, size_t size) {
+                bound.Add(size);
+                body.append(data, size);
+            });
             status = http.ServerStatusCode();
             LogIf(log, "Получили ответ на этот запрос");
+        } catch (const THttpAnswerTooLarge& e) {
+            WriteLog("Не получили эту строку: " + currentUrl + " : " + e.what());
+            return {};
         } catch (const std::exception& e) {
             lastError = e.what();
             LogIf(log, "Ошибка при получении этой строки " + http.ServerReasonPhrase() + ", " + lastError);

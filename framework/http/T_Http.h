@@ -16,6 +16,7 @@
 
 class IDownloadFrameHost;
 class IMainThread;
+class TDownloadPart;
 
 enum TswLogKind { swWriteLog, swNoLog };
 enum ThtHttpComponentKind { htSynapse, htSBB };
@@ -46,7 +47,8 @@ public:
     static THeaderLines RewriteHostHeader(const THeaderLines& instanceLines, const THeaderLines& clientLines,
                                           std::string& replaceHost);
     // Replace the stream's content by its zlib-inflated / gzip-decoded content
-    // and rewind it; a body that is not valid throws ZlibError.
+    // and rewind it; a body that is not valid throws ZlibError, one that would
+    // decode to more than the answer limit THttpAnswerTooLarge.
     static void InflateStream(std::stringstream& stream);
     static void GUnzipStream(std::stringstream& stream);
     // Sets up one attempt on the client: the header lines to send and, when a
@@ -61,9 +63,12 @@ public:
     // --- engines
     // Sends the request with attempts (QtyRepeat; -1 means five) and returns the
     // last answer, status 0 when none came. Transport errors are attempts that
-    // failed; a corrupt compressed body throws to the caller.
+    // failed; a corrupt compressed body throws to the caller, and so does an
+    // answer larger than the answer limit (THttpAnswerTooLarge), as it comes
+    // or once decoded.
     static TResponsePtr DoRequest(T_Request& request, std::stringstream* AContentStream, int QtyRepeat);
-    // The plain GET engine: follows 301/302 itself; the trimmed body of a 200, else empty.
+    // The plain GET engine: follows 301/302 itself; the trimmed body of a 200,
+    // else empty (also for an answer larger than the answer limit).
     static std::string DoRequestSynapse(const std::string& AURL, int ATimeout, const THeaderLines& AHeaders,
                                         TswLogKind ALogKind, int QtyRepeat);
 
@@ -107,13 +112,55 @@ public:
                                     TuwUpdateKind AUpdate, const std::string& AURL_crc,
                                     const std::string& AFrmCaption, const std::string& AUnpackPath, int QtyRepeat,
                                     IMainThread* AMainThread = nullptr);
-    // One attempt's transfer into AFileName over the given client: up to four
-    // GETs until one completes. True when one did, whatever its status (left in
-    // the client). ResDescription receives the last transport error.
+    // One attempt's transfer over the given client: up to four GETs until one
+    // completes. True when one did, whatever its status (left in the client).
+    // ResDescription receives the last transport error. A progress handler
+    // that cancels ends the attempt at once (False). The body goes to a
+    // temporary file of the transfer's own, which replaces AFileName only when
+    // a GET completed (throws std::system_error when it cannot).
     static bool IntDownloadFile(THttpClient& http, const std::string& AURL, const std::string& AFileName,
+                                const THttpSizeKnown& AOnHttpProgress, std::string& ResDescription);
+    // The same into the caller's temporary file, emptied before each GET and
+    // left empty when none completed.
+    static bool IntDownloadFile(THttpClient& http, const std::string& AURL, TDownloadPart& APart,
                                 const THttpSizeKnown& AOnHttpProgress, std::string& ResDescription);
     // The file's CRC-32 as an unsigned decimal number ("0" when unreadable).
     static std::string FileCrc32Text(const std::string& fileName);
+
+    // --- further functions
+    // Brings the program file cfFileName up to the update service's version
+    // (AURL its base URL): asks the server's file time and checksum, fetches
+    // the file into "<name>_tmp" beside the program with a loading frame over
+    // AFrm, checks it, puts it in place and starts a command file that
+    // restarts the new program once this process has ended; then ends the
+    // process with exit code 0. False (logged) when no update is needed or the
+    // version answer is missing or unreadable; throws std::runtime_error with
+    // a Russian text when the update failed.
+    static bool UpdateApplVerWithProgress(const std::string& AURL, const std::string& cfFileName,
+                                          IDownloadFrameHost* rfFrm, IMainThread* AMainThread = nullptr);
+    // Fetches cfFileURL into cfFileName with a loading frame over rfFrm. True
+    // once a 2xx answer is in place; throws std::runtime_error with
+    // "Файл не закачался " and the reason otherwise (nothing is put in place).
+    static bool DownloadFileFromVok(const std::string& cfFileURL, const std::string& cfFileName,
+                                    IDownloadFrameHost* rfFrm, IMainThread* AMainThread = nullptr);
+    // Fetches WebPath + FileName into the program folder when the file there
+    // is missing or not larger than IncorrectFileSize bytes. False when there
+    // was nothing to do; else whether the exchange completed, whatever its status.
+    static bool NeedWebFile(const std::string& FileName, const std::string& WebPath, int64_t IncorrectFileSize);
+    // Fetches WebUrl into FileName (relative: in the program folder); whether
+    // the exchange completed, whatever its status.
+    static bool NeedWebFileSimple(const std::string& FileName, const std::string& WebUrl);
+    // One HEAD request: answered, and not with 404.
+    static bool CheckMediaFile(const std::string& AURL);
+    // Answered with 200, 301-309 or 403, in at most AAttemptsMax + 1 attempts.
+    static bool IsWebsiteAccessible(const std::string& AURL, int ATimeout, const THeaderLines& AHeaders,
+                                    TswLogKind ALogKind, int AAttemptsMax);
+    // Creates a task through the portal's task service: its answer, or the
+    // empty string after six attempts.
+    static std::string MakeTaskInBitrix(const std::string& cfTitle, const std::string& cfDescription,
+                                        const std::string& cfDescription_bbcode, const std::string& to_chat_id);
+    // Posts the text to a portal URL; True once the answer is "success".
+    static bool SendInBitrix(const std::string& url, const std::string& s);
 
 private:
     // Sets up attempt n of a request for url on the client, as PrepareAttempt

@@ -1,29 +1,24 @@
-// The file download: a worker thread fetches the file into "<file>.part",
-// checks it against the server's CRC-32 and only then puts it in place, so a
-// good file already there is never lost to a failed download.
+// The file download: a worker thread fetches the file into a temporary file
+// of its own beside the target, checks it against the server's CRC-32 and
+// only then puts it in place, so a good file already there is never lost to a
+// failed download and two downloads of one target never meet.
 #include "framework/http/T_Http.h"
 
 #include "framework/archive/MyZipper.h"
+#include "framework/http/AnswerLimit.h"
+#include "framework/http/DownloadPart.h"
+#include "framework/http/DownloadWorker.h"
 #include "framework/http/HttpSettings.h"
-#include "framework/http/IDownloadFrameHost.h"
 #include "framework/http/MakerServers.h"
 #include "framework/http/UrlParts.h"
-#include "framework/http/ZlibCodec.h"
 #include "framework/log/FuncsLog.h"
-#include "framework/platform/UniqueFd.h"
-#include "framework/steps/IMainThread.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CodePage.h"
-#include "framework/text/FileUtils.h"
 #include "framework/text/TextUtils.h"
 
-#include <atomic>
-#include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -35,7 +30,7 @@ constexpr int kPumpMs = 100;
 constexpr int kGetsPerAttempt = 4;
 constexpr size_t kErrorPageHead = 20;
 
-// One download, shared by the caller, its worker and the queued frame calls.
+// One download, shared by the caller and its worker.
 struct DownloadState {
     std::string AURL;
     std::string AFileName;
@@ -43,12 +38,8 @@ struct DownloadState {
     std::string AUnpackPath;
     std::string AFrmCaption;
     int QtyRepeat = 0;
-    IDownloadFrameHost* AFrm = nullptr;
-    IMainThread* mainThread = nullptr;
-    bool frameRequested = false;        // worker only
-    std::atomic<bool> frameShown{false}; // set on the main thread
-    std::string res;                    // read by the caller after InProcess
-    std::atomic<bool> InProcess{false};
+    std::shared_ptr<TDownloadFrame> frame; // none without a window
+    std::string res;                       // read by the caller after the worker ended
 };
 
 // Removes a file or a link by that name (never what a link points to); a folder stays.
@@ -70,28 +61,6 @@ std::string ExpectedChecksum(const std::string& url, int timeoutMs) {
     return r->StatusCode == 200 && text::IsDigits(text) ? text : std::string();
 }
 
-void QueueFrameCreation(const std::shared_ptr<DownloadState>& st) {
-    if (st->AFrm == nullptr || st->mainThread == nullptr)
-        return;
-    const std::string caption = !st->AFrmCaption.empty()
-                                    ? st->AFrmCaption
-                                    : text::TranslateText("Загрузка ") + T_FileName::ExtractFileNameExt(st->AFileName);
-    st->frameRequested = true;
-    st->mainThread->Post([st, caption] {
-        st->AFrm->CreateFrame(caption);
-        st->frameShown = true;
-    });
-}
-
-// Puts the checked download in place of the target; a folder there is kept.
-bool PlaceFile(const std::string& part, const std::string& target) {
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(target, ec)))
-        return false;
-    fs::rename(part, target, ec);
-    return !ec;
-}
-
 void Unpack(DownloadState& st) {
     const std::string& file = st.AFileName;
     try {
@@ -109,8 +78,7 @@ void Unpack(DownloadState& st) {
     RemoveFileOrLink(file);
 }
 
-void Transfer(const std::shared_ptr<DownloadState>& stp) {
-    DownloadState& st = *stp;
+void Transfer(DownloadState& st) {
     const THttpSettings settings = HttpSettings();
     const std::string& file = st.AFileName;
     const int repeat = T_Http::AttemptsOf(st.QtyRepeat);
@@ -133,32 +101,35 @@ void Transfer(const std::shared_ptr<DownloadState>& stp) {
     if (!need)
         return;
 
-    QueueFrameCreation(stp);
-    const std::string part = file + ".part";
+    if (st.frame)
+        st.frame->Create(!st.AFrmCaption.empty()
+                             ? st.AFrmCaption
+                             : text::TranslateText("Загрузка ") + T_FileName::ExtractFileNameExt(file));
+    TDownloadPart part(file);
     std::string ResDescription; // kept across attempts
     bool verified = false;
     for (int count = 0; need;) {
         st.res.clear();
         THttpClient http(settings.DownloadTimeoutMs);
         http.MaxRedirects = settings.MaxRedirects;
-        THttpSizeKnown progress;
-        if (st.frameShown)
-            progress = [frame = st.AFrm](int64_t total, int64_t current, bool&) { frame->OnProgress(total, current); };
         WriteLog("Загружаем файл " + st.AURL + ": " + file);
-        if (T_Http::IntDownloadFile(http, st.AURL, part, progress, ResDescription)) {
+        const bool completed = T_Http::IntDownloadFile(http, st.AURL, part, st.frame ? st.frame->Progress() : nullptr,
+                                                       ResDescription);
+        if (st.frame && st.frame->Cancelled()) {
+            Fail(st, DownloadCancelledText(file));
+            break;
+        }
+        if (completed) {
             const int code = http.ServerStatusCode();
             if (code == 200 || code == 206) {
-                if (!T_File::FileExists(part)) {
-                    Fail(st, "Ошибка при записи файла " + file);
-                } else if (text::FileContainsText(part, "Error:", kErrorPageHead)) {
-                    st.res = text::FileToAnsi(part);
+                if (part.Bytes(kErrorPageHead).find("Error:") != std::string::npos) {
+                    st.res = part.Bytes(AnswerLimit());
                     WriteLog("Файл " + file + " не загружен, ошибка: " + st.res);
-                    RemoveFileOrLink(part);
-                } else if (const std::string local = T_Http::FileCrc32Text(part);
+                } else if (const std::string local = std::to_string(part.Crc32());
                            !expected.empty() && local != expected) {
                     Fail(st, "Загружен файл " + file + ", но CRC32 не совпадает(l=" + local + ", s=" + expected +
                                  "), загружаем снова");
-                } else if (!PlaceFile(part, file)) {
+                } else if (std::error_code ec; !part.PlaceAs(file, ec)) {
                     Fail(st, "Ошибка при записи файла " + file);
                     need = false;
                 } else {
@@ -180,62 +151,61 @@ void Transfer(const std::shared_ptr<DownloadState>& stp) {
             break;
         HttpPause(T_Http::kPauseMs);
     }
-    RemoveFileOrLink(part);
+    part.Remove();
     if (verified && !st.AUnpackPath.empty())
         Unpack(st);
 }
 
-void DownloadFileThread(const std::shared_ptr<DownloadState>& st) {
+void DownloadFileThread(DownloadState& st) {
     try {
         Transfer(st);
     } catch (const std::exception& e) {
         // Whatever ended the worker, the caller never hears success.
-        Fail(*st, "Ошибка при загрузке файла " + st->AFileName + " " + e.what());
+        Fail(st, "Ошибка при загрузке файла " + st.AFileName + " " + e.what());
     } catch (...) {
-        Fail(*st, "Ошибка при загрузке файла " + st->AFileName + " (неизвестная ошибка)");
+        Fail(st, "Ошибка при загрузке файла " + st.AFileName + " (неизвестная ошибка)");
     }
-    RemoveFileOrLink(st->AFileName + ".part");
-    if (st->frameRequested)
-        st->mainThread->Post([st] {
-            if (st->frameShown)
-                st->AFrm->FreeFrame();
-        });
-    st->InProcess = false;
+    if (st.frame)
+        st.frame->Free();
 }
 
 } // namespace
 
 std::string T_Http::FileCrc32Text(const std::string& fileName) { return std::to_string(T_File::FileHash(fileName)); }
 
-bool T_Http::IntDownloadFile(THttpClient& http, const std::string& AURL, const std::string& AFileName,
+bool T_Http::IntDownloadFile(THttpClient& http, const std::string& AURL, TDownloadPart& APart,
                              const THttpSizeKnown& AOnHttpProgress, std::string& ResDescription) {
-    RemoveFileOrLink(AFileName);
     std::string currentUrl = AURL;
     std::string replaceHost;
-    bool completed = false;
-    for (int get = 1; get <= kGetsPerAttempt && !completed; ++get) {
-        std::error_code ec;
-        platform::UniqueFd fd =
-            platform::OpenFd(AFileName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644, ec);
-        if (!fd)
-            throw std::system_error(ec, AFileName);
+    for (int get = 1; get <= kGetsPerAttempt; ++get) {
+        APart.Truncate();
         const std::string wireUrl =
             PrepareLookedUpAttempt(http, AURL, get, {"Cache-Control: no-cache"}, currentUrl, replaceHost);
         http.OnProgress = AOnHttpProgress;
         try {
-            http.Get(AddUrlParams(wireUrl, {RandomParam()}), [&fd](const char* data, size_t size) {
-                std::error_code wec;
-                if (!platform::WriteAll(fd.get(), data, size, wec))
-                    throw std::system_error(wec, "write");
-            });
-            completed = true;
+            http.Get(AddUrlParams(wireUrl, {RandomParam()}),
+                     [&APart](const char* data, size_t size) { APart.Write(data, size); });
+            return true;
+        } catch (const THttpCancelled& e) {
+            ResDescription = e.what();
+            break; // the user's stop is not retried
         } catch (const std::exception& e) {
             ResDescription = e.what();
         }
     }
-    if (!completed)
-        RemoveFileOrLink(AFileName);
-    return completed;
+    APart.Truncate();
+    return false;
+}
+
+bool T_Http::IntDownloadFile(THttpClient& http, const std::string& AURL, const std::string& AFileName,
+                             const THttpSizeKnown& AOnHttpProgress, std::string& ResDescription) {
+    TDownloadPart part(AFileName);
+    if (!IntDownloadFile(http, AURL, part, AOnHttpProgress, ResDescription))
+        return false;
+    std::error_code ec;
+    if (!part.PlaceAs(AFileName, ec))
+        throw std::system_error(ec, AFileName);
+    return true;
 }
 
 std::string T_Http::DownloadFile(const std::string& AURL, const std::string& AFileName, IDownloadFrameHost* AFrm,
@@ -271,15 +241,7 @@ std::string T_Http::DownloadFile(const std::string& AURL, const std::string& AFi
     st->AUnpackPath = AUnpackPath;
     st->AFrmCaption = AFrmCaption;
     st->QtyRepeat = QtyRepeat;
-    st->AFrm = AFrm;
-    st->mainThread = AMainThread;
-
-    st->InProcess = true;
-    const std::jthread worker(DownloadFileThread, st); // joined however the caller leaves
-    while (st->InProcess) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPumpMs));
-        if (AMainThread != nullptr && AMainThread->IsMainThread())
-            AMainThread->Pump();
-    }
+    st->frame = TDownloadFrame::Make(AFrm, AMainThread);
+    RunWorkerAndWait([st] { DownloadFileThread(*st); }, kPumpMs, AMainThread);
     return st->res;
 }

@@ -26,9 +26,11 @@ ScopedHttpSettings::ScopedHttpSettings() : saved_(HttpSettings()) {
     settings_.DownloadHost = "download.tovan.test:" + std::to_string(closed);
     settings_.PublicResolverUrl = "https://dns.resolver.test:" + std::to_string(closed);
     settings_.MakerResolverUrl = "https://services.resolver.test:" + std::to_string(closed);
+    settings_.PortalUrl = "https://portal.tovan.test:" + std::to_string(closed);
     MapHost("download.tovan.test", closed);
     MapHost("dns.resolver.test", closed);
     MapHost("services.resolver.test", closed);
+    MapHost("portal.tovan.test", closed);
     TTovanCORU::ClearCache();
     Apply();
 }

@@ -161,6 +161,7 @@ void TestHttpServer::Handle(const httplib::Request& req, httplib::Response& res)
     SeenRequest seen;
     seen.method = req.method;
     seen.path = req.path;
+    seen.target = req.target;
     seen.body = req.body;
     for (const auto& [k, v] : req.headers)
         seen.headers.emplace(k, v);

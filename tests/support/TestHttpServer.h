@@ -32,7 +32,8 @@ struct HttpScript {
     // The body compressed this way and named in "Content-Encoding".
     Encoding encoding = Encoding::None;
     std::string contentEncodingName; // overrides the header's text (e.g. "x-gzip")
-    // The first failTimes requests get failStatus with an empty body.
+    // The first failTimes requests get failStatus with an empty body (a 200
+    // makes them empty answers).
     int failTimes = 0;
     int failStatus = 503;
     // 302 to this location (any other status ignored).
@@ -74,6 +75,10 @@ struct HttpScript {
         failTimes = std::move(v);
         return *this;
     }
+    HttpScript& FailStatus(int v) {
+        failStatus = v;
+        return *this;
+    }
     HttpScript& RedirectTo(std::string v) {
         redirectTo = std::move(v);
         return *this;
@@ -99,7 +104,8 @@ struct HttpScript {
 struct SeenRequest {
     std::string method;
     std::string path;
-    std::string query; // the raw parameters, "a=1&rn=5"
+    std::string query; // the decoded parameters, "a=1&rn=5"
+    std::string target; // the request target as sent, percent-encoding kept
     std::string body;  // after the server library's own decoding
     std::multimap<std::string, std::string> headers;
     std::string sni; // the TLS server name the client sent; empty over HTTP

@@ -1,16 +1,20 @@
 // The file download against the loopback server: the checksum companion, the
-// attempts, the error page, 404, unpacking, and what a failure leaves behind.
+// attempts, the error page, 404, unpacking, what a failure leaves behind, the
+// temporary file of each transfer, and the frame's "X".
 #include "framework/archive/MyZipper.h"
-#include "framework/http/IDownloadFrameHost.h"
 #include "framework/http/T_Http.h"
 #include "framework/steps/HeadlessMainThread.h"
 #include "tests/framework/http/HttpFixture.h"
+#include "tests/framework/http/RecordingFrameHost.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <thread>
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -27,14 +31,14 @@ std::string Replace(std::string s, const std::string& what, const std::string& w
     return s;
 }
 
-class RecordingFrameHost : public IDownloadFrameHost {
-public:
-    void CreateFrame(const std::string& caption) override { events.push_back("create " + caption); }
-    void FreeFrame() override { events.push_back("free"); }
-    void OnProgress(int64_t, int64_t current) override { lastProgress = current; }
-    std::vector<std::string> events;
-    std::atomic<int64_t> lastProgress{0};
-};
+std::string PatternCrc(size_t size, size_t piece) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (size_t off = 0; off < size; off += piece) {
+        const std::string bytes = testsupport::PatternBytes(off, std::min(piece, size - off));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    }
+    return std::to_string(static_cast<uint32_t>(crc));
+}
 
 } // namespace
 
@@ -125,7 +129,7 @@ TEST_F(DownloadFile, EdgeCases) {
             EXPECT_EQ(ReadBytes(target_), *c.after);
         else
             EXPECT_FALSE(fs::exists(target_));
-        EXPECT_FALSE(fs::exists(target_ + ".part")) << "no partial file is left";
+        EXPECT_EQ(PartFiles(root_ / "Tovan/Firebird"), std::vector<std::string>{}) << "no partial file is left";
         const bool unpacked = fs::exists(unpack_ + "/firebird.conf");
         EXPECT_EQ(unpacked, c.unpack && c.result.empty() && c.fileHits > 0);
     }
@@ -186,12 +190,7 @@ TEST_F(DownloadFile, LargeFileWithAShortSocketTimeoutCompletes) {
     settings_->DownloadTimeoutMs = 1000;
     settings_.Apply();
     server_.Script("/big.bin", HttpScript().PatternSize(kSize).PaceChunk(1u << 20).PaceDelayMs(40));
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (size_t off = 0; off < kSize; off += 1u << 20) {
-        const std::string piece = testsupport::PatternBytes(off, 1u << 20);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
-    }
-    server_.Script("/big.bin_crc", HttpScript().Body(std::to_string(static_cast<uint32_t>(crc))));
+    server_.Script("/big.bin_crc", HttpScript().Body(PatternCrc(kSize, 1u << 20)));
     const std::string target = root_ / "big.bin";
     EXPECT_EQ(T_Http::DownloadFile(Url("/big.bin"), target, nullptr, uwDontUpdate, Url("/big.bin_crc"), "", "", 0), "");
     EXPECT_EQ(fs::file_size(target), kSize);
@@ -260,4 +259,91 @@ TEST_F(DownloadFile, WindowGetsALoadingFrameOnTheMainThread) {
     EXPECT_EQ(result, "");
     mainThread.Pump(); // the frame is freed through the queue, possibly after the call returned
     EXPECT_EQ(frame.events, (std::vector<std::string>{"create Загрузка kit.zip", "free"}));
+}
+
+// Two downloads of one target at once: each writes a temporary file of its
+// own, so both end with the whole file and neither spoils the other's.
+TEST_F(DownloadFile, TwoDownloadsOfOneTargetRunSideBySide) {
+    constexpr size_t kSize = 4u << 20;
+    server_.Script("/kit.zip", HttpScript().PatternSize(kSize).PaceChunk(256u << 10).PaceDelayMs(25));
+    server_.Script("/kit.zip_crc", HttpScript().Body(PatternCrc(kSize, 1u << 20)));
+    std::string results[2];
+    {
+        std::vector<std::jthread> downloads;
+        for (auto& result : results)
+            downloads.emplace_back([&] {
+                result = T_Http::DownloadFile(Url("/kit.zip"), target_, nullptr, uwDontUpdate, Url("/kit.zip_crc"),
+                                              "", "", 0);
+            });
+    }
+    EXPECT_EQ(results[0], "");
+    EXPECT_EQ(results[1], "");
+    EXPECT_EQ(server_.Hits("/kit.zip"), 2);
+    EXPECT_EQ(ReadBytes(target_), testsupport::PatternBytes(0, kSize));
+    EXPECT_EQ(PartFiles(root_ / "Tovan/Firebird"), std::vector<std::string>{});
+}
+
+// A "<file>.part" that some other program made is not the download's to
+// write or delete, whether the download succeeds or fails.
+TEST_F(DownloadFile, APartFileItDidNotMakeIsLeftAlone) {
+    WriteBytes(target_ + ".part", "not the download's");
+    server_.Script("/kit.zip", HttpScript().Body(kit_));
+    EXPECT_EQ(T_Http::DownloadFile(Url("/kit.zip"), target_, nullptr, uwUpdate, "", "", "", 0), "");
+    EXPECT_EQ(ReadBytes(target_), kit_);
+    EXPECT_NE(T_Http::DownloadFile(Url("/missing.zip"), target_, nullptr, uwUpdate, "", "", "", 0), "");
+    EXPECT_EQ(ReadBytes(target_), kit_) << "a failed download keeps the file in place";
+    EXPECT_EQ(ReadBytes(target_ + ".part"), "not the download's");
+}
+
+// What a killed transfer left is removed by the next download of that
+// target; a file that a live transfer holds, or one made only just now, stays.
+TEST_F(DownloadFile, LeftoversOfDeadTransfersGoLiveOnesStay) {
+    const std::string dead = target_ + ".0123456789abcdef.part";
+    const std::string held = target_ + ".fedcba9876543210.part";
+    const std::string young = target_ + ".00000000000000aa.part";
+    const std::string other = root_ / "Tovan/Firebird/other.zip.0123456789abcdef.part";
+    for (const auto& f : {dead, held, young, other})
+        WriteBytes(f, "left");
+    for (const auto& f : {dead, held, other})
+        testsupport::SetAgeDays(f, 1.0 / 24);
+    auto holder = testsupport::HelperProcess::Helper("flock", {held});
+    ASSERT_TRUE(holder.WaitReady());
+    server_.Script("/kit.zip", HttpScript().Body(kit_));
+    EXPECT_EQ(T_Http::DownloadFile(Url("/kit.zip"), target_, nullptr, uwUpdate, "", "", "", 0), "");
+    EXPECT_EQ(ReadBytes(target_), kit_);
+    EXPECT_FALSE(fs::exists(dead));
+    for (const auto& f : {held, young, other})
+        EXPECT_TRUE(fs::exists(f)) << f;
+    const auto lines = LogTexts();
+    const std::string removed = "Info: TDownloadPart.RemoveLeftovers: удалён файл прерванной загрузки " + dead;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), removed), lines.end());
+}
+
+// The frame's "X" stops a transfer that would take a minute: the temporary
+// file goes, nothing takes the target's name, the text says why, and the
+// download is not tried again.
+TEST_F(DownloadFile, CancelFromTheFrameStopsTheTransfer) {
+    HeadlessMainThread mainThread;
+    RecordingFrameHost frame;
+    frame.cancelOnData = true;
+    server_.Script("/kit.zip", HttpScript().PatternSize(64u << 20).PaceChunk(256u << 10).PaceDelayMs(250));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string result =
+        T_Http::DownloadFile(Url("/kit.zip"), target_, &frame, uwUpdate, "", "", "", 3, &mainThread);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(result, "Загрузка файла " + target_ + " отменена пользователем");
+    EXPECT_FALSE(fs::exists(target_));
+    EXPECT_EQ(PartFiles(root_ / "Tovan/Firebird"), std::vector<std::string>{});
+    EXPECT_EQ(server_.Hits("/kit.zip"), 1);
+    mainThread.Pump();
+    EXPECT_EQ(frame.events, (std::vector<std::string>{"create Загрузка kit.zip", "free"}));
+}
+
+// Downloads stream to disk: the bound of answers kept in memory does not apply.
+TEST_F(DownloadFile, FilesAreNotBoundedLikeAnswersInMemory) {
+    settings_->MaxAnswerBytes = 1000;
+    settings_.Apply();
+    server_.Script("/kit.zip", HttpScript().Body(kit_));
+    EXPECT_EQ(T_Http::DownloadFile(Url("/kit.zip"), target_, nullptr, uwUpdate, "", "", "", 0), "");
+    EXPECT_EQ(ReadBytes(target_), kit_);
 }

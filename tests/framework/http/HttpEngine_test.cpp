@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <zlib.h>
 
 using testsupport::HttpScript;
 using testsupport::TestHttpServer;
@@ -23,6 +24,34 @@ std::string Header(const testsupport::SeenRequest& r, const std::string& name) {
 }
 
 size_t CountHeader(const testsupport::SeenRequest& r, const std::string& name) { return r.headers.count(name); }
+
+// gzip of `size` zero bytes, made a piece at a time: a small body that
+// decodes to a large one.
+std::string GzipOfZeros(size_t size) {
+    z_stream zs{};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    std::string zeros(size_t{1} << 20, '\0');
+    std::string out;
+    char buf[65536];
+    for (size_t done = 0; done < size;) {
+        const size_t n = std::min(zeros.size(), size - done);
+        done += n;
+        zs.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        zs.avail_in = static_cast<uInt>(n);
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buf);
+            zs.avail_out = sizeof buf;
+            deflate(&zs, done == size ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buf, sizeof buf - zs.avail_out);
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+bool SaysTooLarge(const std::exception& e) {
+    return std::string(e.what()).find("Ответ сервера превышает допустимый размер") != std::string::npos;
+}
 
 } // namespace
 
@@ -172,6 +201,41 @@ TEST_F(HttpEngine, CompressedAnswersAreDecoded) {
     }
     server_.Script("/corrupt", HttpScript().Body("not gzip at all").Headers(std::vector<std::pair<std::string, std::string>>{{"Content-Encoding", "gzip"}}));
     EXPECT_THROW(T_Http::ReadResponse(Url("/corrupt"), 2000), ZlibError) << "a corrupt body reaches the caller";
+}
+
+// Half a megabyte of gzip that decodes to 512 MB: decoding stops at the
+// bound with a clear error, and the request is not tried again.
+TEST_F(HttpEngine, CompressedAnswerIsDecodedOnlyUpToTheBound) {
+    const std::string bomb = GzipOfZeros(size_t{512} << 20);
+    ASSERT_LT(bomb.size(), size_t{1} << 20);
+    server_.Script("/bomb", HttpScript().Body(bomb).Headers({{"Content-Encoding", "gzip"}}));
+    try {
+        const TResponsePtr r = T_Http::ReadResponse(Url("/bomb"), 5000);
+        ADD_FAILURE() << "decoded without a bound: " << r->ContentBytes().size() << " bytes";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(SaysTooLarge(e)) << e.what();
+    }
+    EXPECT_EQ(server_.Hits("/bomb"), 1);
+}
+
+TEST_F(HttpEngine, PlainAnswersPastTheBoundAreRefused) {
+    settings_->MaxAnswerBytes = 1000;
+    settings_.Apply();
+    server_.Script("/fits", HttpScript().Body(std::string(1000, 'y')));
+    server_.Script("/big", HttpScript().Body(std::string(5000, 'x')));
+    server_.Script("/deflated", HttpScript().Body(std::string(1001, 'z')).Encode(HttpScript::Encoding::Deflate));
+    EXPECT_EQ(T_Http::ReadText(Url("/fits"), 2000), std::string(1000, 'y'));
+    for (const char* path : {"/big", "/deflated"}) {
+        try {
+            T_Http::ReadText(Url(path), 2000);
+            ADD_FAILURE() << path << " was read whole";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(SaysTooLarge(e)) << path << ": " << e.what();
+        }
+        EXPECT_EQ(server_.Hits(path), 1) << path;
+    }
+    EXPECT_EQ(T_Http::DoRequestSynapse(Url("/big"), 2000, {}, swNoLog, 3), "");
+    EXPECT_EQ(server_.Hits("/big"), 2) << "the plain engine gives up at once too";
 }
 
 TEST_F(HttpEngine, ReadTextTrimsAndReturnsWhateverTheLastAnswerWas) {

@@ -1,0 +1,239 @@
+// The self-update: the program file is compared with the update service's
+// file time, fetched into "<name>_tmp" through a temporary file of its own,
+// checked against the service's CRC-32 and only then swapped in; a command
+// file started detached restarts the new program once this process has ended.
+// Whatever fails before the swap leaves the program file as it was.
+#include "framework/http/T_Http.h"
+
+#include "framework/http/DownloadPart.h"
+#include "framework/http/DownloadWorker.h"
+#include "framework/http/HttpSettings.h"
+#include "framework/http/MakerServers.h"
+#include "framework/http/UpdSelf.h"
+#include "framework/http/UrlParts.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/log/ThreadLog.h"
+#include "framework/platform/FileOps.h"
+#include "framework/platform/Process.h"
+#include "framework/platform/Spawn.h"
+#include "framework/system/T_Cmd.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_FileName.h"
+#include "framework/text/CodePage.h"
+#include "framework/text/FileUtils.h"
+#include "framework/text/TextUtils.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kPumpMs = 300;
+constexpr int kReadTimeoutMs = 5000;
+constexpr int kFetchTimeoutMs = 10000;
+// Setting the file time: at once, then up to 15 more times this far apart.
+constexpr int kTimeTries = 16;
+constexpr int kTimePauseMs = 5000;
+constexpr int kSwapPauseMs = 2000;
+constexpr const char* kTimeFormat = "dd.mm.yyyy hh:nn:ss";
+
+const std::string kRetryHint = ", для повтора обновления нужно перезапустить программу";
+
+struct UpdateState : TTransferJob {
+    std::string AURL;
+    std::string cfFileName;
+};
+
+// The service's URL for a path and the program's name, in the system's ANSI
+// code page and percent-encoded.
+std::string ServiceUrl(const std::string& base, const char* path, const std::string& name) {
+    std::string url = base;
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    return url + path + text::URLEncode(text::Encode(name, text::AnsiCodePage()), false);
+}
+
+// Last write to the second, local time; none for a missing file.
+bool LocalWriteTime(const std::string& file, text::DateTime& value) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    value = text::FromTimeT(st.st_mtime);
+    return true;
+}
+
+// a - b in days, counted from whole seconds so that a second reads as one.
+std::string DaysText(text::DateTime a, text::DateTime b) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", static_cast<double>(text::ToTimeT(a) - text::ToTimeT(b)) / 86400.0);
+    return buf;
+}
+
+bool SetWriteTime(const std::string& file, text::DateTime dt) {
+    for (int i = 0; i < kTimeTries; ++i) {
+        if (i > 0)
+            HttpPause(kTimePauseMs);
+        if (text::SetFileWriteTime(file, text::DateTimeToFileTime(dt)))
+            return true;
+    }
+    return false;
+}
+
+// The new program file runs like the old one: its permission bits.
+bool CopyMode(const std::string& from, const std::string& to) {
+    struct stat st {};
+    return ::stat(from.c_str(), &st) == 0 && ::chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
+// Starts the command file in a session of its own, not waited for: it
+// outlives this process. Its output goes nowhere.
+bool StartDetached(const std::string& script) {
+    std::error_code ec;
+    const platform::UniqueFd null = platform::OpenFd("/dev/null", O_WRONLY, 0, ec);
+    if (!null)
+        return false;
+    platform::SpawnRequest request;
+    request.argv = {"setsid", "-f", "/bin/sh", script};
+    request.fds = {{null.get(), 1}, {null.get(), 2}};
+    // In our group: the group of a child that ends at once may not be killed
+    // before the fork of setsid has left it.
+    request.newProcessGroup = false;
+    platform::ChildProcess child = platform::Spawn(request, ec);
+    return child && child.Wait() == 0;
+}
+
+// Swaps the checked "_tmp" in and starts the restart command; false with
+// st.MsgError when the command cannot be started (the program file is then
+// the new one or still the old one, never missing).
+bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings& settings) {
+    const std::string program = f.folder + f.name;
+    if (T_File::FileExists(UpdSelfOld(f)))
+        T_File::FileDelete(UpdSelfOld(f));
+    TUpdSelfKind kind = TUpdSelfKind::Copy;
+    if (T_File::FileRename(program, UpdSelfOld(f))) {
+        if (T_File::FileRename(UpdSelfTemp(f), program)) {
+            HttpPause(kSwapPauseMs);
+            kind = TUpdSelfKind::Moved;
+        } else {
+            T_File::FileRename(UpdSelfOld(f), program); // the copy puts it in place later
+        }
+    }
+    const std::string uplman = f.folder + "uplman" + T_Cmd::kFileExt;
+    if (T_File::FileExists(uplman))
+        T_File::FileDelete(uplman);
+    const CmdScript script =
+        UpdSelfScript(kind, f, kind == TUpdSelfKind::Moved ? settings.UpdateRestartWaitMs : settings.UpdateCopyWaitMs);
+    std::string why;
+    try {
+        std::error_code ec;
+        if (!platform::ReplaceFileContent(f.script, script.ToSh(), 0700, ec))
+            why = ec.message();
+        else if (!StartDetached(f.script))
+            why = "не удалось запустить";
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (!why.empty()) {
+        WriteLog("Error: T_Http.UpdateApplVerWithProgress: командный файл " + f.script + ": " + why);
+        st.MsgError = "Не удалось запустить командный файл обновления " + f.script + kRetryHint;
+        return false;
+    }
+    return true;
+}
+
+void UpdateWorker(UpdateState& st) {
+    const THttpSettings settings = HttpSettings();
+    TUpdSelfFiles f;
+    f.folder = GetProgramDir();
+    f.name = T_FileName::ExtractFileNameExt(st.cfFileName);
+    f.script = f.folder + "updself" + T_Cmd::kFileExt;
+    f.pid = platform::CurrentProcessId();
+    const std::string& name = f.name;
+    const std::string temp = UpdSelfTemp(f);
+    if (!text::CanOpenWrite(temp) || !T_File::FileDelete(temp)) {
+        st.MsgError = "Временный файл обновления " + temp + " занят или недоступен для записи" + kRetryHint;
+        WriteLog("Error: T_Http.UpdateApplVerWithProgress: " + st.MsgError);
+        return;
+    }
+
+    std::string version =
+        T_Http::ReadText(ServiceUrl(st.AURL, maker::kUpdateVersion, name), kReadTimeoutMs, {}, swNoLog, htSBB, -1);
+    if (version.empty()) {
+        WriteLog("Ошибка подключения к серверу для запроса версии или нет файла");
+        return;
+    }
+    version = RemoveAllNoCase(version, "DateTime: ");
+    text::DateTime server;
+    if (!text::TryStrToDateTimeFmt(version, "dd.mm.yyyy", ".", "hh:nn:ss", ":", server)) {
+        WriteLog("Не верно задано время файла обновления " + name + " " + version);
+        return;
+    }
+    text::DateTime local;
+    const std::string serverText = text::FormatDateTime(kTimeFormat, server);
+    if (!LocalWriteTime(f.folder + name, local) || text::FormatDateTime(kTimeFormat, local) == serverText) {
+        WriteLog("No need update for " + name);
+        return;
+    }
+    // Both as written: a difference of a second in either direction updates.
+    const std::string localText = text::FormatDateTime(kTimeFormat, local);
+    if (st.frame)
+        st.frame->Create("Загрузка " + name);
+    WriteLog("Updating file because " + localText + " <> " + serverText + ", " + DaysText(local, server));
+    const std::string hash = RemoveAllNoCase(
+        T_Http::ReadText(ServiceUrl(st.AURL, maker::kUpdateHash, name), kReadTimeoutMs, {}, swNoLog, htSBB, -1),
+        "Hash: ");
+
+    THttpClient http(kFetchTimeoutMs);
+    http.MaxRedirects = settings.MaxRedirects;
+    TDownloadPart part(temp);
+    std::string error;
+    const bool fetched = T_Http::IntDownloadFile(http, ServiceUrl(st.AURL, maker::kUpdateFiles, name), part,
+                                                 st.frame ? st.frame->Progress() : nullptr, error);
+    std::error_code ec;
+    if (st.frame && st.frame->Cancelled()) {
+        WriteLog("Error loading file " + name + " " + error);
+        st.MsgError = DownloadCancelledText(name) + kRetryHint;
+    } else if (!fetched) {
+        WriteLog("Error loading file " + name + " " + error);
+        st.MsgError = "Файл не закачался" + kRetryHint;
+    } else if (const bool same = std::to_string(part.Crc32()) == hash; !part.PlaceAs(temp, ec)) {
+        st.MsgError = "Файл не закачался" + kRetryHint;
+        WriteLog("Error loading file " + name + " " + temp + ": " + ec.message());
+    } else if (!same) {
+        WriteLog("Error hash for loading file " + name);
+        st.MsgError = "Файл закачался, но хэш неверный" + kRetryHint;
+    } else if (!CopyMode(f.folder + name, temp) || !SetWriteTime(temp, server)) {
+        // Without the server's time the new program would fetch itself again at every start.
+        st.MsgError = "Не удалось установить время файла обновления " + temp + kRetryHint;
+        WriteLog("Error: T_Http.UpdateApplVerWithProgress: " + st.MsgError);
+    } else {
+        st.IsSuccess = SwapAndRestart(st, f, settings);
+    }
+}
+
+} // namespace
+
+bool T_Http::UpdateApplVerWithProgress(const std::string& AURL, const std::string& cfFileName,
+                                       IDownloadFrameHost* rfFrm, IMainThread* AMainThread) {
+    auto st = std::make_shared<UpdateState>();
+    st->AURL = AURL;
+    st->cfFileName = cfFileName;
+    st->frame = TDownloadFrame::Make(rfFrm, AMainThread);
+    // A successful update keeps its frame up until the process ends.
+    RunTransferJob(
+        *st, [st] { UpdateWorker(*st); },
+        [](const std::string& why) { return "Ошибка обновления: " + why + kRetryHint; },
+        "UpdateApplVerWithProgress", false, kPumpMs, AMainThread);
+    if (st->IsSuccess) {
+        WriteLog("Обновление прошло успешно, завершаем себя");
+        // The units' finalisation still runs: the log thread writes what is queued.
+        StopLogThread();
+        std::exit(0);
+    }
+    if (!st->MsgError.empty())
+        throw std::runtime_error(st->MsgError);
+    return false;
+}
