@@ -2,6 +2,7 @@
 
 #include "converter/ui/TFormDBConvertor.h"
 #include "framework/controls/TvokSkinManager.h"
+#include "framework/dialogs/TFormHelp.h"
 #include "framework/dialogs/InfMessageWindows.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
@@ -35,6 +36,7 @@ int Run(int& argc, char** argv) {
     ControlsUnitStart(app);
     InstallInfMessageWindows();
     TFormDBConvertor::FormOpen();
+    TFormHelp::FormFree(); // its browser goes before the application
     SetInfMessageHandler({}); // the windows go with the application
     return 0;
 }

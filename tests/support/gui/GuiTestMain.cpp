@@ -2,6 +2,7 @@
 // and a guard that turns any modal question a test did not answer into a
 // failure instead of a window that waits for a user.
 #include "framework/controls/TvokSkinManager.h"
+#include "framework/dialogs/TFormHelp.h"
 #include "tests/support/gui/GuiHelpers.h"
 
 #include <QApplication>
@@ -37,5 +38,7 @@ int main(int argc, char** argv) {
     app.installEventFilter(&guard);
     testsupport::InstallModalGuards();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    TFormHelp::FormFree(); // its browser goes before the application
+    return result;
 }
