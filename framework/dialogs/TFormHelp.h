@@ -31,6 +31,8 @@ class TFormHelp : public QWidget {
 public:
     static constexpr const char* kCaption = "Помощь";
     static constexpr const char* kLoading = "Идет загрузка данных ...";
+    // The document tree's width; its one column fills it.
+    static constexpr int kTreeWidth = 167;
 
     // Opens the help window for a copy of the list (the caller keeps its
     // own); an empty list or one without documents opens nothing.

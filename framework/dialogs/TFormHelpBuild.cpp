@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kClientWidth = 1083;
 constexpr int kClientHeight = 655;
-constexpr int kTreeWidth = 167;
 constexpr QSize kButtonSize(39, 38);
 constexpr QSize kPictureSize(32, 32);
 
@@ -92,7 +91,6 @@ void TFormHelp::BuildActions() {
     ActForward->setIcon(Picture(this, "go-next", QStyle::SP_ArrowForward));
     ActWebBrouser->setIcon(Picture(this, "internet-web-browser", QStyle::SP_DriveNetIcon));
 
-    connect(ActFormClose, &QAction::triggered, this, &QWidget::close);
     connect(ActFormInit, &QAction::triggered, this, &TFormHelp::ActFormInitExecute);
     connect(ActFormReset, &QAction::triggered, this, &TFormHelp::ActFormResetExecute);
     connect(ActInitTreeByHelp, &QAction::triggered, this, &TFormHelp::ActInitTreeByHelpExecute);

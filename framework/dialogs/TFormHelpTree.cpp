@@ -22,7 +22,6 @@ namespace {
 constexpr int kNodeHeight = 23;
 constexpr int kHeaderHeight = 25;
 constexpr int kSearchTimeout = 1500;
-constexpr int kColumnWidth = 200;
 constexpr int kColumnMaxWidth = 500;
 // The caption is laid out this much narrower than its column.
 constexpr int kCaptionInset = 12;
@@ -66,7 +65,8 @@ public:
         painter->setClipRect(cell);
         painter->fillRect(cell, selected ? option.palette.color(group, QPalette::Highlight)
                                          : option.palette.color(QPalette::Base));
-        const auto doc = RenderCaption(text, form_->font(), cell.width());
+        // Laid out as wide as when the row's height was measured.
+        const auto doc = RenderCaption(text, form_->font(), cell.width() - kCaptionInset);
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette = option.palette;
         context.palette.setColor(QPalette::Text, selected ? option.palette.color(group, QPalette::HighlightedText)
@@ -124,8 +124,8 @@ void TFormHelp::SetupTree() {
     column->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     VST->header()->setMinimumSectionSize(0);
     VST->header()->setMaximumSectionSize(kColumnMaxWidth);
-    column->SetWidth(kColumnWidth);
-    VST->header()->setStretchLastSection(true);
+    VST->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    VST->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     connect(VST, &QAbstractItemView::clicked, this, &TFormHelp::VSTClick);
     connect(VST, &QAbstractItemView::doubleClicked, this, &TFormHelp::VSTDblClick);
@@ -143,7 +143,8 @@ void TFormHelp::ActInitTreeByHelpExecute() {
     VST->BeginUpdate();
     VST->Clear();
     TVirtualNode* chosen = nullptr;
-    const int width = std::max(1, VST->header()->sectionSize(0) - kCaptionInset);
+    // The column fills the tree, shown or not yet.
+    const int width = kTreeWidth - kCaptionInset;
     for (int i = 0; rHelp && i < rHelp->GetCount(); ++i) {
         T_ItemHelp* item = rHelp->GetItem(i);
         TVirtualNode* node = VST->AddChild(nullptr);

@@ -8,13 +8,11 @@
 #include "framework/dialogs/TFormHelp.h"
 #include "tests/support/BrowserRuntime.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/gui/GuiHelpers.h"
 
-#include <QCoreApplication>
-#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 class HelpSite {
@@ -53,23 +51,12 @@ public:
         EXPECT_EQ(item.iLevel, 3);
         EXPECT_FALSE(form->VST->isVisible());
         ASSERT_NE(form->rChromium, nullptr);
-        ASSERT_TRUE(ServeUntil([&] { return form->rChromium->Browser()->title().toStdString() == page; }))
+        ASSERT_TRUE(testsupport::ServeUntil([&] { return form->rChromium->Browser()->title().toStdString() == page; }))
             << form->rChromium->cRuntimeError;
         EXPECT_EQ(form->rChromium->FocusedFrameUrl(), Url(page));
         EXPECT_EQ(http_.Hits("/" + page), 1);
     }
 
 private:
-    static bool ServeUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-
     testsupport::TestHttpServer http_;
 };
