@@ -2,8 +2,8 @@
 
 #include "converter/ui/TFormDBConvertor.h"
 #include "framework/controls/TvokSkinManager.h"
-#include "framework/dialogs/TFormHelp.h"
 #include "framework/dialogs/InfMessageWindows.h"
+#include "framework/dialogs/TFormHelp.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
 
