@@ -3,6 +3,7 @@
 #include "converter/ui/TFormDBConvertor.h"
 #include "framework/controls/TvokSkinManager.h"
 #include "framework/dialogs/InfMessageWindows.h"
+#include "framework/dialogs/TFormHelp.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
 
@@ -37,6 +38,7 @@ int Run(int& argc, char** argv, const std::string& interrupted) {
     if (!interrupted.empty())
         ShowInfMessageDetail("Прерванная операция завершена при запуске программы", interrupted);
     TFormDBConvertor::FormOpen();
+    TFormHelp::FormFree(); // its browser goes before the application
     SetInfMessageHandler({}); // the windows go with the application
     return 0;
 }

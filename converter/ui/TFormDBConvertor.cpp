@@ -2,7 +2,6 @@
 #include "converter/ui/TFormDBConvertor.h"
 
 #include "converter/TParam.h"
-#include "converter/ui/HelpLink.h"
 #include "converter/ui/TFormFirebird.h"
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokFilenameEdit.h"
@@ -11,9 +10,11 @@
 #include "framework/controls/TvokRadioGroup.h"
 #include "framework/controls/VokValue.h"
 #include "framework/dialogs/ModalHooks.h"
+#include "framework/dialogs/TFormHelp.h"
+#include "framework/help/HelpSites.h"
+#include "framework/help/T_Help.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
-#include "framework/system/T_Cmd.h"
 #include "framework/system/T_FileName.h"
 
 #include <QApplication>
@@ -43,7 +44,6 @@ void Guarded(TFormDBConvertor& form, const char* handler, Fn&& fn) {
 TFormDBConvertor::TFormDBConvertor(QWidget* parent) : QDialog(parent), frameHost_(this) {
     setObjectName(QStringLiteral("FormDBConvertor"));
     setWindowTitle(QString::fromUtf8(kCaption));
-    OpenUrl = [](const std::string& url) { return T_Cmd::RunExplorer(url, false); };
     BuildActions();
     BuildControls();
     resize(717, 577);
@@ -134,11 +134,9 @@ void TFormDBConvertor::actFormFirebirdExecute() {
 }
 
 void TFormDBConvertor::ActHelpExecute() {
-    // The help window with its embedded browser is not part of this build:
-    // the page opens in the desktop's browser.
-    const std::string url = help::PageUrl(kHelpPage);
-    if (!OpenUrl || !OpenUrl(url))
-        WriteLog("Warning: TFormDBConvertor.ActHelpExecute: Не удалось открыть страницу помощи " + url);
+    T_Help list(T_Help::kLevelTovan);
+    list.Add(kCaption, help::PageUrl(kHelpPage), "", true, T_Help::kLevelEverybody);
+    TFormHelp::FormOpen(&list);
 }
 
 void TFormDBConvertor::ActDBReopenExecute() {

@@ -13,7 +13,6 @@
 #include "framework/dialogs/TLoadingFrameHost.h"
 
 #include <QDialog>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -109,9 +108,6 @@ public:
     TvokPanel* PanelMenuB;
     TvokButton* ButtonHelp;
     TvokButton* ButtonClose;
-
-    // Hands the help page to a browser; the desktop's by default.
-    std::function<bool(const std::string& url)> OpenUrl;
 
     // The converter waits for nothing of the window: it is ready and no
     // worker of it runs. The change handlers and the reload act only then.

@@ -2,16 +2,17 @@
 
 #include "converter/TFirebird.h"
 #include "converter/TParam.h"
-#include "converter/ui/HelpLink.h"
 #include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/controls/TvokComboBox.h"
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokRadioGroup.h"
 #include "framework/dialogs/ModalHooks.h"
+#include "framework/dialogs/TFormHelp.h"
 #include "framework/dialogs/TLoadingFrame.h"
+#include "framework/help/HelpSites.h"
+#include "framework/help/T_Help.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
-#include "framework/system/T_Cmd.h"
 #include "framework/system/T_Service.h"
 
 #include <QAction>
@@ -23,7 +24,6 @@ TFormFirebird::TFormFirebird(QWidget* owner) : QDialog(owner) {
     if (rcParam == nullptr || rcParam->rFirebirdList == nullptr)
         throw std::runtime_error("Нет списка служб Firebird");
     Pause = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
-    OpenUrl = [](const std::string& url) { return T_Cmd::RunExplorer(url, false); };
     BuildForm();
 }
 
@@ -77,11 +77,9 @@ void TFormFirebird::ActFormResetExecute() {
 void TFormFirebird::ActFormCloseExecute() { close(); }
 
 void TFormFirebird::ActHelpExecute() {
-    // The help window with its embedded browser is not part of this build:
-    // the page opens in the desktop's browser.
-    const std::string url = help::PageUrl("dba_TFormFirebird");
-    if (!OpenUrl || !OpenUrl(url))
-        WriteLog("Warning: TFormFirebird.ActHelpExecute: Не удалось открыть страницу помощи " + url);
+    T_Help list(T_Help::kLevelTovan);
+    list.Add(kCaption, help::PageUrl(kHelpPage), "", true, T_Help::kLevelEverybody);
+    TFormHelp::FormOpen(&list);
 }
 
 void TFormFirebird::rgDBBackupFBVerNumChange() {

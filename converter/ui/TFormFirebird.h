@@ -35,6 +35,9 @@ struct TVirtualNode;
 class TFormFirebird : public QDialog {
     Q_OBJECT
 public:
+    static constexpr const char* kCaption = "Настройка Firebird";
+    static constexpr const char* kHelpPage = "dba_TFormFirebird";
+
     // The window over the service list of rcParam; throws std::runtime_error
     // when there is none.
     explicit TFormFirebird(QWidget* owner = nullptr);
@@ -130,8 +133,6 @@ public:
     // The waits after service work (5 s each); tests give one that does not
     // wait for real. Called on the worker thread.
     std::function<void(std::chrono::milliseconds)> Pause;
-    // Opens an address in the desktop's browser; tests catch it.
-    std::function<bool(const std::string& url)> OpenUrl;
 
     // The frame of the running action; nothing between actions.
     TLoadingFrame* LoadingFrame() const { return frame_.get(); }

@@ -41,7 +41,7 @@ QAction* MakeAction(QObject* owner, const QString& caption, const QString& hint 
 } // namespace
 
 void TFormFirebird::BuildForm() {
-    setWindowTitle(QStringLiteral("Настройка Firebird"));
+    setWindowTitle(QString::fromUtf8(kCaption));
     setMinimumSize(1120, 580);
     setSizeGripEnabled(true);
 

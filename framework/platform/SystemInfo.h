@@ -20,6 +20,9 @@ std::string LocalAddressList_sys();
 // opening and ending any process).
 bool IsAdministrator_sys();
 
+// The effective user is root (Windows has no such user: false there).
+bool IsRootUser_sys();
+
 // The arguments of the running process (/proc/self/cmdline), executable first.
 std::vector<std::string> CommandLineArgs_sys();
 

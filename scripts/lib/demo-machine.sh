@@ -2,7 +2,8 @@
 # set -euo pipefail): a machine root made afresh, a Firebird 3 kit installed
 # and started as the service FirebirdServerDefaultInstance on a free port
 # (never 3050), the program in Tovan/Convertor, and the download server of
-# the built kits that the program fetches its client library from.
+# the built kits and browser runtime that the program fetches its client
+# library (and its help window's browser) from.
 #
 # The sourcing script sets here (the source tree) and root (the machine root)
 # first. machine_install_fb3 sets kit and port.
@@ -65,7 +66,8 @@ machine_install_program() {
 machine_serve_kits() {
   local line
   mkfifo "$root/serve.fifo"
-  "$build/tools/serve-kits" --dir "$root/download-server" --kits "$build/fbkits" > "$root/serve.fifo" &
+  "$build/tools/serve-kits" --dir "$root/download-server" --kits "$build/fbkits" --browser "$build/cefkit" \
+    > "$root/serve.fifo" &
   serve_pid=$!
   exec 4< "$root/serve.fifo"
   while read -r line <&4; do

@@ -54,8 +54,10 @@ std::string LocalAddressList_sys() {
     return out;
 }
 
+bool IsRootUser_sys() { return ::geteuid() == 0; }
+
 bool IsAdministrator_sys() {
-    if (::geteuid() == 0)
+    if (IsRootUser_sys())
         return true;
     const uint64_t eff = std::strtoull(SelfStatusField("CapEff:").c_str(), nullptr, 16);
     const uint64_t need = (uint64_t{1} << CAP_KILL) | (uint64_t{1} << CAP_SYS_PTRACE);

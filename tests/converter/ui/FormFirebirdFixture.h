@@ -1,8 +1,8 @@
 #pragma once
 // The Firebird window on a test's own machine: rcParam made for the test's
 // program folder (MakeParam, after the services are registered), the window
-// shown offscreen, its questions answered and recorded, its messages caught,
-// its 5-second waits recorded instead of slept, and its help address caught.
+// shown offscreen, its questions answered and recorded, its messages caught
+// and its 5-second waits recorded instead of slept.
 #include "converter/TFirebird.h"
 #include "converter/TFirebirdItem.h"
 #include "converter/ui/TFormFirebird.h"
@@ -55,10 +55,6 @@ protected:
             waits_.push_back(ms);
             if (hold_)
                 hold_(ms);
-        };
-        form_->OpenUrl = [this](const std::string& url) {
-            urls_.push_back(url);
-            return true;
         };
         form_->resize(1120, 580);
         form_->ActFormInitExecute();
@@ -143,6 +139,5 @@ protected:
     std::vector<ModalHooks::Question> questions_;
     std::vector<std::string> messages_;
     std::vector<std::chrono::milliseconds> waits_;
-    std::vector<std::string> urls_;
     std::function<void(std::chrono::milliseconds)> hold_;
 };

@@ -1,8 +1,7 @@
 #pragma once
 // The main window over a test machine: rcParam from the database list the
 // test writes, the window prepared as FormOpen prepares it and shown without
-// its modal loop. Questions are answered by the test and help pages are
-// recorded instead of opened.
+// its modal loop. Questions are answered by the test.
 #include "converter/ui/TFormDBConvertor.h"
 #include "framework/controls/TvokButton.h"
 #include "framework/controls/TvokEdit.h"
@@ -39,10 +38,6 @@ protected:
 
     TFormDBConvertor& Open() {
         form_ = std::make_unique<TFormDBConvertor>();
-        form_->OpenUrl = [this](const std::string& url) {
-            urls_.push_back(url);
-            return browser_;
-        };
         form_->ActFormInitExecute();
         form_->show();
         return *form_;
@@ -74,6 +69,4 @@ protected:
     std::unique_ptr<TFormDBConvertor> form_;
     QMessageBox::StandardButton answer_ = QMessageBox::No;
     std::vector<std::string> questions_;
-    std::vector<std::string> urls_;
-    bool browser_ = true;
 };

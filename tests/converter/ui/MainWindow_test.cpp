@@ -1,7 +1,7 @@
 // The main window over a test machine without a server: what it shows of a
 // source it cannot reach, the port and file fields, and its opening.
-#include "converter/ui/HelpLink.h"
 #include "framework/controls/VokValue.h"
+#include "tests/converter/ui/HelpSite.h"
 #include "tests/converter/ui/MainWindowFixture.h"
 
 #include <QDialog>
@@ -55,14 +55,16 @@ TEST_F(MainWindowNoServer, ASourceItCannotReachCannotBeConverted) {
     EXPECT_TRUE(form.ActFormClose->isEnabled());
     EXPECT_TRUE(form.actFormFirebird->isEnabled());
     testsupport::GrabToPng(&form, "main_window_no_source");
+}
 
-    // Help: the window's page in the desktop's browser; none there is only logged.
+// Help opens the help window with the window's one page of the documentation site.
+TEST_F(MainWindowNoServer, HelpShowsTheWindowsPageInTheHelpWindow) {
+    const HelpSite site(layout_.programDir, {TFormDBConvertor::kHelpPage});
+    Start();
+    TFormDBConvertor& form = Open();
+    EXPECT_EQ(form.ButtonHelp->text(), "Помощь");
     form.ButtonHelp->click();
-    EXPECT_EQ(urls_, std::vector<std::string>{help::PageUrl("dba_TFormDBConvertor")});
-    browser_ = false;
-    form.ButtonHelp->click();
-    EXPECT_TRUE(Logged("Warning: TFormDBConvertor.ActHelpExecute: Не удалось открыть страницу помощи " +
-                       help::PageUrl("dba_TFormDBConvertor")));
+    site.ExpectShowsOnly("Конвертор базы данных", "dba_TFormDBConvertor");
 }
 
 // Every key stores the port; the source is looked up and reloaded only once

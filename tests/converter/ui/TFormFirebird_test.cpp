@@ -12,6 +12,7 @@
 #include "framework/controls/TvokRadioGroup.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ui/FormFirebirdFixture.h"
+#include "tests/converter/ui/HelpSite.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -472,25 +473,14 @@ TEST_F(FormFirebirdTest, WithoutAChosenVersionTheInstallationsSaySoAndAskNothing
     EXPECT_EQ(form.LoadingFrame(), nullptr);
 }
 
-TEST_F(FormFirebirdTest, HelpOpensTheDocumentationPageInTheBrowser) {
+// Help opens the help window with the window's one page of the documentation site.
+TEST_F(FormFirebirdTest, HelpShowsTheWindowsPageInTheHelpWindow) {
+    const HelpSite site(layout_.programDir, {TFormFirebird::kHelpPage});
     MakeParam();
     TFormFirebird& form = Open();
-    const std::pair<const char*, std::string> cases[] = {
-        {nullptr, "https://help.tovan.ru/dba_TFormFirebird"},
-        {"http://docs.tovan.test:8080/help", "http://docs.tovan.test:8080/help/dba_TFormFirebird"},
-        {"file:///etc/passwd", "https://help.tovan.ru/dba_TFormFirebird"},
-    };
-    for (const auto& [site, url] : cases) {
-        if (site)
-            ::setenv("TOVAN_HELP_SITE", site, 1);
-        else
-            ::unsetenv("TOVAN_HELP_SITE");
-        urls_.clear();
-        form.ButtonHelp->click();
-        EXPECT_EQ(urls_, std::vector<std::string>{url});
-    }
-    ::unsetenv("TOVAN_HELP_SITE");
     EXPECT_EQ(form.ButtonHelp->text(), "Помощь");
+    form.ButtonHelp->click();
+    site.ExpectShowsOnly("Настройка Firebird", "dba_TFormFirebird");
 }
 
 TEST_F(FormFirebirdTest, OpeningWithoutTheProgramsStateShowsTheLoadError) {

@@ -1,5 +1,6 @@
 // Pictures for a person to look at: a window with the controls, its combo box
-// dropped down, and the loading frame at 42 %. Written to <build>/screenshots/.
+// dropped down, the loading frame at 42 %, and the help window with two
+// documents. Written to <build>/screenshots/.
 #include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/controls/TvokButton.h"
 #include "framework/controls/TvokComboBox.h"
@@ -11,7 +12,11 @@
 #include "framework/controls/TvokPopupForm.h"
 #include "framework/controls/TvokRadioGroup.h"
 #include "framework/dialogs/TArcPreloader.h"
+#include "framework/dialogs/TFormHelp.h"
 #include "framework/dialogs/TLoadingFrame.h"
+#include "tests/support/BrowserRuntime.h"
+#include "tests/support/LogFixture.h"
+#include "tests/support/TestHttpServer.h"
 #include "tests/support/gui/GuiHelpers.h"
 
 #include <QApplication>
@@ -20,6 +25,8 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QTest>
+#include <QWebEngineView>
+#include "framework/controls/TVokChromium.h"
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -117,4 +124,48 @@ TEST(Screenshots, LoadingFrameAt42Percent) {
     frame->myhttpOnProgress(nullptr, 100, 42, cancel);
     ASSERT_EQ(frame->sArcPreloader1->Caption(), "42%");
     ExpectPicture(testsupport::GrabToPng(&w.window, "loading_frame_42"));
+}
+
+class HelpScreenshot : public LogFixture {
+protected:
+    void TearDown() override {
+        TFormHelp::FormFree();
+        LogFixture::TearDown();
+    }
+};
+
+// The help window on a page of a loopback server, its two documents in the tree.
+TEST_F(HelpScreenshot, HelpWindowWithTwoDocuments) {
+    testsupport::InstallBrowserRuntime(layout_.programDir);
+    testsupport::TestHttpServer http;
+    http.Script("/dba_TFormFirebird",
+                testsupport::HttpScript()
+                    .Body("<html><head><title>Настройка Firebird</title></head><body style='font-family:sans-serif'>"
+                          "<h2>Настройка Firebird</h2><p>Окно показывает службы Firebird этого компьютера: "
+                          "их состояние, тип запуска, версию и порт.</p><ul><li>Запустить и остановить службу;</li>"
+                          "<li>изменить порт и тип запуска;</li><li>установить сервер или клиент Firebird.</li></ul>"
+                          "</body></html>")
+                    .ContentType("text/html; charset=utf-8"));
+    T_Help list(T_Help::kLevelEverybody);
+    list.Add("Конвертор базы данных", http.Url() + "/dba_TFormDBConvertor", "", false, 3);
+    list.Add("<b>Настройка</b> Firebird", http.Url() + "/dba_TFormFirebird", "", true, 3);
+    TFormHelp::FormOpen(&list);
+    TFormHelp* form = TFormHelp::FormHelp();
+    ASSERT_NE(form, nullptr);
+    QWebEngineView* view = form->rChromium->Browser();
+    ASSERT_NE(view, nullptr);
+    // The page is drawn some time after it loaded: wait for ink on it.
+    const auto drawn = [&] {
+        const QImage image = view->grab().toImage();
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    for (int i = 0; i < 600 && !(view->title() == "Настройка Firebird" && drawn()); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(view->title(), "Настройка Firebird");
+    EXPECT_TRUE(drawn());
+    ExpectPicture(testsupport::GrabToPng(form, "help_window"));
 }

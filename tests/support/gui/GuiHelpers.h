@@ -4,6 +4,8 @@
 // of widgets for a person to look at.
 #include <QString>
 #include <Qt>
+#include <chrono>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -20,6 +22,8 @@ void TypeText(QWidget* fallback, const QString& text);
 // Makes every modal question a test did not answer a failure (main does it
 // once; a test that answered questions puts the guard back).
 void InstallModalGuards();
+// Serves the event loop until done; false after the time-out.
+bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 // Writes the widget's picture to <build>/screenshots/<name>.png; returns the path.
 std::string GrabToPng(QWidget* widget, const std::string& name);
 

@@ -4,6 +4,7 @@
 // process's own (the message windows read the Windows version from its
 // registry) unless the run names one.
 #include "framework/controls/TvokSkinManager.h"
+#include "framework/dialogs/TFormHelp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gui/GuiHelpers.h"
 
@@ -47,5 +48,7 @@ int main(int argc, char** argv) {
     app.installEventFilter(&guard);
     testsupport::InstallModalGuards();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    TFormHelp::FormFree(); // its browser goes before the application
+    return result;
 }

@@ -1,0 +1,35 @@
+#pragma once
+// A folder that comes from the download server as a zip holding it at the
+// top: the archive is checked against its "_crc" companion before it is
+// unpacked, unpacked beside the folder's place, and moved in only when the
+// caller's check finds it usable, so a failed, refused or wrong fetch leaves
+// whatever was there before as it was.
+#include <functional>
+#include <string>
+
+class IDownloadFrameHost;
+class IMainThread;
+
+struct TFolderDownload {
+    // The archive; its checksum companion is this address followed by "_crc".
+    std::string url;
+    // The folder at the archive's top, and the folder (with trailing
+    // delimiter) it goes into.
+    std::string folderName;
+    std::string baseDir;
+    // Where the archive is written; it is gone afterwards.
+    std::string archiveFile;
+    // Further attempts, -1 for five.
+    int qtyRepeat = -1;
+    // Why the unpacked folder (with trailing delimiter) is not usable; empty
+    // when it is.
+    std::function<std::string(const std::string& stagedFolder)> check;
+    // The loading frame over a window while the archive comes (optional).
+    IDownloadFrameHost* frame = nullptr;
+    std::string frameCaption;
+    IMainThread* mainThread = nullptr;
+};
+
+// Fetches and places the folder, replacing an unusable one of that name.
+// Returns the download's text: empty on success, else why not.
+std::string DownloadFolder(const TFolderDownload& fetch);

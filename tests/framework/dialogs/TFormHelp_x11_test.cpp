@@ -1,0 +1,265 @@
+// The help window over the real browser: the tree of documents, the status
+// line during a load, links that ask for a new window, history, printing, a
+// second opening, load errors and aborted loads, the desktop's browser, and
+// the window taking input beside a modal window.
+#include "tests/framework/dialogs/HelpWindowFixture.h"
+
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+// Pages of a PDF file.
+int PdfPages(const std::string& bytes) {
+    static const std::regex page(R"(/Type\s*/Page[^s])");
+    return static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page), std::sregex_iterator()));
+}
+
+// Visible windows of the application.
+int ShownWindows() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        n += w->isVisible() ? 1 : 0;
+    return n;
+}
+
+int BrowserViews() {
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        n += qobject_cast<QWebEngineView*>(w) != nullptr ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST_F(HelpWindowTest, AListWithoutDocumentsOpensNothing) {
+    TFormHelp::FormOpen(nullptr);
+    TFormHelp::FormOpen(List({}).get());
+    // A document below the list's level was never taken.
+    T_Help staffOnly(T_Help::kLevelAdmin);
+    staffOnly.Add("Служебный", Url("one"), "", true, T_Help::kLevelTovan);
+    TFormHelp::FormOpen(&staffOnly);
+    EXPECT_EQ(TFormHelp::FormHelp(), nullptr);
+    EXPECT_EQ(ShownWindows(), 0);
+}
+
+// One document: no tree; the status line says the page is loading while the
+// server has not answered, and goes once it has.
+TEST_F(HelpWindowTest, OneDocumentShowsItsPageWithoutATree) {
+    Page("slow", "Медленный", "", 1500);
+    TFormHelp::FormOpen(List({{"Медленный", Url("slow")}}).get());
+    ASSERT_NE(TFormHelp::FormHelp(), nullptr);
+    EXPECT_EQ(Form().windowTitle(), "Помощь");
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_FALSE(Form().VST->isVisible());
+    ASSERT_TRUE(ServeUntil([&] { return Hits("slow") == 1; }));
+    EXPECT_TRUE(StatusShown());
+    EXPECT_EQ(Status(), "Идет загрузка данных ...");
+    ASSERT_TRUE(Shows("Медленный"));
+    EXPECT_EQ(Chromium().FocusedFrameUrl(), Url("slow"));
+    EXPECT_EQ(Hits("slow"), 1);
+
+    // The tool bar as the user sees it.
+    EXPECT_EQ(Form().ToolButtonActBackward->toolTip(), "Переход к предыдущей странице");
+    EXPECT_EQ(Form().ActBackward->text(), "Назад");
+    EXPECT_EQ(Form().ToolButtonActForward->toolTip(), "Переход к следующей странице");
+    EXPECT_EQ(Form().ActForward->text(), "Вперед");
+    EXPECT_EQ(Form().ToolButtonActPrint->toolTip(), "Печать страницы");
+    EXPECT_EQ(Form().ToolButtonWebBrouser->text(), "WEB-браузере");
+    EXPECT_EQ(Form().ToolButtonWebBrouser->toolTip(), "Открыть во внешем WEB-браузере");
+    EXPECT_EQ(Form().ActWebBrouser->toolTip(), "Открыть страницу во внешнем WEB-браузере");
+
+    // Closing hides the window; the next opening shows the same one.
+    TFormHelp* first = &Form();
+    Form().close();
+    EXPECT_FALSE(first->isVisible());
+    TFormHelp::FormOpen(List({{"Первый", Url("one")}}).get());
+    EXPECT_EQ(TFormHelp::FormHelp(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(Shows("Первый"));
+}
+
+// Two documents: the tree lists their captions (drawn as HTML); the later of
+// two defaults is focused and shown; a click shows the other.
+TEST_F(HelpWindowTest, TwoDocumentsAreChosenInTheTree) {
+    TFormHelp::FormOpen(List({{"<b>Первый</b> документ", Url("one"), true},
+                              {"Второй <i>документ</i>", Url("two"), true}})
+                            .get());
+    TVirtualSearchStringTree& tree = *Form().VST;
+    EXPECT_TRUE(tree.isVisible());
+    ASSERT_EQ(tree.RootNodeCount(), 2);
+    const std::vector<TVirtualNode*> nodes = tree.AllNodes();
+    EXPECT_EQ(tree.FocusedNode(), nodes[1]);
+    EXPECT_EQ(tree.GetText(nodes[0], 0), "Первый документ");
+    EXPECT_EQ(tree.Header().Columns().Items(0)->Text(), "Наименование документа");
+    ASSERT_TRUE(Shows("Второй"));
+    EXPECT_EQ(Hits("one"), 0);
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(tree.Model().IndexOf(nodes[0])).center());
+    EXPECT_EQ(tree.FocusedNode(), nodes[0]);
+    ASSERT_TRUE(Shows("Первый"));
+    EXPECT_EQ(Hits("one"), 1); // the click and the selection ask for the page once
+}
+
+// A link that asks for a new window shows its page in the same browser, and
+// history goes back and forward over it.
+TEST_F(HelpWindowTest, ALinkForANewWindowStaysInTheBrowserWithItsHistory) {
+    Page("links", "Ссылки", "<a id='blank' href='/two' target='_blank'>в новом окне</a>");
+    TFormHelp::FormOpen(List({{"Ссылки", Url("links")}}).get());
+    ASSERT_TRUE(Shows("Ссылки"));
+    QWebEngineView* view = Chromium().Browser();
+    const int windows = ShownWindows();
+
+    view->page()->runJavaScript(QStringLiteral("document.getElementById('blank').click()"));
+    ASSERT_TRUE(Shows("Второй"));
+    EXPECT_EQ(Chromium().Browser(), view);
+    EXPECT_EQ(ShownWindows(), windows);
+    EXPECT_EQ(BrowserViews(), 1);
+    EXPECT_EQ(Logged("TVokChromium.BeforePopupSingleWinTab:"),
+              std::vector<std::string>(2, "TVokChromium.BeforePopupSingleWinTab:" + Url("two")));
+
+    Form().ToolButtonActBackward->click();
+    ASSERT_TRUE(Shows("Ссылки"));
+    Form().ToolButtonActForward->click();
+    ASSERT_TRUE(Shows("Второй"));
+}
+
+TEST_F(HelpWindowTest, PrintingWritesThePageToThePrinter) {
+    TFormHelp::FormOpen(List({{"Первый", Url("one")}}).get());
+    ASSERT_TRUE(Shows("Первый"));
+    const std::string pdf = root_ / "page.pdf";
+    int asked = 0;
+    ModalHooks::SetDialogRunner([&](QDialog& dialog) {
+        ++asked;
+        auto* printDialog = qobject_cast<QPrintDialog*>(&dialog);
+        if (printDialog == nullptr)
+            return int(QDialog::Rejected);
+        printDialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        printDialog->printer()->setOutputFileName(QString::fromStdString(pdf));
+        return int(QDialog::Accepted);
+    });
+    Form().ToolButtonActPrint->click();
+    ASSERT_TRUE(ServeUntil([&] { return !Chromium().Printing(); }));
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string bytes = testsupport::ReadBytes(pdf);
+    EXPECT_TRUE(bytes.starts_with("%PDF-"));
+    EXPECT_GE(PdfPages(bytes), 1);
+}
+
+// A second opening replaces the tree and shows the new default in the same browser.
+TEST_F(HelpWindowTest, ASecondOpeningReplacesTheListInTheSameBrowser) {
+    Page("three", "Третий");
+    Page("four", "Четвертый");
+    TFormHelp::FormOpen(List({{"Первый", Url("one"), true}, {"Второй", Url("two")}}).get());
+    ASSERT_TRUE(Shows("Первый"));
+    TVokChromium* chromium = &Chromium();
+    QWebEngineView* view = chromium->Browser();
+
+    TFormHelp::FormOpen(List({{"Третий", Url("three")}, {"Четвертый", Url("four"), true}}).get());
+    TVirtualSearchStringTree& tree = *Form().VST;
+    ASSERT_EQ(tree.RootNodeCount(), 2);
+    EXPECT_EQ(tree.GetText(tree.AllNodes()[0], 0), "Третий");
+    EXPECT_EQ(tree.FocusedNode(), tree.AllNodes()[1]);
+    ASSERT_TRUE(Shows("Четвертый"));
+    EXPECT_EQ(Form().rChromium, chromium);
+    EXPECT_EQ(chromium->Browser(), view);
+    EXPECT_EQ(Logged("TVokChromium.CreateChromium start ").size(), 1u);
+    EXPECT_EQ(Hits("three"), 0);
+}
+
+// A page that fails says why in the status line and in a message window,
+// until a later page shows.
+TEST_F(HelpWindowTest, APageOnAnUnresolvableHostSaysWhy) {
+    const std::string error = "Ошибка загрузки данных: net::ERR_NAME_NOT_RESOLVED Код ошибки = -105";
+    TFormHelp::FormOpen(List({{"Нет сервера", "http://nohost.invalid/", true}, {"Первый", Url("one")}}).get());
+    ASSERT_TRUE(ServeUntil([&] { return !messages_.empty(); }));
+    EXPECT_EQ(messages_, std::vector<std::string>{error});
+    EXPECT_TRUE(StatusShown());
+    EXPECT_EQ(Status(), error);
+    EXPECT_EQ(Chromium().iError, -105);
+    EXPECT_EQ(Chromium().cError, error);
+
+    Form().VST->SetFocusedNode(Form().VST->AllNodes()[1]);
+    ASSERT_TRUE(Shows("Первый"));
+    EXPECT_EQ(Chromium().iError, 0);
+    EXPECT_EQ(Chromium().cError, "");
+    EXPECT_EQ(messages_.size(), 1u);
+}
+
+// A load stopped before the server answered is no error.
+TEST_F(HelpWindowTest, AnAbortedLoadShowsNothing) {
+    Page("stall", "Долгий", "", 3000);
+    TFormHelp::FormOpen(List({{"Долгий", Url("stall")}}).get());
+    ASSERT_TRUE(ServeUntil([&] { return Hits("stall") == 1; }));
+    Chromium().Browser()->stop();
+    ASSERT_TRUE(ServeUntil([&] { return !StatusShown(); }));
+    ServeUntil([] { return false; }, std::chrono::milliseconds(300)); // a message would be posted by now
+    EXPECT_EQ(messages_, std::vector<std::string>{});
+    EXPECT_EQ(Chromium().iError, 0);
+    EXPECT_EQ(Logged("Warning: TFormHelp.wbOnLoadError"), std::vector<std::string>{});
+}
+
+// Only web addresses go to the desktop's browser; a document of HTML text
+// is shown but not handed on.
+TEST_F(HelpWindowTest, TheDesktopsBrowserGetsWebAddressesOnly) {
+    std::vector<std::string> opened;
+    TFormHelp::FormOpen(List({{"Первый", Url("one")}}).get());
+    Form().OpenUrl = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    ASSERT_TRUE(Shows("Первый"));
+    Form().ToolButtonWebBrouser->click();
+    EXPECT_EQ(opened, std::vector<std::string>{Url("one")});
+
+    TFormHelp::FormOpen(List({{"Текст", "", false,
+                               "<html><head><title>Встроенный</title></head><body>Текст справки</body></html>"}})
+                            .get());
+    ASSERT_TRUE(Shows("Встроенный"));
+    Form().ToolButtonWebBrouser->click();
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(Logged("Warning: TFormHelp.ActWebBrouserExecute: во внешний браузер передаются только адреса http и "
+                     "https: ")
+                  .size(),
+              1u);
+}
+
+// A modal window blocks the others; the help window, opened before or after
+// it, still takes the user's clicks.
+TEST_F(HelpWindowTest, TheHelpWindowTakesInputBesideAModalWindow) {
+    std::vector<std::string> opened;
+    const auto clickWebButton = [&] {
+        QToolButton* button = Form().ToolButtonWebBrouser;
+        QTest::mouseClick(Form().windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(&Form(), button->rect().center()));
+    };
+    for (bool helpFirst : {false, true}) {
+        SCOPED_TRACE(helpFirst ? "help window first" : "modal window first");
+        QWidget modal;
+        modal.setWindowTitle(QStringLiteral("Модальное окно"));
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.resize(300, 200);
+        if (helpFirst)
+            TFormHelp::FormOpen(List({{"Первый", Url("one")}}).get());
+        modal.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&modal));
+        if (!helpFirst)
+            TFormHelp::FormOpen(List({{"Первый", Url("one")}}).get());
+        Form().OpenUrl = [&](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+        ASSERT_TRUE(Shows("Первый"));
+        ServeUntil([] { return false; }, std::chrono::milliseconds(100));
+        opened.clear();
+        clickWebButton();
+        EXPECT_EQ(opened, std::vector<std::string>{Url("one")});
+    }
+}

@@ -1,0 +1,166 @@
+// The browser component and its runtime: the first start without the runtime
+// folder (checked, fetched with the loading frame, checked again), a wrong
+// checksum, an incomplete folder, and the engine started once per process.
+#include "framework/dialogs/TLoadingFrame.h"
+#include "framework/help/ChromiumRuntime.h"
+#include "framework/platform/SystemInfo.h"
+#include "tests/framework/dialogs/HelpWindowFixture.h"
+#include "tests/support/KitDownloadServer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+using testsupport::KitDownloadServer;
+
+namespace {
+
+// The captions of the loading frames shown while it lives.
+class FrameCaptions {
+public:
+    FrameCaptions() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* frame = qobject_cast<TLoadingFrame*>(w); frame && frame->isVisible())
+                    seen.insert(frame->pCaption->text().toStdString());
+        });
+        timer_.start(5);
+    }
+    std::set<std::string> seen;
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+class RuntimeFetchTest : public HelpWindowTest {
+protected:
+    bool WithRuntime() const override { return false; }
+    std::string Folder() const { return layout_.programDir + chromium::kRuntimeFolderName + "/"; }
+    bool Complete() const {
+        return chromium::FirstFailingCheck(Folder(), testsupport::BrowserRuntimeVersion()).name.empty();
+    }
+    void ExpectNoLeftovers() const {
+        EXPECT_FALSE(fs::exists(layout_.programDir + chromium::kArchiveFileName));
+        EXPECT_FALSE(fs::exists(layout_.programDir + chromium::kRuntimeFolderName + ".unpack"));
+    }
+};
+
+// First start: the check names what is missing, the archive comes from the
+// download server under the loading frame, the folder is complete and the
+// page shows; the former runtime folder is gone. An opening meanwhile only
+// hands over its list.
+TEST_F(RuntimeFetchTest, TheFirstStartFetchesTheRuntime) {
+    KitDownloadServer server(root_.path());
+    fs::create_directories(layout_.programDir + "Chromium/locales");
+    FrameCaptions frames;
+    const auto second = List({{"Второй", Url("two")}});
+    QTimer::singleShot(0, [&] { TFormHelp::FormOpen(second.get()); });
+    TFormHelp::FormOpen(List({{"Первый", Url("one")}}).get());
+    EXPECT_EQ(Logged("TVokChromium CheckLibs ERROR - dont CheckDLLs: "),
+              std::vector<std::string>{"TVokChromium CheckLibs ERROR - dont CheckDLLs: QtWebEngineProcess.version"});
+    EXPECT_EQ(server.BrowserHits(testsupport::BrowserRuntimeArchive()), 1);
+    EXPECT_TRUE(Complete());
+    EXPECT_FALSE(fs::exists(layout_.programDir + "Chromium"));
+    ExpectNoLeftovers();
+    EXPECT_TRUE(frames.seen.contains("Загрузка библиотек Chromium"));
+    EXPECT_EQ(Logged("TVokChromium Path:"), std::vector<std::string>{"TVokChromium Path:" + Folder()});
+    ASSERT_TRUE(Shows("Второй"));
+    EXPECT_EQ(Form().VST->GetText(Form().VST->AllNodes()[0], 0), "Второй");
+    EXPECT_EQ(Hits("one"), 0);
+}
+
+// A wrong checksum leaves no runtime folder; the window opens without a
+// browser and its status line says why; the page asked for is remembered.
+TEST_F(RuntimeFetchTest, AWrongChecksumLeavesNoRuntime) {
+    KitDownloadServer server(root_.path());
+    server.WrongBrowserChecksum(testsupport::BrowserRuntimeArchive(), "123");
+    TFormHelp::FormOpen(List({{"Первый", Url("one")}}).get());
+    ASSERT_NE(TFormHelp::FormHelp(), nullptr);
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_FALSE(fs::exists(Folder()));
+    ExpectNoLeftovers();
+    EXPECT_FALSE(Chromium().isBrowserCreated);
+    EXPECT_EQ(Chromium().Browser(), nullptr);
+    EXPECT_EQ(Chromium().lastUrlMainFrame, Url("one"));
+    EXPECT_TRUE(StatusShown());
+    EXPECT_TRUE(Status().starts_with("Не удалось загрузить библиотеки Chromium: Загружен файл ")) << Status();
+    EXPECT_NE(Status().find("CRC32 не совпадает"), std::string::npos) << Status();
+    EXPECT_EQ(Logged("TVokChromium.CreateChromium (!) ERROR").size(), 1u);
+    EXPECT_FALSE(TVokChromium::RuntimeStarted());
+    // Without a browser the tool bar does nothing.
+    Form().ToolButtonActBackward->click();
+    Form().ToolButtonActPrint->click();
+    Form().ToolButtonWebBrouser->click();
+    EXPECT_EQ(Hits("one"), 0);
+}
+
+// An incomplete folder says what it lacks and is fetched again, once.
+TEST_F(RuntimeFetchTest, AnIncompleteFolderIsFetchedAgain) {
+    KitDownloadServer server(root_.path());
+    testsupport::InstallBrowserRuntime(layout_.programDir);
+    fs::remove(Folder() + "locales/ru.pak");
+    QWidget parent;
+    parent.show();
+    TVokChromium* chromium = TVokChromium::CreateChromium(&parent, &parent);
+    EXPECT_EQ(Logged("TVokChromium CheckLocales ERROR - dont CheckDLLs: "),
+              std::vector<std::string>(2, "TVokChromium CheckLocales ERROR - dont CheckDLLs: ru.pak"));
+    EXPECT_EQ(server.BrowserHits(testsupport::BrowserRuntimeArchive()), 1);
+    EXPECT_TRUE(Complete());
+    EXPECT_TRUE(chromium->isBrowserCreated);
+}
+
+// The engine is pointed at the runtime once per process (without its sandbox
+// as root, drawing in software on Xvfb); every component gets a browser. A
+// page asked for before the browser exists loads when it is made, the main
+// frame's address first.
+TEST_F(HelpWindowTest, TheEngineStartsOncePerProcess) {
+    QWidget owner;
+    QWidget first(&owner);
+    QWidget second(&owner);
+    owner.resize(600, 400);
+    owner.show();
+    TVokChromium* a = TVokChromium::CreateChromium(&owner, &first);
+    TVokChromium* b = TVokChromium::CreateChromium(&owner, &second);
+    EXPECT_TRUE(a->isBrowserCreated);
+    EXPECT_TRUE(b->isBrowserCreated);
+    EXPECT_NE(a->Browser(), b->Browser());
+    EXPECT_EQ(Logged("TVokChromium.CreateChromium start ").size(), 2u);
+    EXPECT_EQ(Logged("TVokChromium.CreateChromium end ").size(), 2u);
+    EXPECT_EQ(Logged("TVokChromium StartMainProcess: "),
+              std::vector<std::string>{"TVokChromium StartMainProcess: " + layout_.programDir +
+                                       chromium::kRuntimeFolderName + "/"});
+    EXPECT_EQ(Logged("TVokChromium: программа работает от имени root").size(), platform::IsRootUser_sys() ? 1u : 0u);
+    EXPECT_EQ(Logged("TVokChromium: дисплей без аппаратной графики").size(), 1u);
+
+    struct Case {
+        const char* what;
+        std::string load;
+        std::string mainFrame;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"the main frame's address wins", Url("one"), Url("two"), "Второй"},
+        {"the remembered address", Url("one"), "", "Первый"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget parent(&owner);
+        TVokChromium pending(&owner);
+        pending.Load(c.load);
+        if (!c.mainFrame.empty())
+            pending.LoadMainFrame(c.mainFrame);
+        EXPECT_EQ(pending.Browser(), nullptr);
+        ASSERT_TRUE(pending.CreateBrowser(&parent));
+        ASSERT_TRUE(ServeUntil([&] { return pending.Browser()->title().toStdString() == c.title; }));
+    }
+
+    a->ShowDevTools();
+    ASSERT_NE(a->DevTools(), nullptr);
+    EXPECT_TRUE(a->DevTools()->isVisible());
+    EXPECT_EQ(a->Browser()->page()->devToolsPage(), a->DevTools()->page());
+}
