@@ -18,10 +18,8 @@ const char* const T_Cmd::kFileExt = ".sh";
 
 std::string T_Cmd::DefaultFile() { return T_FileName::FolderTmp() + "tmp_cmd" + kFileExt; }
 
-CmdRun T_Cmd::RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool lfWait,
-                     const std::function<void()>& ffPump) {
+bool T_Cmd::WriteCmd(const CmdScript& rfScript, const std::string& cfFile) {
     const std::string file = T_FileName::Expand(cfFile.empty() ? DefaultFile() : cfFile);
-    const std::string shown = rfScript.Display();
     std::string why;
     try {
         const std::string script = rfScript.ToSh();
@@ -33,11 +31,16 @@ CmdRun T_Cmd::RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool 
     } catch (const std::exception& e) {
         why = e.what();
     }
-    if (!why.empty()) {
-        WriteLog("Error: T_Cmd.RunCmd: Ошибка записи командного файла: " + file + ": " + shown + ": " + why);
-        return {};
-    }
+    if (why.empty())
+        return true;
+    WriteLog("Error: T_Cmd.RunCmd: Ошибка записи командного файла: " + file + ": " + rfScript.Display() + ": " + why);
+    return false;
+}
 
+CmdRun T_Cmd::StartCmd(const CmdScript& rfScript, const std::string& cfFile, bool lfWait,
+                       const std::function<void()>& ffPump) {
+    const std::string file = T_FileName::Expand(cfFile.empty() ? DefaultFile() : cfFile);
+    const std::string shown = rfScript.Display();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         WriteLog("Error: T_Cmd.RunCmd: Ошибка запуска командного файла: " + file + ": " + shown);
@@ -59,6 +62,13 @@ CmdRun T_Cmd::RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool 
     if (lfWait)
         run.Wait(ffPump);
     return run;
+}
+
+CmdRun T_Cmd::RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool lfWait,
+                     const std::function<void()>& ffPump) {
+    if (!WriteCmd(rfScript, cfFile))
+        return {};
+    return StartCmd(rfScript, cfFile, lfWait, ffPump);
 }
 
 bool T_Cmd::RunExplorer(const std::string& cfFile, bool lfWait) {
