@@ -260,3 +260,16 @@ std::string TFirebird::DBLibraryByPort(const std::string& cfPort) {
     const TFirebird fresh;
     return fresh.FBClientByPort(cfPort);
 }
+
+std::string TFirebird::CurrentFirebirdDir(TpFIBTransaction* ARdTr) {
+    std::string version;
+    try {
+        version = TFirebirdClient::QueryEngineVersion(ARdTr);
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Error: TDBSysInfo.LoadDBSysInf: Ошибка загрузки системных параметров БД: ") + e.what());
+    }
+    const int major = text::StrToInt(version.substr(0, 1));
+    const TFirebird fresh;
+    const TFirebirdItem* item = fresh.FindByFBNum(major);
+    return item != nullptr ? item->FirebirdDir : std::string();
+}

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class TpFIBTransaction;
+
 class TFirebird {
 public:
     // Reads the services; IsMsAdmin from the process's rights (logged).
@@ -62,6 +64,12 @@ public:
     bool ServiceInst(int ifFBNum);
     // The embedded 2.5 kit's folder, there or not.
     std::string EmbeddedFirebirdDir() const;
+
+    // The folder of the installed server of the engine version of the database
+    // behind the read transaction, looked up in a fresh list; empty when no
+    // server of that version is listed. A version that cannot be read is
+    // logged and then raises text::EConvertError.
+    static std::string CurrentFirebirdDir(TpFIBTransaction* ARdTr);
 
     // The product client of the version when it is there, else empty.
     std::string FBClientFile(int ifFBNum) const;
