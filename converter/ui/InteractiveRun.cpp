@@ -3,6 +3,7 @@
 #include "converter/ui/TFormDBConvertor.h"
 #include "framework/controls/TvokSkinManager.h"
 #include "framework/dialogs/InfMessageWindows.h"
+#include "framework/dialogs/QtTranslations.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
 
@@ -32,6 +33,7 @@ int Run(int& argc, char** argv) {
         return kExitNoDisplay;
     }
     QApplication app(argc, argv);
+    InstallQtTranslations(app); // Qt's own buttons and dialogs in Russian too
     ControlsUnitStart(app);
     InstallInfMessageWindows();
     TFormDBConvertor::FormOpen();
