@@ -73,7 +73,11 @@ int TDBSysInfo::GetPageBuffers() {
     // gstat reads the header straight from the file: no login.
     script.Add(CmdCommand{{fbkit::ToolPath(FirebirdDir(), "gstat"), "-h", TConDB::DatabaseName(Host, Port, DBFile)}}
                    .Stdout(outFile));
-    if (!T_Cmd::RunCmd(script, cmdFile, true)) {
+    if (!T_Cmd::WriteCmd(script, cmdFile)) {
+        WriteLog("Error: TDBSysInfo.GetPageBuffers: Ошибка записи временного командного файла " + cmdFile);
+        return -1;
+    }
+    if (!T_Cmd::StartCmd(script, cmdFile, true)) {
         WriteLog("Error: TDBSysInfo.GetPageBuffers: Ошибка при выполнении временного командного файла " + cmdFile +
                  " = " + script.Display());
         return -1;

@@ -3,10 +3,11 @@
 #include "converter/FirebirdConf.h"
 #include "converter/FirebirdFetch.h"
 #include "converter/FirebirdKit.h"
+#include "converter/FirebirdScManager.h"
+#include "converter/TFirebirdAutoRefresh.h"
 #include "converter/TFirebirdClient.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/ServiceManager.h"
-#include "framework/platform/SystemError.h"
 #include "framework/platform/TcpListen.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
@@ -22,25 +23,10 @@ constexpr int kPortsTried = 100;
 // -1: the download's default of five further attempts.
 constexpr int kKitFetchRepeat = -1;
 
-TJclServiceStartType StartTypeOf(uint32_t start) {
-    return start <= 4 ? static_cast<TJclServiceStartType>(start) : TJclServiceStartType::sstDisabled;
-}
-
-// The services of the manager; an empty list (logged) when it cannot be read.
-std::vector<platform::ServiceInfo> ReadServices(const char* op) {
-    std::error_code ec;
-    auto services = platform::EnumServices_sys(ec);
-    if (ec) {
-        WriteLog(std::string("Error: TFirebird.") + op + ": ScManager.Refresh(True): " + platform::OsErrorText(ec));
-        return {};
-    }
-    return services;
-}
-
 // The list's item of a service as the manager reports it.
 TFirebirdItem* AddService(TFirebird& list, const platform::ServiceInfo& s) {
-    return list.ItemsAdd(s.name, s.imagePath, s.displayName, s.objectName,
-                         static_cast<TJclServiceState>(s.status.state), StartTypeOf(s.startType));
+    return list.ItemsAdd(s.name, s.imagePath, s.displayName, s.objectName, fbscm::StateOf(s),
+                         fbscm::StartTypeOf(s.startType));
 }
 
 } // namespace
@@ -51,13 +37,16 @@ TFirebird::TFirebird() {
     WriteLog(std::string("Info: TFirebird.Create: Права администратора: ") + (IsMsAdmin ? "ЕСТЬ" : "НЕТ"));
 }
 
-TFirebird::~TFirebird() { Clear(); }
+TFirebird::~TFirebird() {
+    StopAutoRefresh();
+    Clear();
+}
 
 void TFirebird::Clear() { Items.clear(); }
 
 void TFirebird::LoadFirebirdServices() {
     Clear();
-    for (const platform::ServiceInfo& s : ReadServices("LoadFirebirdServices"))
+    for (const platform::ServiceInfo& s : fbscm::ReadServices("LoadFirebirdServices"))
         if (s.name.starts_with(fbkit::kServicePrefix))
             AddService(*this, s);
 }
@@ -65,7 +54,7 @@ void TFirebird::LoadFirebirdServices() {
 TFirebirdItem* TFirebird::LoadFirebirdService(const std::string& cfSvcName) {
     const std::string wanted = fbkit::kServicePrefix + cfSvcName;
     // Failures read as the list's own, as the window shows them.
-    for (const platform::ServiceInfo& s : ReadServices("LoadFirebirdServices"))
+    for (const platform::ServiceInfo& s : fbscm::ReadServices("LoadFirebirdServices"))
         if (s.name == wanted)
             return AddService(*this, s);
     return nullptr;
@@ -269,4 +258,52 @@ std::string TFirebird::FBClientByPort(const std::string& cfPort) const {
 std::string TFirebird::DBLibraryByPort(const std::string& cfPort) {
     const TFirebird fresh;
     return fresh.FBClientByPort(cfPort);
+}
+
+std::string TFirebird::CurrentFirebirdDir(TpFIBTransaction* ARdTr) {
+    std::string version;
+    try {
+        version = TFirebirdClient::QueryEngineVersion(ARdTr);
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Error: TDBSysInfo.LoadDBSysInf: Ошибка загрузки системных параметров БД: ") + e.what());
+    }
+    const int major = text::StrToInt(version.substr(0, 1));
+    const TFirebird fresh;
+    const TFirebirdItem* item = fresh.FindByFBNum(major);
+    return item != nullptr ? item->FirebirdDir : std::string();
+}
+
+void TFirebird::AutoRefresh(std::function<void()> ffNotify) {
+    StopAutoRefresh();
+    std::vector<std::string> names;
+    for (const auto& item : Items)
+        names.push_back(item->ServiceName);
+    autoRefresh_ = std::make_unique<TFirebirdAutoRefresh>(std::move(names), AutoRefreshInterval, std::move(ffNotify));
+}
+
+bool TFirebird::AutoRefreshRunning() const { return autoRefresh_ != nullptr && autoRefresh_->Running(); }
+
+void TFirebird::StopAutoRefresh() { autoRefresh_.reset(); }
+
+bool TFirebird::ApplyAutoRefresh() {
+    if (autoRefresh_ == nullptr)
+        return false;
+    const std::vector<TFirebirdServiceRecord> records = autoRefresh_->Take();
+    for (const TFirebirdServiceRecord& rec : records)
+        for (const auto& item : Items) {
+            if (item->ServiceName != rec.ServiceName)
+                continue;
+            if (!rec.Found) {
+                // Nothing is known of it any more but that it has gone.
+                item->ServiceState = TJclServiceState::ssUnknown;
+                item->MsgError = "Служба " + rec.ServiceName + " не найдена в списке служб";
+                continue;
+            }
+            item->FileName = rec.FileName;
+            item->DisplayName = rec.DisplayName;
+            item->ServiceStartName = rec.ServiceStartName;
+            item->ServiceState = rec.ServiceState;
+            item->ServiceStartType = rec.ServiceStartType;
+        }
+    return !records.empty();
 }

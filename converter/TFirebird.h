@@ -10,9 +10,14 @@
 #include "converter/FirebirdConf.h"
 #include "converter/TFirebirdItem.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+class TFirebirdAutoRefresh;
+class TpFIBTransaction;
 
 class TFirebird {
 public:
@@ -67,6 +72,31 @@ public:
     // The embedded 2.5 kit's folder, there or not.
     std::string EmbeddedFirebirdDir() const;
 
+    // The folder of the installed server of the engine version of the database
+    // behind the read transaction, looked up in a fresh list; empty when no
+    // server of that version is listed. A version that cannot be read is
+    // logged and then raises text::EConvertError.
+    static std::string CurrentFirebirdDir(TpFIBTransaction* ARdTr);
+
+    // Follows the listed services' states in a thread of its own, one pass
+    // every AutoRefreshInterval, until none of them is between states
+    // (neither running nor stopped); a follower already running is stopped
+    // first. The thread never writes the items: the thread that uses the
+    // list copies the last pass into them with ApplyAutoRefresh. ffNotify,
+    // when given, is called on the follower's thread after each pass (to
+    // post that call to the list's thread).
+    void AutoRefresh(std::function<void()> ffNotify = {});
+    std::chrono::milliseconds AutoRefreshInterval{1000};
+    bool AutoRefreshRunning() const;
+    // Stops the follower and waits for it; nothing when none runs.
+    void StopAutoRefresh();
+    // Copies the follower's last pass into the items still listed, found by
+    // service name: command line, display name, account, state and start
+    // type. An item whose service has left the service manager keeps its
+    // values; its state becomes unknown and MsgError says that the service is
+    // gone. True when a pass was there to copy.
+    bool ApplyAutoRefresh();
+
     // The product client of the version when it is there, else empty.
     std::string FBClientFile(int ifFBNum) const;
     // The file-version text from its fifth character; empty for a missing file.
@@ -93,6 +123,8 @@ public:
     static bool InstFirebirdMsg(const std::string& cfFileS, const std::string& cfFileT, bool lfX64);
 
 private:
+    std::unique_ptr<TFirebirdAutoRefresh> autoRefresh_;
+
     // The kit is in its folder, fetched when missing; false (logged) when not.
     bool EnsureKit(const std::string& kitName);
     bool RegisterService(int ifFBNum, const std::string& kitDir);

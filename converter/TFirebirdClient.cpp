@@ -3,6 +3,7 @@
 #include "converter/FirebirdFetch.h"
 #include "converter/FirebirdKit.h"
 #include "converter/SystemClientFiles.h"
+#include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/MachineRoot.h"
 #include "framework/system/T_File.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr const char* kHead = "TFirebirdClient.FBClientFile: ";
 // One further attempt after a failed first one.
 constexpr int kFetchRepeat = 1;
+constexpr const char* kEngineVersionSql =
+    "select RDB$GET_CONTEXT ('SYSTEM', 'ENGINE_VERSION') as ENGINE_VERSION from RDB$DATABASE ";
 
 } // namespace
 
@@ -67,4 +70,19 @@ std::string TFirebirdClient::Fetch(int ifFBNum) {
         fbkit::CopyOver(T_FileName::ExtractFileFolder(file) + fbkit::kMessageFile, base + fbkit::kMessageFile);
     WriteLog(std::string("Info: ") + kHead + "Установлен клиент Firebird " + file);
     return file;
+}
+
+std::string TFirebirdClient::QueryEngineVersion(TpFIBTransaction* ARdTr) {
+    return GiveMeResultSet_(kEngineVersionSql, {}, ARdTr)->FieldByName("ENGINE_VERSION").toString();
+}
+
+std::string TFirebirdClient::GetFirebirdVer(TpFIBTransaction* ARdTr) {
+    try {
+        return QueryEngineVersion(ARdTr);
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Error: TFirebirdClient.GetFirebirdVer: Ошибка считывания версии Firebird из системных "
+                             "параметров БД: ") +
+                 e.what());
+    }
+    return {};
 }

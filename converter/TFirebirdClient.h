@@ -5,6 +5,8 @@
 // fetched from the download server the first time it is needed.
 #include <string>
 
+class TpFIBTransaction;
+
 class TFirebirdClient {
 public:
     TFirebirdClient() = delete;
@@ -23,6 +25,12 @@ public:
     // text, "Не устанавливать", a version other than 2, 3 and 4, or a client
     // that cannot be had (logged).
     static std::string FBClientFile(const std::string& cfFirebirdVer);
+
+    // The engine version of the database behind a read transaction of a
+    // connected database ("3.0.11.33637"); empty (logged) when it cannot be read.
+    static std::string GetFirebirdVer(TpFIBTransaction* ARdTr);
+    // The same, raising the query's error.
+    static std::string QueryEngineVersion(TpFIBTransaction* ARdTr);
 
 private:
     static std::string Fetch(int ifFBNum);

@@ -3,6 +3,7 @@
 #include "converter/ui/TFormDBConvertor.h"
 #include "framework/controls/TvokSkinManager.h"
 #include "framework/dialogs/InfMessageWindows.h"
+#include "framework/dialogs/QtTranslations.h"
 #include "framework/dialogs/TFormHelp.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
@@ -33,6 +34,7 @@ int Run(int& argc, char** argv, const std::string& interrupted) {
         return kExitNoDisplay;
     }
     QApplication app(argc, argv);
+    InstallQtTranslations(app); // Qt's own buttons and dialogs in Russian too
     ControlsUnitStart(app);
     InstallInfMessageWindows();
     if (!interrupted.empty())

@@ -1,7 +1,8 @@
 #pragma once
-// The program's interactive path: the application of the windows, the
-// message windows as the handler of ShowInfMessage, and the main window,
-// shown modally until it is closed. The parameter object outlives it.
+// The program's interactive path: the application of the windows with Qt's
+// own texts in Russian, the message windows as the handler of
+// ShowInfMessage, and the main window, shown modally until it is closed.
+// The parameter object outlives it.
 
 #include <string>
 

@@ -5,6 +5,8 @@
 #include "converter/TFirebird.h"
 #include "converter/TFirebirdItem.h"
 #include "framework/controls/TVirtualSearchStringTree.h"
+#include "framework/controls/TVirtualTreeFixedColumn.h"
+#include "framework/controls/TVirtualTreeLinesStyle.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_Service.h"
 
@@ -100,8 +102,23 @@ void TFormFirebird::SetupTree() {
     VST->header()->setMinimumHeight(kHeaderHeight);
     VST->header()->setSectionsClickable(true);
     VST->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Lines and buttons for nodes below the roots; the roots themselves
+    // carry none, as in a tree without a root line.
+    if (dynamic_cast<TVirtualTreeLinesStyle*>(VST->style()) == nullptr) {
+        auto* lines = new TVirtualTreeLinesStyle;
+        lines->setParent(VST);
+        VST->setStyle(lines);
+    }
     VST->setRootIsDecorated(false);
+    VST->setItemsExpandable(true);
     VST->setAlternatingRowColors(false);
+    // A click on a column's header sorts by it and shows the glyph; until
+    // then the rows keep the list's order and no glyph shows.
+    VST->setSortingEnabled(false);
+    VST->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    VST->setSortingEnabled(true);
+    // The last column takes what the window gives beyond the columns' widths.
+    VST->header()->setStretchLastSection(true);
     VST->SetDefaultNodeHeight(kNodeHeight);
     VST->SetIncrementalSearchTimeout(kSearchTimeout);
     VST->OnGetText = [this](const TVirtualNode& node, int column) { return VSTGetText(node, column); };
@@ -119,6 +136,9 @@ void TFormFirebird::SetupTree() {
 
     connect(VST->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFormFirebird::VSTFocusChanged,
             Qt::UniqueConnection);
+    // The service's name stays in sight while the tree scrolls sideways.
+    if (VST->findChild<TVirtualTreeFixedColumn*>() == nullptr)
+        new TVirtualTreeFixedColumn(VST);
 }
 
 void TFormFirebird::FillTree() {
@@ -131,6 +151,7 @@ void TFormFirebird::FillTree() {
         if (focus == nullptr && item->ServiceName == cServiceName)
             focus = node;
     }
+    VST->Resort();
     VST->EndUpdate();
     if (focus == nullptr)
         focus = VST->GetFirstVisible();

@@ -71,6 +71,14 @@ void TVirtualStringTree::SetVisible(TVirtualNode* node, bool visible) {
 void TVirtualStringTree::ApplyHidden(TVirtualNode* node) {
     const QModelIndex index = model_->IndexOf(node);
     setRowHidden(index.row(), index.parent(), !node->Visible);
+    emit NodeVisibilityChanged(index);
+}
+
+void TVirtualStringTree::SortTree(int column, Qt::SortOrder order) { model_->sort(column, order); }
+
+void TVirtualStringTree::Resort() {
+    if (isSortingEnabled() && header()->sortIndicatorSection() >= 0)
+        SortTree(header()->sortIndicatorSection(), header()->sortIndicatorOrder());
 }
 
 TVirtualNode* TVirtualStringTree::FocusedNode() const { return TVirtualStringTreeModel::NodeOf(currentIndex()); }

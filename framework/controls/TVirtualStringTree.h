@@ -37,6 +37,11 @@ public:
     TVirtualNode* GetFirstVisible();
 
     void SetVisible(TVirtualNode* node, bool visible);
+    // Orders the nodes by their text in the column (the model's sort).
+    void SortTree(int column, Qt::SortOrder order);
+    // Orders them again by the header's sort column, when sorting is on and
+    // a column is chosen (after nodes were added).
+    void Resort();
     void FullExpand() { expandAll(); }
 
     TVirtualNode* FocusedNode() const;
@@ -62,6 +67,10 @@ public:
     void ColumnsRemoved();
     virtual void FooterChanged() {}
     virtual void FooterGeometryChanged() {}
+
+signals:
+    // A node was hidden or shown.
+    void NodeVisibilityChanged(const QModelIndex& index);
 
 private:
     void ApplyHidden(TVirtualNode* node);

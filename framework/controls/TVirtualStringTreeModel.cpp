@@ -3,7 +3,9 @@
 #include "framework/controls/TVTHeaderFooter.h"
 #include "framework/controls/TVirtualStringTree.h"
 
+#include <QCollator>
 #include <QSize>
+#include <algorithm>
 
 int TVirtualNode::Index() const {
     if (!Parent)
@@ -120,4 +122,42 @@ QVariant TVirtualStringTreeModel::headerData(int section, Qt::Orientation orient
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(column->Alignment());
     return {};
+}
+
+void TVirtualStringTreeModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= tree_->Header().Columns().Count())
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::pair<const TVirtualNode*, int>> kept;
+    for (const QModelIndex& index : before)
+        kept.emplace_back(NodeOf(index), index.column());
+
+    // The program's texts are Russian: Russian order (ICU's, whatever the
+    // machine's locale), letter case aside, numbers by their value.
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::vector<TVirtualNode*> parents{&root_};
+    while (!parents.empty()) {
+        TVirtualNode* parent = parents.back();
+        parents.pop_back();
+        std::vector<std::pair<QString, std::unique_ptr<TVirtualNode>>> keyed;
+        for (auto& child : parent->Children)
+            keyed.emplace_back(tree_->GetText(child.get(), column), std::move(child));
+        std::stable_sort(keyed.begin(), keyed.end(), [&collator, order](const auto& a, const auto& b) {
+            const int c = collator.compare(a.first, b.first);
+            return order == Qt::AscendingOrder ? c < 0 : c > 0;
+        });
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            parent->Children[i] = std::move(keyed[i].second);
+            parents.push_back(parent->Children[i].get());
+        }
+    }
+
+    QModelIndexList after;
+    for (const auto& [node, col] : kept)
+        after.push_back(IndexOf(node, col));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -55,6 +55,12 @@ public:
     int columnCount(const QModelIndex& parent) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Orders every node's children by their text in the column (as the tree
+    // shows it: Russian order, case aside, numbers by value); equal texts
+    // keep their order. The
+    // focus and the selection stay on their nodes. A column outside the
+    // header does nothing.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     const TVirtualNode* NodeOrRoot(const QModelIndex& index) const;

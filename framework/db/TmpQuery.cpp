@@ -1,6 +1,7 @@
 #include "framework/db/TmpQuery.h"
 
 #include "framework/db/QueryParams.h"
+#include "framework/db/SlowQueryReport.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
 #include "framework/platform/Process.h"
@@ -132,16 +133,21 @@ std::unique_ptr<TpFIBDataSet> GiveMeResultSet_(const std::string& SQL, const std
     if (ReadTr && transaction->DefaultDatabase() != nullptr &&
         transaction->DefaultDatabase()->DefaultTransaction != nullptr)
         dataSetTransaction = transaction->DefaultDatabase()->DefaultTransaction;
+    TQueryStages stages;
     auto dataSet = CreateDataSet(SQL, dataSetTransaction);
     try {
         Recorded(dataSet->SelectQuery(), [&] { dataSet->Prepare(); });
         BindParamsByNumber(*dataSet, Params, SQL);
+        stages.Mark("prep");
         Recorded(dataSet->SelectQuery(), [&] { dataSet->Open(); });
+        stages.Mark("open");
         if (FreeHandle) dataSet->FreeHandle();
+        stages.Mark("free");
     } catch (const std::exception& e) {
         if (IsConnectionShutdown(e)) ReopenAfterShutdown(dataSetTransaction);
         throw;
     }
+    stages.Report("GiveMeResultSet_", SQL, ParamNamesOf(*dataSet));
     return dataSet;
 }
 
@@ -151,12 +157,23 @@ text::Variant FastSQLVal_(const std::string& SQL, const std::vector<text::Varian
     MainThreadGuard(transaction);
     EnsureConnected(transaction);
     try {
+        TQueryStages stages;
         auto query = CreateQuery(SQL, transaction);
         Recorded(*query, [&] { query->Prepare(); });
         BindParamsByNumber(*query, Params, SQL);
+        stages.Mark("prep");
         Recorded(*query, [&] { query->ExecQuery(); });
-        if (query->HasResultSet() && query->Next() && query->FieldCount() > 0) return query->Row().front();
-        return text::Variant::Null();
+        stages.Mark("exec");
+        const bool rows = query->HasResultSet();
+        stages.Mark("open");
+        text::Variant result = text::Variant::Null();
+        if (rows && query->Next() && query->FieldCount() > 0) result = query->Row().front();
+        stages.Mark("read");
+        const std::vector<std::string> names = ParamNamesOf(*query);
+        query.reset();
+        stages.Mark("free");
+        stages.Report("FastSQLVal_", SQL, names);
+        return result;
     } catch (const std::exception& e) {
         if (IsConnectionShutdown(e)) ReopenAfterShutdown(transaction);
         if (platform::DebuggerAttached()) throw;

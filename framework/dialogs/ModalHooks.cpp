@@ -29,17 +29,19 @@ QMessageBox::StandardButton ModalHooks::Ask(QWidget* parent, const Question& que
     if (questionAnswerer())
         return questionAnswerer()(question);
     QMessageBox box(question.icon, question.title, question.text, question.buttons, parent);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return static_cast<QMessageBox::StandardButton>(Exec(box));
 }
 
 std::optional<QString> ModalHooks::AskFileName(QWidget* parent, const QString& caption, const QString& current,
                                                const QString& filter) {
     if (fileNameAnswerer())
         return fileNameAnswerer()(caption, current);
-    const QString chosen = QFileDialog::getOpenFileName(parent, caption, current, filter);
-    if (chosen.isEmpty())
+    QFileDialog dialog(parent, caption, current, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return chosen;
+    return dialog.selectedFiles().front();
 }
 
 int ModalHooks::Exec(QDialog& dialog) {

@@ -22,8 +22,9 @@ public:
     using QuestionAnswerer = std::function<QMessageBox::StandardButton(const Question&)>;
     // nullopt: the user cancelled.
     using FileNameAnswerer = std::function<std::optional<QString>(const QString& caption, const QString& current)>;
-    // Stands in for the modal loop of a window: looks at it (shown or not),
-    // presses its buttons and returns its result.
+    // Stands in for the modal loop of a window (the questions' message boxes
+    // and the file dialog included, unless an answerer above takes them):
+    // looks at it (shown or not), presses its buttons and returns its result.
     using DialogRunner = std::function<int(QDialog& dialog)>;
 
     // An empty answerer restores the real dialogs.

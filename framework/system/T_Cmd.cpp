@@ -19,10 +19,8 @@ const char* const T_Cmd::kFileExt = ".sh";
 
 std::string T_Cmd::DefaultFile() { return T_FileName::FolderTmp() + "tmp_cmd" + kFileExt; }
 
-CmdRun T_Cmd::RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool lfWait,
-                     const std::function<void()>& ffPump) {
+bool T_Cmd::WriteCmd(const CmdScript& rfScript, const std::string& cfFile) {
     const std::string file = T_FileName::Expand(cfFile.empty() ? DefaultFile() : cfFile);
-    const std::string shown = rfScript.Display();
     std::string why;
     try {
         const std::string script = rfScript.ToSh();
@@ -34,12 +32,17 @@ CmdRun T_Cmd::RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool 
     } catch (const std::exception& e) {
         why = e.what();
     }
-    if (!why.empty()) {
-        WriteLog("Error: T_Cmd.RunCmd: Ошибка записи командного файла: " + file + ": " + shown);
-        WriteLog("Error: T_Cmd.RunCmd: " + why);
-        return {};
-    }
+    if (why.empty())
+        return true;
+    WriteLog("Error: T_Cmd.RunCmd: Ошибка записи командного файла: " + file + ": " + rfScript.Display());
+    WriteLog("Error: T_Cmd.RunCmd: " + why);
+    return false;
+}
 
+CmdRun T_Cmd::StartCmd(const CmdScript& rfScript, const std::string& cfFile, bool lfWait,
+                       const std::function<void()>& ffPump) {
+    const std::string file = T_FileName::Expand(cfFile.empty() ? DefaultFile() : cfFile);
+    const std::string shown = rfScript.Display();
     // Both pipes close-on-exec on our side: no other child of ours holds them.
     int status[2], life[2];
     if (::pipe2(status, O_CLOEXEC) != 0) {
@@ -69,6 +72,13 @@ CmdRun T_Cmd::RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool 
     if (lfWait)
         run.Wait(ffPump);
     return run;
+}
+
+CmdRun T_Cmd::RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool lfWait,
+                     const std::function<void()>& ffPump) {
+    if (!WriteCmd(rfScript, cfFile))
+        return {};
+    return StartCmd(rfScript, cfFile, lfWait, ffPump);
 }
 
 bool T_Cmd::RunExplorer(const std::string& cfFile, bool lfWait) {

@@ -26,6 +26,13 @@ public:
     // not waited for lives as long as the handle.
     [[nodiscard]] static CmdRun RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool lfWait,
                                        const std::function<void()>& ffPump = {});
+    // RunCmd's two halves, for callers that tell a file they could not write
+    // from one they could not run. WriteCmd: false (logged) when the file
+    // cannot be written. StartCmd: starts the file WriteCmd wrote for the
+    // same script (its variables and command count come from it).
+    static bool WriteCmd(const CmdScript& rfScript, const std::string& cfFile);
+    [[nodiscard]] static CmdRun StartCmd(const CmdScript& rfScript, const std::string& cfFile, bool lfWait,
+                                         const std::function<void()>& ffPump = {});
 
     // Opens a document, folder or program with the desktop's default
     // application (xdg-open). True when it was started.

@@ -4,8 +4,10 @@
 #include "framework/text/CodePage.h"
 #include "framework/text/Unicode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 namespace text {
@@ -209,6 +211,14 @@ std::string StrToUtf8Bytes(const std::string& s, int start, int count) {
 
 size_t Utf8ByteCount(const std::string& s, int start, int count) { return StrToUtf8Bytes(s, start, count).size(); }
 
+void Utf8Put(std::string& bytes, int position, const std::string& s, int count, int start) {
+    const std::string part = StrToUtf8Bytes(s, start, count);
+    const size_t at = static_cast<size_t>(std::max(position, 1) - 1);
+    if (bytes.size() < at + part.size())
+        bytes.resize(at + part.size(), '\0');
+    bytes.replace(at, part.size(), part);
+}
+
 std::string Utf8BytesToStr(const std::string& bytes, int start, int count) {
     return Utf16ToUtf8(DecodeStrict(ByteRange(bytes, start, count)));
 }
@@ -264,6 +274,44 @@ bool TryStrToDateTimeFmt(const std::string& s, const std::string& dateFormat, co
     return true;
 }
 
-std::string TranslateText(const std::string& s) { return s; }
+namespace {
+
+std::mutex& DictionaryMutex() {
+    static std::mutex m;
+    return m;
+}
+TTranslationDictionary& Dictionary() {
+    static TTranslationDictionary d;
+    return d;
+}
+
+} // namespace
+
+void SetTranslationDictionary(TTranslationDictionary dictionary) {
+    std::lock_guard lock(DictionaryMutex());
+    Dictionary() = std::move(dictionary);
+}
+
+std::string TranslateText(const std::string& s) {
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return s;
+    const size_t last = s.find_last_not_of(' ');
+    const std::string key = LowerText(Trim(s));
+    if (key.empty())
+        return s;
+    std::lock_guard lock(DictionaryMutex());
+    const TTranslationDictionary& d = Dictionary();
+    if (!d.Enabled)
+        return s;
+    for (size_t i = 0; i < d.Keys.size(); ++i) {
+        if (d.Keys[i] != key)
+            continue;
+        if (i >= d.Translations.size() || d.Translations[i].empty())
+            return s;
+        return s.substr(0, first) + d.Translations[i] + s.substr(last + 1);
+    }
+    return s;
+}
 
 } // namespace text

@@ -45,6 +45,9 @@ std::string URLEncode(const std::string& bytes, bool keepReserved);
 
 // UTF-8 bytes of count characters of s from start (1-based; count < 0: to the end).
 std::string StrToUtf8Bytes(const std::string& s, int start = 1, int count = -1);
+// Writes those bytes into bytes from the 1-based byte position on; bytes
+// grow when the writing reaches past their end.
+void Utf8Put(std::string& bytes, int position, const std::string& s, int count = -1, int start = 1);
 size_t Utf8ByteCount(const std::string& s, int start = 1, int count = -1);
 // Decodes count bytes from start (1-based) up to the first invalid sequence.
 std::string Utf8BytesToStr(const std::string& bytes, int start = 1, int count = -1);
@@ -55,8 +58,21 @@ size_t Utf8CharCount(const std::string& bytes, int start = 1, int count = -1);
 bool TryStrToDateTimeFmt(const std::string& s, const std::string& dateFormat, const std::string& dateSeparator,
                          const std::string& timeFormat, const std::string& timeSeparator, DateTime& value);
 
-// Translation of captions; the dictionary is never switched on here, so the
-// text comes back unchanged.
+// The translation dictionary of the captions: a switch and pairs of a key
+// (a trimmed, lower-case source text) and its translation. Off and empty
+// unless a program fills it; this one never does.
+struct TTranslationDictionary {
+    bool Enabled = false;
+    std::vector<std::string> Keys;
+    std::vector<std::string> Translations; // entry i translates Keys[i]
+};
+// Replaces the dictionary (any thread).
+void SetTranslationDictionary(TTranslationDictionary dictionary);
+
+// The translation of a caption: the text's own leading and trailing blanks
+// around the translation of the first equal key; the text unchanged while
+// the dictionary is off, for a blank text, without an equal key or when
+// that key's translation is empty.
 std::string TranslateText(const std::string& s);
 
 } // namespace text

@@ -1,5 +1,7 @@
 // A role loaded from the fixture database through the product's client of
 // the server's version, and a database without the department objects.
+#include "converter/TFirebirdClient.h"
+#include "framework/text/Convert.h"
 #include "tests/converter/RoleFirebirdFixture.h"
 #include "tests/support/KitDownloadServer.h"
 
@@ -94,4 +96,24 @@ TEST_F(RoleFirebirdTest, AMissingClientIsFetchedWhenTheRoleConnects) {
     EXPECT_EQ(kits.Hits("firebird_3_client.zip"), 1);
     EXPECT_TRUE(HasLine(Log(), "Подключение к БД Host=127.0.0.1 Port=" + Port() +
                                    " CharSet= UserName=SYSDBA Password=*** DBFile=" + db_ + " LibraryName=" + client_));
+}
+
+// The engine version behind a read transaction, and the folder of the
+// installed server of that version; both report a transaction that cannot
+// read it.
+TEST_F(RoleFirebirdTest, TheEngineVersionAndItsServerFolderFromAConnection) {
+    const auto role = Role();
+    ASSERT_TRUE(role->Connect());
+    TpFIBTransaction* tr = role->ConDB->RdTr();
+    EXPECT_EQ(TFirebirdClient::GetFirebirdVer(tr), "3.0.11");
+    EXPECT_EQ(TFirebird::CurrentFirebirdDir(tr), fb_->kitDir() + "/");
+    // The fresh list reads the services again and logs them.
+    EXPECT_TRUE(HasLine(Log(), "Info: TFirebird.ItemsAdd: Найдена служба: FirebirdServerV3vok"));
+
+    TpFIBTransaction unattached(nullptr); // no database behind it
+    EXPECT_EQ(TFirebirdClient::GetFirebirdVer(&unattached), "");
+    EXPECT_TRUE(AnyLineHas(Log(), "Error: TFirebirdClient.GetFirebirdVer: Ошибка считывания версии Firebird из "
+                                  "системных параметров БД: "));
+    EXPECT_THROW(TFirebird::CurrentFirebirdDir(&unattached), text::EConvertError);
+    EXPECT_TRUE(AnyLineHas(Log(), "Error: TDBSysInfo.LoadDBSysInf: Ошибка загрузки системных параметров БД: "));
 }

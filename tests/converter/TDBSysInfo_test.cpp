@@ -2,6 +2,7 @@
 // library, its attached-program items with their text and the services
 // found behind them on an emulated machine.
 #include "converter/TDBSysInfo.h"
+#include "framework/system/T_Cmd.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/RoleLog.h"
 #include "tests/framework/system/ServiceFixture.h"
@@ -91,6 +92,19 @@ TEST_F(RoleTest, AFileThatIsNotThereIsLoadedWithoutConnecting) {
     EXPECT_TRUE(HasLine(log, "Warning: TDBSysInfo.LoadFileInf: Файл базы данных " + file + " не найден: "));
     EXPECT_FALSE(AnyLineHas(log, "Подключение к БД"));
     EXPECT_EQ(log.back(), "Info: TDBSysInfo.ProcessTerminate: Нет файла БД \"Исходная\" " + file);
+}
+
+// The command file for gstat that cannot be written is told apart from one
+// that cannot be run; nothing is started.
+TEST_F(RoleTest, PageBuffersWithoutAWritableCommandFile) {
+    const std::string cmdFile = layout_.programDir + "tmp_gstat" + T_Cmd::kFileExt;
+    fs::create_directories(cmdFile); // a folder where the file would go
+    const auto role = Role(Root() + "db/a.fdb");
+    EXPECT_EQ(role->GetPageBuffers(), -1);
+    const auto log = Log();
+    EXPECT_EQ(log.back(), "Error: TDBSysInfo.GetPageBuffers: Ошибка записи временного командного файла " + cmdFile);
+    EXPECT_FALSE(AnyLineHas(log, "Ошибка при выполнении временного командного файла"));
+    EXPECT_FALSE(fs::exists(layout_.programDir + "tmp_gstat.log"));
 }
 
 // No server on the machine and no client folder: a clear error, no connection.

@@ -5,6 +5,8 @@
 #include "converter/FirebirdKit.h"
 #include "converter/SystemClientFiles.h"
 #include "converter/TFirebirdClient.h"
+#include "framework/controls/TVirtualTreeFixedColumn.h"
+#include "framework/controls/TVirtualTreeLinesStyle.h"
 #include "framework/controls/TvokButton.h"
 #include "framework/controls/TvokComboBox.h"
 #include "framework/controls/TvokEdit.h"
@@ -16,6 +18,8 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -123,6 +127,76 @@ TEST_F(FormFirebirdTest, TheTreeListsTheServicesInListOrderWithTheEightColumns) 
     EXPECT_EQ(form.EditMsAdmin->text(), List().IsMsAdmin ? "Есть" : "Нет");
     EXPECT_EQ(form.ComboBoxServiceStartType->Items().join(",").toStdString(), T_Service::ServiceStartTypeList());
     EXPECT_EQ(form.ComboBoxServiceStartType->Style(), csDropDownList);
+}
+
+// The tree's look: the service's name stays while the tree scrolls sideways,
+// a click on a column's header sorts by it (the order survives a refresh),
+// lines and buttons for nodes below the roots, and a last column that takes
+// what a wider window gives.
+TEST_F(FormFirebirdTest, TheTreeKeepsTheNameInSightSortsOnAClickAndSpringsItsLastColumn) {
+    RegisterThree();
+    MakeParam();
+    TFormFirebird& form = Open();
+    QHeaderView* header = Tree().header();
+    auto* fixed = Tree().findChild<TVirtualTreeFixedColumn*>();
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_TRUE(fixed->isVisible());
+    EXPECT_EQ(fixed->width(), 250);
+    EXPECT_TRUE(Tree().rootIsDecorated() == false && Tree().itemsExpandable());
+    EXPECT_EQ(Tree().findChildren<TVirtualTreeLinesStyle*>().size(), 1);
+
+    // No glyph and the list's order until a header is clicked.
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+    const std::vector<std::string> listOrder = Column(0);
+    const auto clickHeader = [&](QHeaderView* h, int section) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(section) + 5, h->height() / 2));
+    };
+    clickHeader(header, 3); // "Номер Firebird"
+    EXPECT_EQ(header->sortIndicatorSection(), 3);
+    std::vector<std::string> numbers = Column(3);
+    const Qt::SortOrder first = header->sortIndicatorOrder();
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()) == (first == Qt::AscendingOrder)) << numbers[0];
+    clickHeader(header, 3);
+    EXPECT_NE(header->sortIndicatorOrder(), first);
+    numbers = Column(3);
+    EXPECT_TRUE(std::is_sorted(numbers.rbegin(), numbers.rend()) == (first == Qt::AscendingOrder)) << numbers[0];
+    // A refresh rebuilds the tree in the chosen order and keeps the focus.
+    Tree().SetFocusedNode(NodeOf("FirebirdServerV2vok"));
+    form.ActFormResetExecute();
+    EXPECT_EQ(Column(3), numbers);
+    EXPECT_EQ(FocusedService(), "FirebirdServerV2vok");
+    // The fixed column's own header sorts the tree by the name.
+    clickHeader(fixed->header(), 0);
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    const std::vector<std::string> names = Column(0);
+    std::vector<std::string> sorted = listOrder;
+    std::sort(sorted.begin(), sorted.end());
+    if (header->sortIndicatorOrder() == Qt::DescendingOrder)
+        std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(names, sorted);
+
+    // Scrolled sideways, the name column still shows the names.
+    const QScrollBar* bar = Tree().horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0); // 1350 pixels of columns in a narrower tree
+    const QRect nameColumn = fixed->geometry();
+    const QImage before = Tree().grab(nameColumn).toImage();
+    Tree().horizontalScrollBar()->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Tree().grab(nameColumn).toImage(), before);
+
+    // The last column springs with the window, within its 500 pixels.
+    const int narrow = header->sectionSize(7);
+    EXPECT_GE(narrow, 200);
+    form.resize(1500, 700);
+    QCoreApplication::processEvents();
+    EXPECT_GT(header->sectionSize(7), narrow);
+    EXPECT_LE(header->sectionSize(7), 500);
+    int total = 0;
+    for (int i = 0; i < 8; ++i)
+        total += header->sectionSize(i);
+    EXPECT_EQ(total, std::min(Tree().viewport()->width(), total - header->sectionSize(7) + 500));
 }
 
 TEST_F(FormFirebirdTest, TheCardFollowsTheFocusAndDecidesStartStopAndRemoval) {

@@ -2,6 +2,7 @@
 // binding by kind, decoding by character set, each helper's error policy,
 // the main-thread guard and reconnection.
 #include "framework/db/QueryParams.h"
+#include "framework/db/SlowQueryReport.h"
 #include "framework/db/TmpQuery.h"
 #include "tests/framework/db/FbFixture.h"
 
@@ -27,6 +28,8 @@ protected:
     void TearDown() override {
         con_.Disconnect(); // while the test's log is still the log
         SetReconnectPause(nullptr);
+        SlowQueryReport = false;
+        TQueryStages::SetClock(nullptr);
         DefaultUpdTr = nullptr;
         DefaultRdTr = nullptr;
         FbFixture::TearDown();
@@ -227,6 +230,65 @@ TEST_F(QueryTest, FailedPrepareLeavesNoStatementBehind) {
         FAIL();
     } catch (const EFbError& e) {
         EXPECT_EQ(e.FbMessage(), prepareError);
+    }
+}
+
+// The slow-query report with its switch on and a clock that moves on by the
+// given milliseconds at every reading, so that each stage takes that long.
+TEST_F(QueryTest, SlowQueriesAreReportedWithoutTheirValues) {
+    const std::string secret = "пароль-в-запросе";
+    const std::string sql = "select count(*) from SP_DEP where NAME <> :P1 or DEP_ID = :P2";
+    struct Case {
+        const char* what;
+        bool on;
+        int stepMs;
+        bool singleValue;
+        const char* head;   // the call's name in the report; nullptr: no report
+        const char* stages; // after the total
+    };
+    const Case cases[] = {
+        {"result set over the threshold", true, 2000, false, "GiveMeResultSet_", "6000ms; prep:2000; open:2000; free:2000; "},
+        {"single value over the threshold", true, 1100, true, "FastSQLVal_",
+         "5500ms; prep:1100; exec:1100; open:1100; read:1100; free:1100; "},
+        {"single value of exactly the threshold", true, 1000, true, nullptr, ""},
+        {"switch off", false, 5000, true, nullptr, ""},
+    };
+    int64_t count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(DayFile("Hangup"));
+        const size_t mark = LogMark();
+        SlowQueryReport = c.on;
+        auto now = TQueryStages::Clock::now();
+        TQueryStages::SetClock([&now, step = c.stepMs] { return now += std::chrono::milliseconds(step); });
+        if (c.singleValue)
+            count = FastSQLValInt64(sql, {secret, 7}, con_.RdTr());
+        else
+            count = GiveMeResultSet_(sql, {secret, 7}, con_.RdTr())->Fields(0).toInt();
+        TQueryStages::SetClock(nullptr);
+        EXPECT_GT(count, 0); // the query itself is not touched
+
+        const auto defaultLog = LogMessages(mark);
+        if (c.head == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(DayFile("Hangup")));
+            EXPECT_TRUE(defaultLog.empty()) << defaultLog.front();
+            continue;
+        }
+        ASSERT_EQ(defaultLog.size(), 1u);
+        const std::regex shortLine("\\(!\\) HangupQuery " + std::string(c.head) + "(\\d{3}): (\\d+)ms");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(defaultLog[0], m, shortLine)) << defaultLog[0];
+        const std::string number = m[1];
+        EXPECT_EQ(std::string(c.stages).rfind(m[2].str() + "ms; ", 0), 0u) << defaultLog[0];
+
+        std::string report;
+        for (const std::string& line : ReadLogMessages(DayFile("Hangup")))
+            report += line + "\n";
+        EXPECT_THAT(report, StartsWith("ЗАВИСАНИЕ ЗАПРОСА "));
+        EXPECT_THAT(report, HasSubstr("\n" + std::string(c.head) + number + ": " + c.stages + "\n" + sql +
+                                      "\n[P1; P2; ]\n"));
+        EXPECT_THAT(report, testing::Not(HasSubstr(secret)));
+        EXPECT_THAT(report, testing::Not(HasSubstr("; 7;")));
     }
 }
 

@@ -70,6 +70,12 @@ TEST(TextUtils, Utf8Family) {
     EXPECT_EQ(Utf8CharCount("\xD0\x96" "A"), 2u);
     EXPECT_EQ(Utf8ByteCount("жA", 1, 1), 2u);
     EXPECT_EQ(StrToUtf8Bytes("абвг", 2, 2), "бв");
+    // Written in place from a byte position on; the bytes grow as needed.
+    std::string bytes = "0123456789";
+    Utf8Put(bytes, 3, "абвг", 2, 2);
+    EXPECT_EQ(bytes, "01бв6789");
+    Utf8Put(bytes, 9, "xЖ");
+    EXPECT_EQ(bytes, "01бв67xЖ");
     EXPECT_EQ(LeftText("абвг", 2), "аб");
     EXPECT_EQ(RightText("абвг", 3), "бвг");
 }
@@ -94,3 +100,22 @@ TEST(TextUtils, TryStrToDateTimeFmt) {
 }
 
 TEST(TextUtils, TranslateTextIsOff) { EXPECT_EQ(TranslateText("  Отмена "), "  Отмена "); }
+
+// A dictionary switched on: the first equal key with a translation wins, the
+// text's own blanks stay around it.
+TEST(TextUtils, TranslateTextThroughADictionary) {
+    SetTranslationDictionary({true, {"cancel", "close", "close", "ok"}, {"Отмена", "", "Закрыть", "Ок"}});
+    const std::pair<const char*, const char*> cases[] = {
+        {"  Cancel ", "  Отмена "}, // case aside, blanks kept
+        {"\tCANCEL", "Отмена"},     // other white space is not kept
+        {"Close", "Close"},          // the first equal key has no translation
+        {"Help", "Help"},            // no key
+        {"   ", "   "},
+        {"", ""},
+    };
+    for (const auto& [text, translated] : cases)
+        EXPECT_EQ(TranslateText(text), translated) << text;
+    SetTranslationDictionary({false, {"cancel"}, {"Отмена"}});
+    EXPECT_EQ(TranslateText("Cancel"), "Cancel");
+    SetTranslationDictionary({});
+}
