@@ -218,8 +218,19 @@ void TvokComboEdit::Click() {
         DropDownButtonClick();
 }
 
+void TvokComboEdit::focusInEvent(QFocusEvent* event) {
+    // Qt gives the focus to a clicked control before the press reaches it;
+    // the press that follows at once did not find the control focused.
+    if (event->reason() == Qt::MouseFocusReason) {
+        FFocusByPress = true;
+        QMetaObject::invokeMethod(this, [this] { FFocusByPress = false; }, Qt::QueuedConnection);
+    }
+    QLineEdit::focusInEvent(event);
+}
+
 void TvokComboEdit::mousePressEvent(QMouseEvent* event) {
-    FHaveFocusBeforeClick = hasFocus();
+    FHaveFocusBeforeClick = hasFocus() && !FFocusByPress;
+    FFocusByPress = false;
     QLineEdit::mousePressEvent(event);
 }
 

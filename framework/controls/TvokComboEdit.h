@@ -91,6 +91,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
     static bool IsModifierKey(int key);
     // A shift state of the platform: Shift, Ctrl or Alt held.
@@ -112,4 +113,6 @@ private:
     bool FDontHideBySearch = false;
     bool FDontAddSelText = false;
     bool FClosing = false;
+    // The focus came with the press being delivered now.
+    bool FFocusByPress = false;
 };

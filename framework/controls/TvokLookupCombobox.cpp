@@ -132,7 +132,7 @@ text::Variant TvokLookupCombobox::GetRecordValue(const text::Variant& AKeyValue,
         return text::Variant::Null();
     if (AListField.isEmpty() || AListField == FPopupForm->ListField)
         return vok::FromQ(row->Text);
-    const int index = FPopupForm->slFields.indexOf(AListField, Qt::CaseInsensitive);
+    const int index = FPopupForm->ExtraFieldIndex(AListField);
     if (index < 0 || !row->Values)
         return text::Variant::Null();
     return row->Values->GetValue(index);

@@ -66,6 +66,8 @@ public:
     // matching row for completion.
     bool SearchByText(const QString& SrchStr, bool ExactSrchStr, bool DontAddText);
     void LocateByText(const QString& text);
+    // The position of an extra field (letter case ignored); -1 when none.
+    int ExtraFieldIndex(const QString& name) const;
     // Whether a row passes the row filter (FilterField, FilterVal).
     bool PassesFilter(const TPopupNodeRec& rec) const;
     void SetItemHeight(int AItemHeight);

@@ -7,17 +7,22 @@
 #include "framework/controls/VokValue.h"
 #include "framework/text/CaseFold.h"
 
+int TvokPopupForm::ExtraFieldIndex(const QString& name) const {
+    for (int i = 0; i < slFields.size(); ++i)
+        if (text::SameText(vok::FromQ(slFields[i]), vok::FromQ(name)))
+            return i;
+    return -1;
+}
+
 bool TvokPopupForm::PassesFilter(const TPopupNodeRec& rec) const {
     if (FilterField.isEmpty())
         return true;
     if (FilterField == ListField)
         return vok::SameValue(text::Variant(vok::FromQ(rec.Text)), FilterVal);
-    if (!rec.Values)
+    const int field = ExtraFieldIndex(FilterField);
+    if (!rec.Values || field < 0)
         return true;
-    for (int i = 0; i < slFields.size(); ++i)
-        if (text::SameText(vok::FromQ(slFields[i]), vok::FromQ(FilterField)))
-            return vok::SameValue(rec.Values->GetValue(i), FilterVal);
-    return true;
+    return vok::SameValue(rec.Values->GetValue(field), FilterVal);
 }
 
 bool TvokPopupForm::SearchByText(const QString& SrchStr, bool ExactSrchStr, bool DontAddText) {
