@@ -2,6 +2,7 @@
 
 #include "converter/ui/TFormDBConvertor.h"
 #include "framework/controls/TvokSkinManager.h"
+#include "framework/dialogs/Hints.h"
 #include "framework/dialogs/InfMessageWindows.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
@@ -33,6 +34,7 @@ int Run(int& argc, char** argv) {
     }
     QApplication app(argc, argv);
     ControlsUnitStart(app);
+    HintsUnit hints;
     InstallInfMessageWindows();
     TFormDBConvertor::FormOpen();
     SetInfMessageHandler({}); // the windows go with the application

@@ -1,7 +1,8 @@
-// main() of the GUI tests: one QApplication for all cases, the program's look,
-// and a guard that turns any modal question a test did not answer into a
+// main() of the GUI tests: one QApplication for all cases, the program's look
+// and hint windows, and a guard that turns any modal question a test did not answer into a
 // failure instead of a window that waits for a user.
 #include "framework/controls/TvokSkinManager.h"
+#include "framework/dialogs/Hints.h"
 #include "tests/support/gui/GuiHelpers.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ControlsUnitStart(app);
+    HintsUnit hints;
     ModalGuard guard;
     app.installEventFilter(&guard);
     testsupport::InstallModalGuards();
