@@ -5,6 +5,7 @@
 #include <QString>
 #include <Qt>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -22,5 +23,8 @@ void TypeText(QWidget* fallback, const QString& text);
 void InstallModalGuards();
 // Writes the widget's picture to <build>/screenshots/<name>.png; returns the path.
 std::string GrabToPng(QWidget* widget, const std::string& name);
+// One picture of top-level windows as they lie on the screen (a window with
+// its popup or its hints), written like GrabToPng.
+std::string GrabWindowsToPng(const std::vector<QWidget*>& windows, const std::string& name);
 
 } // namespace testsupport
