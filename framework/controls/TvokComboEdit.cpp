@@ -229,7 +229,8 @@ void TvokComboEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void TvokComboEdit::mousePressEvent(QMouseEvent* event) {
-    FHaveFocusBeforeClick = hasFocus() && !FFocusByPress;
+    if (event->button() == Qt::LeftButton)
+        FHaveFocusBeforeClick = hasFocus() && !FFocusByPress;
     FFocusByPress = false;
     QLineEdit::mousePressEvent(event);
 }
