@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
@@ -456,4 +457,17 @@ TEST(TvokLookupCombobox, DropDownWidthStaysOnTheScreen) {
     EXPECT_EQ(w.lookup->DropDownWidth(), w.lookup->width() + 50);
     w.lookup->SetDropDownWidth(screen.width() * 2);
     EXPECT_EQ(w.lookup->DropDownWidth(), screen.x() + screen.width() - left);
+}
+
+TEST(TvokLookupCombobox, AHeaderLeavesEveryRowInSight) {
+    LookupWindow w;
+    w.Fill("NAME;CITY", R"([{"Width":200,"Caption":"Склад"},{"Width":100,"Caption":"Город"}])");
+    w.Show();
+    w.lookup->DropDown();
+    QApplication::processEvents();
+    TVirtualStringTree* tree = w.Popup()->Tree();
+    ASSERT_TRUE(tree->Header().Visible());
+    EXPECT_EQ(w.VisibleRows().size(), 4);
+    EXPECT_EQ(tree->verticalScrollBar()->maximum(), 0) << "four rows under the header need no scrolling";
+    w.lookup->CloseUp();
 }
