@@ -2,6 +2,7 @@
 
 #include "converter/ui/TFormDBConvertor.h"
 #include "framework/controls/TvokSkinManager.h"
+#include "framework/dialogs/Hints.h"
 #include "framework/dialogs/InfMessageWindows.h"
 #include "framework/dialogs/QtTranslations.h"
 #include "framework/dialogs/TFormHelp.h"
@@ -36,6 +37,7 @@ int Run(int& argc, char** argv, const std::string& interrupted) {
     QApplication app(argc, argv);
     InstallQtTranslations(app); // Qt's own buttons and dialogs in Russian too
     ControlsUnitStart(app);
+    HintsUnit hints;
     InstallInfMessageWindows();
     if (!interrupted.empty())
         ShowInfMessageDetail("Прерванная операция завершена при запуске программы", interrupted);

@@ -27,6 +27,7 @@ public:
     Qt::Alignment ColumnAlignment(int column) const;
 
     TVirtualNode* AddChild(TVirtualNode* parent = nullptr) { return model_->AddChild(parent); }
+    TVirtualNode* InsertChild(TVirtualNode* parent, int position) { return model_->InsertChild(parent, position); }
     void Clear();
     // Number of top-level nodes.
     int RootNodeCount() const;

@@ -19,14 +19,18 @@ int TVirtualNode::Index() const {
 TVirtualStringTreeModel::TVirtualStringTreeModel(TVirtualStringTree* tree) : QAbstractItemModel(tree), tree_(tree) {}
 
 TVirtualNode* TVirtualStringTreeModel::AddChild(TVirtualNode* parent) {
+    return InsertChild(parent, static_cast<int>((parent ? parent : &root_)->Children.size()));
+}
+
+TVirtualNode* TVirtualStringTreeModel::InsertChild(TVirtualNode* parent, int position) {
     if (!parent)
         parent = &root_;
-    const int row = static_cast<int>(parent->Children.size());
+    const int row = std::clamp(position, 0, static_cast<int>(parent->Children.size()));
     beginInsertRows(parent == &root_ ? QModelIndex() : IndexOf(parent), row, row);
     auto node = std::make_unique<TVirtualNode>();
     node->Parent = parent;
     TVirtualNode* added = node.get();
-    parent->Children.push_back(std::move(node));
+    parent->Children.insert(parent->Children.begin() + row, std::move(node));
     endInsertRows();
     return added;
 }

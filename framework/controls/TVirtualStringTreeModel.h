@@ -39,6 +39,8 @@ public:
     TVirtualNode* Root() { return &root_; }
     const TVirtualNode* Root() const { return &root_; }
     TVirtualNode* AddChild(TVirtualNode* parent);
+    // A new child at position (0 = first) among the parent's children.
+    TVirtualNode* InsertChild(TVirtualNode* parent, int position);
     void Clear();
 
     QModelIndex IndexOf(const TVirtualNode* node, int column = 0) const;

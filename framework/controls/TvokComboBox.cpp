@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QKeyEvent>
-#include <QToolButton>
 
 namespace {
 
@@ -17,34 +16,11 @@ QString AsciiLower(const QString& s) {
     return out;
 }
 
-bool IsModifierKey(int key) {
-    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
-           key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
-}
-
-// A shift state of the platform: Shift, Ctrl or Alt held.
-bool ShiftHeld(const QKeyEvent* event) {
-    return (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0;
-}
-
 } // namespace
 
-TvokComboBox::TvokComboBox(QWidget* parent) : QLineEdit(parent), FButton(new QToolButton(this)) {
-    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    FButton->setFocusPolicy(Qt::NoFocus);
-    FButton->setCursor(Qt::ArrowCursor);
-    FButton->setArrowType(Qt::DownArrow);
-    FButton->setAutoRaise(true);
-    connect(FButton, &QToolButton::clicked, this, &TvokComboBox::DropDownButtonClick);
-    connect(this, &QLineEdit::textChanged, this, &TvokComboBox::TextChanged);
+TvokComboBox::TvokComboBox(QWidget* parent) : TvokComboEdit(parent) {
     // Built in code, the control is complete at once: the value starts from the (empty) text.
     UpdateValueFromText();
-}
-
-TvokComboBox::~TvokComboBox() {
-    TvokPopupForm* popup = FPopupForm;
-    FPopupForm = nullptr;
-    delete popup;
 }
 
 // ---- value and text ----
@@ -108,7 +84,7 @@ void TvokComboBox::UpdateValueFromText() {
     lvLockSynch = false;
 }
 
-void TvokComboBox::TextChanged() {
+void TvokComboBox::Change() {
     UpdateValueFromText();
     emit OnChange();
 }
@@ -203,242 +179,87 @@ void TvokComboBox::SetDefaultText(const QString& text) {
     setPlaceholderText(text);
 }
 
-void TvokComboBox::SetItemHeight(int height) {
-    if (height <= 0)
-        return;
-    FItemHeight = height;
-    if (FPopupForm)
-        FPopupForm->SetItemHeight(height);
-}
-
-void TvokComboBox::SetDontHideBySearch(bool v) {
-    FDontHideBySearch = v;
-    if (FPopupForm)
-        FPopupForm->DontHideBySearch = v;
-}
-
-void TvokComboBox::SetEndArrow(bool v) {
-    if (v == FEndArrow)
-        return;
-    FEndArrow = v;
-    FButton->setArrowType(v ? Qt::DownArrow : Qt::NoArrow);
-    FButton->setText(v ? QString() : QStringLiteral("…"));
-}
-
-int TvokComboBox::ButtonWidth() const { return FButtonWidth; }
-
-void TvokComboBox::SetButtonWidth(int width) {
-    FButtonWidth = width;
-    resizeEvent(nullptr);
-}
-
 void TvokComboBox::Loaded() {
     lvLockSynch = true;
     UpdateValueFromText();
     lvLockSynch = false;
-    if (FButtonWidth == 0)
-        SetButtonWidth(height() - 3);
-    if (FItemHeight < height())
-        SetItemHeight(height());
+    LoadedSizes();
 }
 
 // ---- the list ----
 
-void TvokComboBox::TakeFocus() {
-    FIsSetFocus = true;
-    setFocus(Qt::OtherFocusReason);
-    FIsSetFocus = false;
-}
-
 void TvokComboBox::DropDown() {
     if (FStyle == csSimple) {
-        if (FDroppedDown)
+        if (DroppedDown())
             CloseUp();
         return;
     }
-    if (FDroppedDown)
+    if (DroppedDown())
         return;
-    if (!FPopupForm) {
-        FPopupForm = new TvokPopupForm(this);
-        FPopupForm->DontHideBySearch = FDontHideBySearch;
-    }
+    CreatePopup();
     FillPopupTree();
-    FDroppedDown = true;
-    FPopupForm->setLayoutDirection(layoutDirection());
-    FPopupForm->setMinimumWidth(width());
-    FPopupForm->resize(width(), FPopupForm->height());
-    if (!hasFocus())
-        TakeFocus();
-    FPopupForm->AdjustHeight();
-    FPopupForm->show();
-    emit OnDropDown();
+    ShowDropDown();
 }
 
-void TvokComboBox::CloseUp() {
-    if (FClosing)
-        return;
-    FClosing = true;
-    if (FPopupForm && FPopupForm->isVisible())
-        FPopupForm->hide();
-    FDroppedDown = false;
-    FButton->setDown(false);
-    FClosing = false;
-    emit OnCloseUp(true);
-}
-
-void TvokComboBox::DropDownButtonClick() {
-    FIsButtonClick = true;
-    if (!hasFocus())
-        TakeFocus();
-    emit OnButtonClick();
-    if (FDroppedDown)
-        CloseUp();
-    else
-        DropDown();
-    FIsButtonClick = false;
-}
-
-void TvokComboBox::AutoCompleteText(const QString& nodeText) {
-    if (nodeText.isEmpty())
-        return;
+bool TvokComboBox::CompletionFits(const QString& nodeText) const {
     const QString t = text();
-    const int selStart = hasSelectedText() ? selectionStart() : cursorPosition();
-    if (selStart + selectedText().size() != t.size())
-        return;
-    if (AsciiLower(nodeText.left(t.size())) != AsciiLower(t))
-        return;
-    const QString rest = nodeText.mid(selStart);
-    if (rest.isEmpty() || !AutoSelect)
-        return;
-    setText(t.left(selStart) + rest);
-    setSelection(selStart, static_cast<int>(rest.size()));
+    return AsciiLower(nodeText.left(t.size())) == AsciiLower(t);
+}
+
+void TvokComboBox::AcceptRow(const TPopupNodeRec& row) {
+    setText(row.Text);
+    if (FStyle == csDropDownList) {
+        setCursorPosition(0);
+        deselect();
+    }
+    if (DroppedDown())
+        CloseUp();
 }
 
 // ---- keyboard and mouse ----
 
-bool TvokComboBox::KeyDownList(QKeyEvent* event) {
+void TvokComboBox::KeyDownList(QKeyEvent* event) {
     const int key = event->key();
-    if (event->keyCombination() == FPopupKey || !ShiftHeld(event)) {
+    if (event->keyCombination() == PopupKey() || !ShiftHeld(event)) {
         if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) {
-            if (!FDroppedDown)
+            if (!DroppedDown())
                 DropDown();
-            if (FPopupForm && FDroppedDown)
+            if (FPopupForm && DroppedDown())
                 FPopupForm->DoFocus();
         }
     }
     event->accept();
-    return true;
-}
-
-bool TvokComboBox::KeyDownEditable(QKeyEvent* event) {
-    FHadSelSearch = hasSelectedText() && selectionStart() + selectedText().size() == text().size();
-    FTextEntered = false;
-    const int key = event->key();
-    if (event->keyCombination() == FPopupKey) {
-        DropDown();
-        return true;
-    }
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (FDroppedDown && FPopupForm)
-            FPopupForm->AcceptFocusedNode();
-        selectAll();
-        return false;
-    case Qt::Key_Escape:
-        if (!FDroppedDown)
-            return false;
-        CloseUp();
-        return true;
-    case Qt::Key_Down:
-        if (!FDroppedDown)
-            DropDown();
-        if (FPopupForm && FDroppedDown)
-            FPopupForm->DoFocus();
-        return true;
-    case Qt::Key_A:
-        if (event->modifiers() & Qt::ControlModifier) {
-            selectAll();
-            return true;
-        }
-        return false;
-    default:
-        if (!FDroppedDown)
-            DropDown();
-        return false;
-    }
 }
 
 void TvokComboBox::keyPressEvent(QKeyEvent* event) {
-    if (IsModifierKey(event->key())) {
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    if (FStyle == csDropDownList) {
+    if (FStyle == csDropDownList && !IsModifierKey(event->key()))
         KeyDownList(event);
-        return;
-    }
-    if (KeyDownEditable(event))
-        return;
-    const QString typed = event->text();
-    if (!typed.isEmpty()) {
-        // What the platform delivers as a typed character: printable ones and the blank.
-        const char16_t c = typed.front().unicode();
-        FTextEntered = c >= u' ' && c != 0x7f;
-    }
-    QLineEdit::keyPressEvent(event);
+    else
+        TvokComboEdit::keyPressEvent(event);
 }
 
-void TvokComboBox::keyReleaseEvent(QKeyEvent* event) {
-    QLineEdit::keyReleaseEvent(event);
-    if (event->isAutoRepeat())
-        return;
-    if (FPopupForm && !ShiftHeld(event) && FStyle != csDropDownList) {
-        switch (event->key()) {
-        case Qt::Key_Backspace:
-            if (FHadSelSearch) {
-                QString t = text();
-                t.chop(1);
-                setText(t);
-                setCursorPosition(static_cast<int>(t.size()));
-            }
-            FPopupForm->SearchByText(QString(), false, FDontAddSelText);
-            break;
-        case Qt::Key_Delete:
-            if (!FHadSelSearch)
-                FPopupForm->SearchByText(QString(), false, FDontAddSelText);
-            break;
-        default:
-            if (FTextEntered)
-                FPopupForm->SearchByText(QString(), false, FDontAddSelText);
-            break;
-        }
-    }
-    FHadSelSearch = false;
+void TvokComboBox::KeyUp(int key) {
+    if (FStyle != csDropDownList)
+        TvokComboEdit::KeyUp(key);
+}
+
+void TvokComboBox::Click() {
+    if (FStyle != csDropDownList)
+        TvokComboEdit::Click();
 }
 
 void TvokComboBox::mousePressEvent(QMouseEvent* event) {
-    FHaveFocusBeforeClick = hasFocus();
     if (FStyle != csDropDownList) {
-        QLineEdit::mousePressEvent(event);
+        TvokComboEdit::mousePressEvent(event);
         return;
     }
+    FHaveFocusBeforeClick = hasFocus();
     if (event->button() != Qt::LeftButton)
         return;
     if (!hasFocus())
         TakeFocus();
     DropDownButtonClick();
 }
-
-void TvokComboBox::mouseReleaseEvent(QMouseEvent* event) {
-    QLineEdit::mouseReleaseEvent(event);
-    // A click on the edit opens the list.
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !FDroppedDown &&
-        FStyle != csDropDownList)
-        DropDownButtonClick();
-}
-
-void TvokComboBox::focusInEvent(QFocusEvent* event) { QLineEdit::focusInEvent(event); }
 
 void TvokComboBox::focusOutEvent(QFocusEvent* event) {
     if (event->reason() != Qt::PopupFocusReason && FStyle != csDropDownList && !CanHaveCustomText &&
@@ -453,14 +274,6 @@ void TvokComboBox::focusOutEvent(QFocusEvent* event) {
             }
     }
     QLineEdit::focusOutEvent(event);
-}
-
-void TvokComboBox::resizeEvent(QResizeEvent* event) {
-    if (event)
-        QLineEdit::resizeEvent(event);
-    const int w = FButtonWidth != 0 ? FButtonWidth : std::max(16, height() - 3);
-    FButton->setGeometry(width() - w - 1, 1, w, height() - 2);
-    setTextMargins(0, 0, w, 0);
 }
 
 void TvokComboBox::contextMenuEvent(QContextMenuEvent* event) {

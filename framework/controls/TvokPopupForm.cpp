@@ -1,6 +1,7 @@
 #include "framework/controls/TvokPopupForm.h"
 
 #include "framework/controls/TvokComboBox.h"
+#include "framework/controls/TvokLookupCombobox.h"
 #include "framework/controls/TvokSizeGrip.h"
 #include "framework/controls/VokValue.h"
 
@@ -14,8 +15,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TvokPopupForm::TvokPopupForm(TvokComboBox* owner)
-    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint), FOwnerCombo(owner), FTree(new TVirtualSearchStringTree(this)) {
+TvokPopupForm::TvokPopupForm(TvokComboEdit* owner)
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint), FOwner(owner),
+      FOwnerCombo(dynamic_cast<TvokComboBox*>(owner)), FOwnerLookup(dynamic_cast<TvokLookupCombobox*>(owner)),
+      FTree(new TVirtualSearchStringTree(this)) {
     OwnerFocused = owner->hasFocus();
     FSizeGrip = new TvokSizeGrip(this);
     auto* layout = new QVBoxLayout(this);
@@ -27,7 +30,9 @@ TvokPopupForm::TvokPopupForm(TvokComboBox* owner)
     FTree->setRootIsDecorated(false);
     FTree->setFrameShape(QFrame::NoFrame);
     FTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FTree->header()->setStretchLastSection(true);
+    FTree->header()->setSectionsMovable(false);
+    FTree->Header().Columns().Add();
+    SetAutoResize(true);
     FTree->OnGetText = [](const TVirtualNode& node, int column) -> QString {
         const TPopupNodeRec* rec = Rec(&node);
         if (!rec)
@@ -36,14 +41,14 @@ TvokPopupForm::TvokPopupForm(TvokComboBox* owner)
             return rec->Text;
         return rec->Values ? vok::ToQ(rec->Values->GetValue(column - 1).toString()) : QString();
     };
-    if (!owner->Images.isEmpty() && owner->OnGetItemImageIndex)
-        FTree->OnGetImage = [owner](const TVirtualNode& node, int column) -> QIcon {
+    if (TvokComboBox* combo = FOwnerCombo; combo && !combo->Images.isEmpty() && combo->OnGetItemImageIndex)
+        FTree->OnGetImage = [combo](const TVirtualNode& node, int column) -> QIcon {
             const TPopupNodeRec* rec = Rec(&node);
             if (column != 0 || !rec)
                 return {};
             int image = -1;
-            owner->OnGetItemImageIndex(owner, rec->Index, image);
-            return owner->Images.value(image);
+            combo->OnGetItemImageIndex(combo, rec->Index, image);
+            return combo->Images.value(image);
         };
     SetItemHeight(owner->ItemHeight());
     FTree->installEventFilter(this);
@@ -60,7 +65,14 @@ TPopupNodeRec* TvokPopupForm::Rec(const TVirtualNode* node) {
     return node ? dynamic_cast<TPopupNodeRec*>(node->Data.get()) : nullptr;
 }
 
-int TvokPopupForm::RowHeight() const { return FOwnerCombo->ItemHeight() + 1; }
+int TvokPopupForm::RowHeight() const { return FOwner->ItemHeight() + 1; }
+
+void TvokPopupForm::SetAutoResize(bool on) {
+    QHeaderView* header = FTree->header();
+    header->setStretchLastSection(false);
+    for (int i = 0; i < header->count(); ++i)
+        header->setSectionResizeMode(i, on && i == FAutoSizeIndex ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
 
 void TvokPopupForm::DoFocus() { QMetaObject::invokeMethod(this, &TvokPopupForm::FocusTree, Qt::QueuedConnection); }
 
@@ -80,101 +92,8 @@ void TvokPopupForm::FocusTree() {
 
 void TvokPopupForm::FocusOwner() {
     treeFocused_ = false;
-    FOwnerCombo->setCursorPosition(0);
-    FOwnerCombo->deselect();
-}
-
-bool TvokPopupForm::SearchByText(const QString& SrchStr, bool ExactSrchStr, bool DontAddText) {
-    QString T = SrchStr;
-    if (T.isEmpty() && !ExactSrchStr) {
-        const QString text = FOwnerCombo->text();
-        const int selStart = FOwnerCombo->selectionStart();
-        const bool selToEnd = FOwnerCombo->hasSelectedText() && selStart + FOwnerCombo->selectedText().size() == text.size();
-        T = selToEnd ? text.left(selStart) : text;
-    }
-    bool result = false;
-    FTree->SetSearchText(T);
-    const auto nodes = FTree->AllNodes();
-    if (!T.isEmpty() || !FilterField.isEmpty()) {
-        FTree->BeginUpdate();
-        for (TVirtualNode* n : nodes) {
-            FTree->SetVisible(n, true);
-            n->Mark = 0;
-        }
-        for (TVirtualNode* n : nodes)
-            FTree->SetVisible(n, false);
-        const QString upper = T.toUpper();
-        for (TVirtualNode* n : nodes) {
-            const TPopupNodeRec* rec = Rec(n);
-            if (rec) {
-                const bool match = T.isEmpty() || rec->Text.toUpper().startsWith(upper);
-                if (match || DontHideBySearch) {
-                    FTree->SetVisible(n, true);
-                    if (match)
-                        n->Mark = 1;
-                    for (TVirtualNode* p = n->Parent; p && p->Parent; p = p->Parent) {
-                        FTree->SetVisible(p, true);
-                        if (p->Mark == 0)
-                            p->Mark = 2;
-                    }
-                    continue;
-                }
-            }
-            if (n->Mark == 0)
-                FTree->SetVisible(n, false);
-        }
-        for (TVirtualNode* n : nodes)
-            for (TVirtualNode* p = n->Parent; p && p->Parent; p = p->Parent)
-                if (p->Mark == 1)
-                    FTree->SetVisible(n, true);
-        FTree->FullExpand();
-        AdjustHeight();
-        FTree->EndUpdate();
-        if (!T.isEmpty() && !DontAddText) {
-            // The first matching row, also when non-matching rows stay shown.
-            TVirtualNode* first = nullptr;
-            for (TVirtualNode* n : FTree->VisibleNodes())
-                if (n->Mark == 1) {
-                    first = n;
-                    break;
-                }
-            if (first) {
-                FTree->SetFocusedNode(first);
-                FTree->ScrollIntoView(first);
-                if (const TPopupNodeRec* rec = Rec(first)) {
-                    result = true;
-                    FOwnerCombo->AutoCompleteText(rec->Text);
-                }
-            }
-        }
-    } else {
-        FTree->BeginUpdate();
-        for (TVirtualNode* n : nodes) {
-            FTree->SetVisible(n, true);
-            n->Mark = 0;
-        }
-        FTree->FullExpand();
-        AdjustHeight();
-        FTree->EndUpdate();
-        const bool hadFocus = FTree->FocusedNode() != nullptr;
-        FTree->SetFocusedNode(nullptr);
-        if (!hadFocus)
-            hide();
-    }
-    FTree->viewport()->update();
-    return result;
-}
-
-void TvokPopupForm::LocateByText(const QString& text) {
-    if (text.isEmpty())
-        return;
-    FTree->BeginUpdate();
-    for (TVirtualNode* n : FTree->AllNodes())
-        if (const TPopupNodeRec* rec = Rec(n); rec && rec->Text == text) {
-            FTree->SetFocusedNode(n);
-            break;
-        }
-    FTree->EndUpdate();
+    FOwner->setCursorPosition(0);
+    FOwner->deselect();
 }
 
 void TvokPopupForm::SetItemHeight(int AItemHeight) {
@@ -205,9 +124,8 @@ QRect TvokPopupForm::Placement(const QRect& owner, int width, int height, int mi
 }
 
 void TvokPopupForm::PlaceAtOwner(int height) {
-    TvokComboBox* owner = FOwnerCombo;
-    const QRect ownerRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
-    QScreen* screen = owner->screen();
+    const QRect ownerRect(FOwner->mapToGlobal(QPoint(0, 0)), FOwner->size());
+    QScreen* screen = FOwner->screen();
     const QRect place = Placement(ownerRect, width(), height, RowHeight(), screen->availableGeometry());
     setMinimumHeight(std::min(minimumHeight(), place.height()));
     move(place.topLeft());
@@ -216,18 +134,18 @@ void TvokPopupForm::PlaceAtOwner(int height) {
 }
 
 void TvokPopupForm::AdjustHeight() {
-    TvokComboBox* owner = FOwnerCombo;
-    if (owner->ItemHeight() == -1 || owner->DropDownCount() == -1)
+    if (FOwner->ItemHeight() == -1 || FOwner->DropDownCount() == -1)
         return;
-    const int rows = std::min(owner->DropDownCount(), static_cast<int>(FTree->VisibleNodes().size()));
-    int h = rows * RowHeight() + (FBottomPnl ? FBottomPnl->height() : 0) + 3;
+    const int rows = std::min(FOwner->DropDownCount(), static_cast<int>(FTree->VisibleNodes().size()));
+    // A header that a column description shows takes room above the rows.
+    const int header = FTree->isHeaderHidden() ? 0 : FTree->header()->sizeHint().height();
+    int h = rows * RowHeight() + header + (FBottomPnl ? FBottomPnl->height() : 0) + 3;
     h = std::max(h, RowHeight());
     PlaceAtOwner(h);
 }
 
 void TvokPopupForm::AddButtonsFromPopupMenu(QMenu* APopupMenu) {
-    TvokComboBox* owner = FOwnerCombo;
-    const int s = owner->ButtonWidth() != 0 ? owner->ButtonWidth() : owner->height() - 3;
+    const int s = FOwner->ButtonWidth() != 0 ? FOwner->ButtonWidth() : FOwner->height() - 3;
     FBottomPnl = new QWidget(this);
     FBottomPnl->setFixedHeight(s + 3);
     auto* row = new QHBoxLayout(FBottomPnl);
@@ -247,24 +165,17 @@ void TvokPopupForm::AddButtonsFromPopupMenu(QMenu* APopupMenu) {
 }
 
 void TvokPopupForm::AcceptFocusedNode() {
-    TvokComboBox* owner = FOwnerCombo;
     const TPopupNodeRec* rec = Rec(FTree->FocusedNode());
-    if (owner->isReadOnly() || !rec)
+    if (FOwner->isReadOnly() || !rec)
         return;
-    owner->setText(rec->Text);
-    if (owner->Style() == csDropDownList) {
-        owner->setCursorPosition(0);
-        owner->deselect();
-    }
-    if (owner->DroppedDown())
-        owner->CloseUp();
+    FOwner->AcceptRow(*rec);
 }
 
 void TvokPopupForm::showEvent(QShowEvent* event) {
     setAttribute(Qt::WA_NoMouseReplay, false);
     if (FIsFirstShow) {
         FIsFirstShow = false;
-        FTree->setFont(FOwnerCombo->font());
+        FTree->setFont(FOwner->font());
         AdjustHeight();
     }
     QWidget::showEvent(event);
@@ -273,20 +184,20 @@ void TvokPopupForm::showEvent(QShowEvent* event) {
 void TvokPopupForm::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     treeFocused_ = false;
-    FOwnerCombo->CloseUp();
+    FOwner->CloseUp();
 }
 
 void TvokPopupForm::closeEvent(QCloseEvent* event) {
-    if (FOwnerCombo->FIsSetFocus)
+    if (FOwner->FIsSetFocus)
         event->ignore();
     else
         QWidget::closeEvent(event);
 }
 
 void TvokPopupForm::mousePressEvent(QMouseEvent* event) {
-    // A press outside closes the popup; on the combo box itself it must not
-    // reach the combo box too, or the list would open again at once.
-    const QRect ownerRect(FOwnerCombo->mapToGlobal(QPoint(0, 0)), FOwnerCombo->size());
+    // A press outside closes the popup; on the owner itself it must not reach
+    // the owner too, or the list would open again at once.
+    const QRect ownerRect(FOwner->mapToGlobal(QPoint(0, 0)), FOwner->size());
     if (ownerRect.contains(event->globalPosition().toPoint()))
         setAttribute(Qt::WA_NoMouseReplay);
     QWidget::mousePressEvent(event);
@@ -294,14 +205,14 @@ void TvokPopupForm::mousePressEvent(QMouseEvent* event) {
 
 void TvokPopupForm::keyPressEvent(QKeyEvent* event) {
     if (!treeFocused_)
-        QCoreApplication::sendEvent(FOwnerCombo, event);
+        QCoreApplication::sendEvent(FOwner, event);
     else if (!TreeKey(event))
         QWidget::keyPressEvent(event);
 }
 
 void TvokPopupForm::keyReleaseEvent(QKeyEvent* event) {
     if (!treeFocused_)
-        QCoreApplication::sendEvent(FOwnerCombo, event);
+        QCoreApplication::sendEvent(FOwner, event);
     else
         QWidget::keyReleaseEvent(event);
 }
@@ -310,7 +221,7 @@ bool TvokPopupForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FTree && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!treeFocused_) {
-            QCoreApplication::sendEvent(FOwnerCombo, key);
+            QCoreApplication::sendEvent(FOwner, key);
             return true;
         }
         if (event->type() == QEvent::KeyPress)

@@ -22,6 +22,17 @@ inline QString WithLineBreaks(const std::string& s) {
 // The text a value shows: the variant's text (nothing for Empty and Null).
 inline QString ValueText(const text::Variant& v) { return ToQ(v.toString()); }
 
+// Variant equality for the rows and values a user chooses among: a comparison
+// that cannot be made (a text against a number) counts as unequal, since an
+// exception must not leave a Qt event handler.
+inline bool SameValue(const text::Variant& a, const text::Variant& b) {
+    try {
+        return a == b;
+    } catch (const text::VariantError&) {
+        return false;
+    }
+}
+
 // lock is True while set() runs (its change handling sees a programmatic write)
 // and False afterwards, also when set() throws.
 template <class Fn>

@@ -1,12 +1,13 @@
 #pragma once
 // A select whose rows are all fetched on opening and kept, so the statement
 // can be freed while the rows are read.
+#include "framework/db/TDataSet.h"
 #include "framework/db/TpFIBQuery.h"
 
 #include <string>
 #include <vector>
 
-class TpFIBDataSet {
+class TpFIBDataSet : public TDataSet {
 public:
     TpFIBDataSet() = default;
     TpFIBDataSet(const TpFIBDataSet&) = delete;
@@ -30,16 +31,16 @@ public:
     const TpFIBQuery& SelectQuery() const { return select_; }
 
     int RecordCount() const { return static_cast<int>(rows_.size()); }
-    bool Eof() const { return current_ >= rows_.size(); }
-    void First() { current_ = 0; }
-    void Next();
+    bool Eof() const override { return current_ >= rows_.size(); }
+    void First() override { current_ = 0; }
+    void Next() override;
 
-    int FieldCount() const { return select_.FieldCount(); }
-    const std::string& FieldName(int i) const { return select_.FieldName(i); }
+    int FieldCount() const override { return select_.FieldCount(); }
+    const std::string& FieldName(int i) const override { return select_.FieldName(i); }
     // Values of the current row. Throws std::out_of_range without a current
     // row; FieldByName throws std::invalid_argument for an unknown column.
-    const text::Variant& Fields(int i) const;
-    const text::Variant& FieldByName(const std::string& name) const;
+    const text::Variant& Fields(int i) const override;
+    const text::Variant& FieldByName(const std::string& name) const override;
 
 private:
     TpFIBQuery select_;

@@ -71,8 +71,8 @@ struct Probe {
         }
     }
 
-    template <class W, class Shown>
-    void Bind(W* w, void (W::*changed)(), Shown shownText) {
+    template <class W, class Signals, class Shown>
+    void Bind(W* w, void (Signals::*changed)(), Shown shownText) {
         widget.reset(w);
         set = [w](const Variant& v) { w->SetVokVal(v); };
         get = [w] { return w->GetVokVal(); };

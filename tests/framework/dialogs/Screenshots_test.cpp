@@ -1,19 +1,23 @@
 // Pictures for a person to look at: a window with the controls, its combo box
-// dropped down, the loading frame at 42 %, and the help window with two
-// documents. Written to <build>/screenshots/.
+// dropped down, a lookup combo box dropped down with two extra columns under
+// a header, the two hints, the loading frame at 42 %, and the help window
+// with two documents. Written to <build>/screenshots/.
 #include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/controls/TvokButton.h"
 #include "framework/controls/TvokComboBox.h"
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokFilenameEdit.h"
 #include "framework/controls/TvokLabel.h"
+#include "framework/controls/TvokLookupCombobox.h"
 #include "framework/controls/TvokMemo.h"
 #include "framework/controls/TvokPanel.h"
 #include "framework/controls/TvokPopupForm.h"
 #include "framework/controls/TvokRadioGroup.h"
+#include "framework/dialogs/Hints.h"
 #include "framework/dialogs/TArcPreloader.h"
 #include "framework/dialogs/TFormHelp.h"
 #include "framework/dialogs/TLoadingFrame.h"
+#include "tests/framework/controls/MemoryDataSet.h"
 #include "tests/support/BrowserRuntime.h"
 #include "tests/support/LogFixture.h"
 #include "tests/support/TestHttpServer.h"
@@ -106,6 +110,59 @@ TEST(Screenshots, WindowWithControls) {
     testsupport::TypeText(w.combo, "В");
     ASSERT_TRUE(w.combo->PopupForm());
     ExpectPicture(testsupport::GrabToPng(w.combo->PopupForm(), "combo_popup"));
+}
+
+TEST(Screenshots, LookupComboDroppedDown) {
+    QWidget window;
+    window.setWindowTitle("Конвертор базы данных");
+    auto* form = new QFormLayout(&window);
+    auto* lookup = new TvokLookupCombobox(&window);
+    lookup->setFixedWidth(404);
+    form->addRow(new TvokLabel("Товар:", &window), lookup);
+    std::vector<std::vector<text::Variant>> rows;
+    for (int i = 1; i <= 24; ++i)
+        rows.push_back({i, "Товар №" + std::to_string(i) + " «Ёлочка»", "Т-" + std::to_string(100000 + i).substr(1),
+                        (i % 97 + 1) * 10.5});
+    MemoryDataSet goods({"GOODS_ID", "NAME", "CODE", "PRICE"}, rows);
+    lookup->FillPopupTree(goods, "GOODS_ID", "NAME;CODE;PRICE",
+                          R"([{"Width":220,"Caption":"Наименование"},{"Width":90,"Caption":"Код"},)"
+                          R"({"Width":70,"Caption":"Цена"}])");
+    lookup->SetVokVal(5);
+    window.move(60, 60);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    lookup->DropDown();
+    ASSERT_TRUE(lookup->DroppedDown());
+    QApplication::processEvents();
+    ASSERT_EQ(lookup->PopupForm()->Tree()->Header().Columns().Count(), 3);
+    ExpectPicture(testsupport::GrabWindowsToPng({&window, lookup->PopupForm()}, "lookup_combo_popup"));
+    lookup->CloseUp();
+}
+
+TEST(Screenshots, ErrorAndHelperHints) {
+    QWidget window;
+    window.setWindowTitle("Конвертор базы данных");
+    auto* form = new QFormLayout(&window);
+    auto* file = new TvokEdit(&window);
+    file->SetVokVal("/srv/Tovan/База данных/office.fdb");
+    form->addRow(new TvokLabel("Файл БД:", &window), file);
+    form->addItem(new QSpacerItem(0, 52));
+    auto* port = new TvokEdit(&window);
+    port->SetVokVal("3050");
+    form->addRow(new TvokLabel("Порт:", &window), port);
+    form->addItem(new QSpacerItem(0, 52));
+    window.setGeometry(60, 60, 460, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto under = [](QWidget* w, int width, int height) {
+        return QRect(w->mapToGlobal(QPoint(0, w->height() + 2)), QSize(width, height));
+    };
+    ErrorHintWindow->ActivateHint(under(file, 300, 40), "Файл базы данных не найден: /srv/Tovan/База данных/office.fdb");
+    HelperHintWindow->ActivateHint(under(port, 300, 40), "Порт 3050 занят службой Firebird; выберите 3053 & далее");
+    ExpectPicture(testsupport::GrabWindowsToPng({&window, ErrorHintWindow, HelperHintWindow}, "hints"));
+    ErrorHintWindow->CancelHint();
+    HelperHintWindow->CancelHint();
 }
 
 TEST(Screenshots, LoadingFrameAt42Percent) {

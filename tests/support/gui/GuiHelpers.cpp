@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -54,11 +56,34 @@ void InstallModalGuards() {
     ModalHooks::SetDialogRunner({}); // a window's modal loop meets the guard of main()
 }
 
-std::string GrabToPng(QWidget* widget, const std::string& name) {
+namespace {
+
+QString ScreenshotPath(const std::string& name) {
     const QString dir = QString::fromUtf8(DBC_SCREENSHOT_DIR);
     QDir().mkpath(dir);
-    const QString path = dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png");
+    return dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png");
+}
+
+} // namespace
+
+std::string GrabToPng(QWidget* widget, const std::string& name) {
+    const QString path = ScreenshotPath(name);
     widget->grab().save(path, "PNG");
+    return path.toStdString();
+}
+
+std::string GrabWindowsToPng(const std::vector<QWidget*>& windows, const std::string& name) {
+    QRect area;
+    for (const QWidget* w : windows)
+        area = area.united(w->geometry());
+    QImage picture(area.size(), QImage::Format_RGB32);
+    picture.fill(QColor(0xd8, 0xdc, 0xe2));
+    QPainter painter(&picture);
+    for (QWidget* w : windows)
+        painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+    painter.end();
+    const QString path = ScreenshotPath(name);
+    picture.save(path, "PNG");
     return path.toStdString();
 }
 

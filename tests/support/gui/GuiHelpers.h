@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -26,5 +27,8 @@ void InstallModalGuards();
 bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 // Writes the widget's picture to <build>/screenshots/<name>.png; returns the path.
 std::string GrabToPng(QWidget* widget, const std::string& name);
+// One picture of top-level windows as they lie on the screen (a window with
+// its popup or its hints), written like GrabToPng.
+std::string GrabWindowsToPng(const std::vector<QWidget*>& windows, const std::string& name);
 
 } // namespace testsupport

@@ -1,9 +1,10 @@
-// main() of the GUI tests: one QApplication for all cases, the program's look,
-// a guard that turns any modal question a test did not answer into a
-// failure instead of a window that waits for a user, and a machine of the
-// process's own (the message windows read the Windows version from its
-// registry) unless the run names one.
+// main() of the GUI tests: one QApplication for all cases, the program's look
+// and hint windows, a guard that turns any modal question a test did not
+// answer into a failure instead of a window that waits for a user, and a
+// machine of the process's own (the message windows read the Windows version
+// from its registry) unless the run names one.
 #include "framework/controls/TvokSkinManager.h"
+#include "framework/dialogs/Hints.h"
 #include "framework/dialogs/TFormHelp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gui/GuiHelpers.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     ControlsUnitStart(app);
+    HintsUnit hints;
     ModalGuard guard;
     app.installEventFilter(&guard);
     testsupport::InstallModalGuards();
