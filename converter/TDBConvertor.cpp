@@ -11,8 +11,12 @@
 #include "framework/system/CmdRun.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/DateTime.h"
+#include "framework/text/TextUtils.h"
 
 #include <exception>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -209,12 +213,23 @@ void TDBConvertor::AttachRoles(IRunControl* control) {
             role->RunControl = control;
 }
 
-bool TDBConvertor::CancellableStep(bool (TDBConvertor::*step)()) {
-    const bool ok = !Cancelled() && (this->*step)();
-    if (!Cancelled())
-        return ok;
-    cMsg = CancelText();
-    return false;
+bool TDBConvertor::CancellableStep(const std::string& caption, const std::function<bool()>& step) {
+    const bool ok = !Cancelled() && step();
+    if (Cancelled()) {
+        cMsg = CancelText();
+        return false;
+    }
+    // The summary names what failed the run: the step and the end of its text.
+    if (!ok && cFailure.empty()) {
+        constexpr size_t kLines = 10;
+        std::vector<std::string> lines = text::SplitLines(text::Trim(cMsg));
+        if (lines.size() > kLines)
+            lines.erase(lines.begin(), lines.end() - kLines);
+        cFailure = std::to_string(iStepNum) + ". " + caption;
+        for (const std::string& line : lines)
+            cFailure += "\r\n" + line;
+    }
+    return ok;
 }
 
 bool TDBConvertor::BeginJournal() {
@@ -252,21 +267,16 @@ void TDBConvertor::DoDBConvertThread() {
         op = GetcOperName();
         AttachRoles(this);
         StepsBegin(op + ". Старт", kProcName, true);
-        DoStep(
-            "Проверка версии и установка Firebird", kProcName,
-            [this] { return BeginJournal() && CancellableStep(&TDBConvertor::CheckFirebirdVer); }, false);
-        DoStep(
-            "Переименование БД, копирование БД", kProcName,
-            [this] { return CancellableStep(&TDBConvertor::DisconectRenameClone); }, false);
-        DoStep(
-            "GFIX:  Проверка", kProcName, [this] { return CancellableStep(&TDBConvertor::GFixValidate); }, false);
-        DoStep(
-            "GFIX:  Исправление ошибок", kProcName, [this] { return CancellableStep(&TDBConvertor::GFixMend); }, false);
-        DoStep(
-            op, kProcName, [this] { return CancellableStep(&TDBConvertor::MakeBackup); }, false);
-        DoStep(
-            "Сверка структуры БД \"Исходной\" и \"Новой\"", kProcName,
-            [this] { return CancellableStep(&TDBConvertor::DBVerify); }, false);
+        const std::pair<std::string, std::function<bool()>> steps[] = {
+            {"Проверка версии и установка Firebird", [this] { return BeginJournal() && CheckFirebirdVer(); }},
+            {"Переименование БД, копирование БД", [this] { return DisconectRenameClone(); }},
+            {"GFIX:  Проверка", [this] { return GFixValidate(); }},
+            {"GFIX:  Исправление ошибок", [this] { return GFixMend(); }},
+            {op, [this] { return MakeBackup(); }},
+            {"Сверка структуры БД \"Исходной\" и \"Новой\"", [this] { return DBVerify(); }},
+        };
+        for (const auto& [caption, step] : steps)
+            DoStep(caption, kProcName, [this, &caption, &step] { return CancellableStep(caption, step); }, false);
     });
     // An error that escaped the step runner fails the run: the final step
     // must then put the source back, not the new database in place.
@@ -275,8 +285,7 @@ void TDBConvertor::DoDBConvertThread() {
     finalStep_ = true;
     Guarded(kProcName, [&] {
         iStatus_id = lError ? kFailed : kFinished;
-        DoStep(
-            "Восстановление БД \"Исходная\"", kProcName, [this] { return DBWorkRevert(); }, true);
+        DoStep("Восстановление БД \"Исходная\"", kProcName, [this] { return DBWorkRevert(); }, true);
     });
     AttachRoles(nullptr);
     if (op.empty())

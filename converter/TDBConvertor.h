@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -58,6 +59,7 @@ struct TSummaryFacts {
     bool workExists = false;  // a database file is in the source's place
     std::string cError;
     std::string cancelledBy; // the signal that cancelled the run; empty when none did
+    std::string failure;     // the step that failed the run and the end of its text
     std::string work;        // the source's place
     std::string renamed;     // the source under its new name
     std::string bak;         // the time-stamped name of the replaced source
@@ -71,6 +73,7 @@ struct TSummaryFacts {
     bool servicesStarted = false;
 };
 
+class CmdOutputLog;
 class CmdRun;
 
 class TDBConvertor : public TLoadFormClass, private IRunControl {
@@ -98,6 +101,9 @@ public:
     int FBNumNew = 0;
     std::string FBPortOld;
     std::string FBPortNew;
+    // The step that failed the run and the end of its text (for the summary);
+    // empty while none has.
+    std::string cFailure;
     // An unattended run goes on; the worker clears it when it ends.
     std::atomic<bool> InProcess{false};
 
@@ -166,8 +172,9 @@ private:
     void AttachRoles(IRunControl* control);
     std::string CancelText() const;
     // A step of 1 to 6: not begun when the run is cancelled, and failed when
-    // it was cancelled meanwhile, with the reason in cMsg.
-    bool CancellableStep(bool (TDBConvertor::*step)());
+    // it was cancelled meanwhile, with the reason in cMsg. The first step
+    // that fails leaves its caption and text in cFailure.
+    bool CancellableStep(const std::string& caption, const std::function<bool()>& step);
     // Begins the journal; False with the reason in cMsg.
     bool BeginJournal();
 
@@ -180,7 +187,7 @@ private:
 
     // The watch of the gbak pair until its command file ends; False when both
     // logs stood still too long and the pair was ended (the reason in cMsg).
-    bool WatchGbak(CmdRun& run, const std::string& backupLog, const std::string& restoreLog);
+    bool WatchGbak(CmdRun& run, const std::string& backupLog, const CmdOutputLog& output);
     // Ends the gbak pair: the whole process group of its command file.
     void KillGbak(CmdRun& run);
     // The new database has taken the source's place: the servers swap ports

@@ -5,16 +5,23 @@
 // The pair runs from one command file in a process group of its own. The
 // watch looks at it every poll interval, but the end of the command file
 // wakes it at once. It counts and kills only the gbak processes of that
-// group, never another program's gbak. The result needs both logs free of
-// "gbak: ERROR:", both gbak exit statuses 0 (a restore killed without a word
-// must not be put in place) and the new file. The administrator's credentials
-// reach both gbaks through their environment only.
+// group, never another program's gbak. The result needs both gbaks' words
+// free of "gbak: ERROR:", both gbak exit statuses 0 (a restore killed without
+// a word must not be put in place) and the new file. The administrator's
+// credentials reach both gbaks through their environment only.
+//
+// The backup writes its own log (-y: its standard output is the stream).
+// What the restore says (its verbose output and its errors) comes to the
+// program through a pipe, which writes it into restory.log and keeps its end
+// in memory: a restore that fills the disk cannot write a log there itself,
+// and its last words ("No space left on device") would be lost.
 #include "converter/AdminCredentials.h"
 #include "converter/FirebirdKit.h"
 #include "converter/TDBConvertor.h"
 #include "converter/TParam.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/Processes.h"
+#include "framework/system/CmdOutputLog.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
@@ -22,6 +29,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -46,14 +54,18 @@ std::string ClockText(std::chrono::steady_clock::duration d) {
 std::string ReadLog(const std::string& log) { return T_File::ConvertDosToWin(T_File::ReadText(log)); }
 
 // The pair: old gbak backs the copy up to its standard output, new gbak
-// restores from its standard input; each writes its own log.
+// restores from its standard input. The backup writes its log; what the
+// restore says goes to the program (its only stream of CmdOutputLog).
 CmdScript BackupScript(const std::string& oldGbak, const std::string& newGbak, const std::string& copy,
-                       const std::string& fresh, const std::string& backupLog, const std::string& restoreLog) {
+                       const std::string& fresh, const std::string& backupLog) {
     CmdScript script;
     script.AddPipe({admin::FirebirdTool(oldGbak, {"-z", "-b", "-g", "-v", "-st", "t", "-y", backupLog, copy, "stdout"}),
-                    admin::FirebirdTool(newGbak, {"-z", "-c", "-v", "-st", "t", "-y", restoreLog, "stdin", fresh})});
+                    admin::FirebirdTool(newGbak, {"-z", "-c", "-v", "-st", "t", "stdin", fresh}).OutputToProgram()});
     return script;
 }
+
+// What the restore has said.
+std::string RestoreSaid(const CmdOutputLog& output) { return T_File::ConvertDosToWin(output.Text(0)); }
 
 // The gbak of one side of the run: the embedded 2.5 kit's for version 2, else
 // its server's (`unset` names the missing server in the log). Empty, with
@@ -103,7 +115,7 @@ bool TDBConvertor::MakeBackup() {
     const std::string restoreLog = folder + fbkit::kRestoreLog;
     for (const std::string& file : {backupLog, restoreLog, fresh})
         T_File::FileDelete(file);
-    const CmdScript script = BackupScript(oldGbak, newGbak, p.rDBClone->DBFile, fresh, backupLog, restoreLog);
+    const CmdScript script = BackupScript(oldGbak, newGbak, p.rDBClone->DBFile, fresh, backupLog);
     const std::string commandText = script.Display();
     WriteLog(std::string("Info: ") + kHead + commandText);
 
@@ -111,6 +123,7 @@ bool TDBConvertor::MakeBackup() {
     cMsg.clear();
     bool result = true;
     CmdRun run;
+    std::unique_ptr<CmdOutputLog> output;
     // Cancel ends the pair through this handle while the watch goes on.
     struct Registered {
         TDBConvertor& self;
@@ -126,6 +139,7 @@ bool TDBConvertor::MakeBackup() {
             cMsg = "Ошибка выполнения командного файла " + commandText;
             LogError(cMsg);
         } else {
+            output = std::make_unique<CmdOutputLog>(run.TakeOutputs(), std::vector<std::string>{restoreLog});
             {
                 std::lock_guard lock(gbakMutex_);
                 gbakRun_ = &run;
@@ -141,7 +155,7 @@ bool TDBConvertor::MakeBackup() {
                 LogError(cMsg);
                 return false;
             }
-            if (!WatchGbak(run, backupLog, restoreLog))
+            if (!WatchGbak(run, backupLog, *output))
                 return false;
         }
     } catch (const std::exception& e) {
@@ -150,9 +164,17 @@ bool TDBConvertor::MakeBackup() {
         return false;
     }
 
-    // A log that exists but cannot be read lets its error reach the step runner.
-    for (const std::string& log : {backupLog, restoreLog}) {
-        const std::string text = ReadLog(log);
+    // The pair has ended: the restore's stream ends with it (a tool stuck in
+    // the kernel is not waited for long).
+    if (output) {
+        output->WaitEnd(BackupPollInterval);
+        if (const std::string why = output->LogError(0); !why.empty())
+            WriteLog(std::string("Warning: ") + kHead + "Ошибка записи файла " + restoreLog + ": " + why);
+    }
+    // A backup log that exists but cannot be read lets its error reach the step runner.
+    const std::pair<std::string, std::string> said[] = {{backupLog, ReadLog(backupLog)},
+                                                        {restoreLog, output ? RestoreSaid(*output) : ""}};
+    for (const auto& [log, text] : said) {
         const size_t at = text.find(kGbakError);
         if (at == std::string::npos)
             continue;
@@ -187,7 +209,7 @@ bool TDBConvertor::MakeBackup() {
     return result;
 }
 
-bool TDBConvertor::WatchGbak(CmdRun& run, const std::string& backupLog, const std::string& restoreLog) {
+bool TDBConvertor::WatchGbak(CmdRun& run, const std::string& backupLog, const CmdOutputLog& output) {
     using Clock = std::chrono::steady_clock;
     const std::string gbak = fbkit::Program("gbak");
     bool firstSingle = true;
@@ -197,13 +219,11 @@ bool TDBConvertor::WatchGbak(CmdRun& run, const std::string& backupLog, const st
         const int count = run.CountInGroup(gbak);
         if (firstSingle && count == 1) {
             firstSingle = false;
-            bool errorSeen = false;
-            for (const std::string& log : {backupLog, restoreLog}) {
-                try {
-                    errorSeen = ReadLog(log).find(kGbakError) != std::string::npos || errorSeen;
-                } catch (const std::exception& e) {
-                    WriteLog("Warning: TDBValidation.MakeBackup: " + log + "\r\n : " + e.what());
-                }
+            bool errorSeen = RestoreSaid(output).find(kGbakError) != std::string::npos;
+            try {
+                errorSeen = ReadLog(backupLog).find(kGbakError) != std::string::npos || errorSeen;
+            } catch (const std::exception& e) {
+                WriteLog("Warning: TDBValidation.MakeBackup: " + backupLog + "\r\n : " + e.what());
             }
             if (errorSeen) {
                 cMsg = "Принудительно завершаена экзепляр программы gbak.exe, который остался работать один.";
@@ -211,8 +231,9 @@ bool TDBConvertor::WatchGbak(CmdRun& run, const std::string& backupLog, const st
                 KillGbak(run);
             }
         }
+        // The restore's log grows by what the restore says.
         const int64_t backupSize = T_File::FileSize(backupLog);
-        const int64_t restoreSize = T_File::FileSize(restoreLog);
+        const int64_t restoreSize = output.Received(0);
         if (backupSize > lastBackup || restoreSize > lastRestore) {
             lastBackup = backupSize;
             lastRestore = restoreSize;

@@ -67,9 +67,10 @@ std::string KeptNewLine(const TSummaryFacts& f) {
 std::string TDBConvertor::SummaryText(const TSummaryFacts& f) {
     const std::string o = f.operName;
     // A run that a termination signal cancelled says so instead of "with an error".
+    // The step that failed the run says why, in its own words.
     const std::string failed =
         (f.cancelledBy.empty() ? o + " завершена с ошибкой" : o + " прервана: получен сигнал " + f.cancelledBy) +
-        f.cError + "\r\n";
+        f.cError + "\r\n" + (f.failure.empty() ? "" : "Ошибка на шаге " + f.failure + "\r\n");
     const std::string restored = "Исходная БД восстановлена из БД \"Переименованная\" в файл " + f.work;
     const std::string replaced = "Исходная БД заменена на новую и сохранена в файле " + f.work;
     std::string out = "\r\n" + std::string(86, '*') + "\r\n" + "***  Summary" + "\r\n" + std::string(86, '.') + "\r\n";
@@ -152,6 +153,8 @@ std::string TDBConvertor::SummaryToStr() {
     f.servicesStarted = IsServicesStart;
     if (CancelSignal() != 0)
         f.cancelledBy = platform::SignalName(CancelSignal());
+    else
+        f.failure = cFailure;
     return SummaryText(f);
 }
 

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 CmdRun::CmdRun(platform::ChildProcess child, platform::UniqueFd statusPipe, size_t commandCount,
-               platform::UniqueFd lifeLine)
+               platform::UniqueFd lifeLine, std::vector<platform::UniqueFd> outputs)
     : child_(std::move(child)), statusPipe_(std::move(statusPipe)), lifeLine_(std::move(lifeLine)),
-      statuses_(commandCount) {}
+      outputs_(std::move(outputs)), statuses_(commandCount) {}
 
 bool CmdRun::Running() { return child_ && child_.Running(); }
 

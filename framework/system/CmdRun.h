@@ -16,7 +16,7 @@ public:
     CmdRun() = default; // nothing started
     // lifeLine: the write end of the pipe whose end ends the run's group.
     CmdRun(platform::ChildProcess child, platform::UniqueFd statusPipe, size_t commandCount,
-           platform::UniqueFd lifeLine = {});
+           platform::UniqueFd lifeLine = {}, std::vector<platform::UniqueFd> outputs = {});
 
     explicit operator bool() const { return static_cast<bool>(child_); }
     int pid() const { return child_.pid(); }
@@ -40,6 +40,10 @@ public:
     // One per command in the order of the file (pipes included), once the run
     // has ended; none for a command that did not finish.
     std::vector<std::optional<int>> CommandStatuses();
+    // The read ends of the pipes of the commands whose output goes to the
+    // program, in the order of the file (CmdScript::CaptureCount); handed out
+    // once. A stream ends when its command has ended.
+    std::vector<platform::UniqueFd> TakeOutputs() { return std::move(outputs_); }
 
 private:
     void ReadStatuses();
@@ -49,5 +53,6 @@ private:
     // Held for the run's life; when the program ends, however it ends, the
     // kernel closes it and the command file's group ends too.
     platform::UniqueFd lifeLine_;
+    std::vector<platform::UniqueFd> outputs_;
     std::vector<std::optional<int>> statuses_;
 };

@@ -24,6 +24,9 @@ std::string CommandProblem(const CmdCommand& c) {
     for (const std::string* f : {&c.stdoutFile, &c.stderrFile})
         if (HasBreakOrNul(*f))
             return "Недопустимый символ (CR, LF или NUL) в имени файла вывода команды " + c.args[0];
+    if (c.capture != CmdCommand::Capture::None &&
+        (!c.stderrFile.empty() || (c.capture == CmdCommand::Capture::Both && !c.stdoutFile.empty())))
+        return "Вывод команды " + c.args[0] + " направлен и в файл, и в программу";
     for (const auto& [name, value] : c.env) {
         if (!ValidName(name))
             return "Недопустимое имя переменной окружения \"" + name + "\" команды " + c.args[0];
@@ -50,6 +53,24 @@ std::string EnvCarrier(size_t number, const std::string& name) {
 
 std::string ShellVariable(size_t number, const std::string& name) {
     return "dbc_e" + std::to_string(number) + "_" + name;
+}
+
+// The redirection of a command's streams to the program's pipe on fd.
+std::string CaptureRedirect(CmdCommand::Capture capture, int fd) {
+    const std::string n = std::to_string(fd);
+    return capture == CmdCommand::Capture::Both ? " >&" + n + " 2>&" + n : " 2>&" + n;
+}
+
+// Closes the pipes to the program (fds 5 and up, one per capturing command)
+// except the one given.
+std::string Closers(size_t captures, int except) {
+    std::string out;
+    for (size_t k = 0; k < captures; ++k) {
+        const int fd = CmdScript::kFirstCaptureFd + static_cast<int>(k);
+        if (fd != except)
+            out += " " + std::to_string(fd) + ">&-";
+    }
+    return out;
 }
 
 // The call itself: variables, quoted arguments, redirections. valueOf gives
@@ -88,6 +109,14 @@ size_t CmdScript::CommandCount() const {
     return n;
 }
 
+size_t CmdScript::CaptureCount() const {
+    size_t n = 0;
+    for (const CmdPipeline& line : lines_)
+        for (const CmdCommand& c : line)
+            n += c.capture != CmdCommand::Capture::None ? 1 : 0;
+    return n;
+}
+
 std::string CmdScript::Problem() const {
     for (const CmdPipeline& line : lines_) {
         if (line.empty())
@@ -96,6 +125,8 @@ std::string CmdScript::Problem() const {
             if (std::string p = CommandProblem(c); !p.empty())
                 return p;
     }
+    if (CaptureCount() > kMaxCaptures)
+        return "Слишком много команд, вывод которых направлен в программу";
     return {};
 }
 
@@ -108,8 +139,8 @@ std::string CmdScript::ToSh() const {
                       "# fd 4 reaches its end when the program that started this file is gone;\n"
                       "# the whole process group then goes with it.\n"
                       "dbc_life=\n"
-                      "if { true <&4; } 2>/dev/null; then { read -r dbc_line <&4; kill -KILL 0; } 3>&- & "
-                      "dbc_life=$!; fi\n";
+                      "if { true <&4; } 2>/dev/null; then { read -r dbc_line <&4; kill -KILL 0; } 3>&-" +
+                      Closers(CaptureCount(), -1) + " & dbc_life=$!; fi\n";
     size_t number = 0;
     for (const CmdPipeline& line : lines_)
         for (const CmdCommand& c : line) {
@@ -120,12 +151,22 @@ std::string CmdScript::ToSh() const {
         }
     auto fromShell = [](size_t k, const std::string& name) { return "\"$" + ShellVariable(k, name) + "\""; };
     number = 0;
+    const size_t captures = CaptureCount();
+    int captured = 0; // of the commands so far
     for (const CmdPipeline& line : lines_) {
         std::string text;
         for (const CmdCommand& c : line) {
             ++number;
-            const std::string step =
-                ShCall(c, number, fromShell) + " 3>&- 4<&-; echo \"" + std::to_string(number) + " $?\" >&3";
+            // Each command holds only its own pipe to the program: the program
+            // sees a stream end when its command ends.
+            std::string redirect;
+            int own = -1;
+            if (c.capture != CmdCommand::Capture::None) {
+                own = kFirstCaptureFd + captured++;
+                redirect = CaptureRedirect(c.capture, own);
+            }
+            const std::string step = ShCall(c, number, fromShell) + redirect + " 3>&- 4<&-" + Closers(captures, own) +
+                                     "; echo \"" + std::to_string(number) + " $?\" >&3";
             text += text.empty() ? "" : " | ";
             text += line.size() == 1 ? step : "{ " + step + "; }";
         }
@@ -150,10 +191,15 @@ std::string CmdScript::Display() const {
     auto hidden = [](size_t, const std::string&) { return std::string("***"); };
     std::string out;
     size_t number = 0;
+    int captured = 0;
     for (const CmdPipeline& line : lines_) {
         out += out.empty() ? "" : "; ";
-        for (size_t i = 0; i < line.size(); ++i)
-            out += (i > 0 ? " | " : "") + ShCall(line[i], ++number, hidden);
+        for (size_t i = 0; i < line.size(); ++i) {
+            const CmdCommand& c = line[i];
+            out += (i > 0 ? " | " : "") + ShCall(c, ++number, hidden);
+            if (c.capture != CmdCommand::Capture::None)
+                out += CaptureRedirect(c.capture, kFirstCaptureFd + captured++);
+        }
     }
     return out;
 }

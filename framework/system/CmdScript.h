@@ -20,6 +20,10 @@ struct CmdCommand {
     // Empty: inherited. The same name as stdoutFile joins both streams in
     // that one file, in the order they were written.
     std::string stderrFile;
+    // Streams that go to the program that runs the file, through a pipe of
+    // their own (CmdRun::TakeOutputs), in place of a file.
+    enum class Capture { None, Errors, Both };
+    Capture capture = Capture::None;
 
     CmdCommand& Env(std::string name, std::string value) {
         env.emplace_back(std::move(name), std::move(value));
@@ -39,6 +43,14 @@ struct CmdCommand {
         stderrFile = file;
         return *this;
     }
+    CmdCommand& ErrorsToProgram() {
+        capture = Capture::Errors;
+        return *this;
+    }
+    CmdCommand& OutputToProgram() {
+        capture = Capture::Both;
+        return *this;
+    }
 };
 
 // The output of each command goes to the input of the next.
@@ -53,10 +65,17 @@ public:
     // Commands in the order of the file, pipes included: the numbering of the
     // recorded exit statuses.
     size_t CommandCount() const;
+    // The commands whose output goes to the program, in the order of the
+    // file: the k-th (from 0) writes to the file's fd kFirstCaptureFd + k.
+    size_t CaptureCount() const;
+    static constexpr int kFirstCaptureFd = 5;
+    static constexpr size_t kMaxCaptures = 5; // fds 5 to 9
 
     // Empty when the script can be rendered; else why not, in Russian. An
     // argument or file name holding CR, LF or NUL is refused, as is an empty
-    // command or a variable name other than [A-Za-z_][A-Za-z0-9_]*.
+    // command or a variable name other than [A-Za-z_][A-Za-z0-9_]*, a stream
+    // sent both to a file and to the program, and more than kMaxCaptures
+    // commands whose output goes to the program.
     std::string Problem() const;
 
     // POSIX sh: UTF-8, LF, every argument single-quoted. Each command's exit

@@ -79,7 +79,9 @@ std::string QuotedName(const std::string& name, bool pipeSide, const char* what)
     return out + "\"";
 }
 
-std::string CmdCall(const CmdCommand& c, bool pipeSide) {
+// captureFd: the handle the command's captured streams go to (the Windows
+// runner hands the pipes to cmd.exe under these numbers); -1 for none.
+std::string CmdCall(const CmdCommand& c, bool pipeSide, int captureFd) {
     std::string out = QuotedName(c.args[0], pipeSide, "имени программы");
     for (size_t i = 1; i < c.args.size(); ++i) {
         const std::string quoted = CrtQuote(c.args[i]);
@@ -89,6 +91,10 @@ std::string CmdCall(const CmdCommand& c, bool pipeSide) {
         out += " >" + QuotedName(c.stdoutFile, pipeSide, "имени файла вывода");
     if (!c.stderrFile.empty())
         out += c.stderrFile == c.stdoutFile ? " 2>&1" : " 2>" + QuotedName(c.stderrFile, pipeSide, "имени файла вывода");
+    if (captureFd >= 0) {
+        const std::string n = std::to_string(captureFd);
+        out += c.capture == CmdCommand::Capture::Both ? " >&" + n + " 2>&" + n : " 2>&" + n;
+    }
     return out;
 }
 
@@ -108,9 +114,12 @@ std::string CmdScript::ToCmd() const {
         throw std::invalid_argument(p);
     CheckOneValuePerName(lines_);
     std::string out;
+    int captured = 0;
     for (const CmdPipeline& line : lines_) {
-        for (size_t i = 0; i < line.size(); ++i)
-            out += (i > 0 ? " | " : "") + CmdCall(line[i], line.size() > 1);
+        for (size_t i = 0; i < line.size(); ++i) {
+            const int fd = line[i].capture != CmdCommand::Capture::None ? kFirstCaptureFd + captured++ : -1;
+            out += (i > 0 ? " | " : "") + CmdCall(line[i], line.size() > 1, fd);
+        }
         out += "\r\n";
     }
     out += "\r\n";

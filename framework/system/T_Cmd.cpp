@@ -59,16 +59,29 @@ CmdRun T_Cmd::StartCmd(const CmdScript& rfScript, const std::string& cfFile, boo
     request.argv = {"/bin/sh", file};
     request.env = rfScript.ShEnvironment();
     request.fds = {{writeEnd.get(), kStatusFd}, {lifeRead.get(), kLifeLineFd}};
+    std::vector<platform::UniqueFd> outputs, outputWriters;
+    for (size_t k = 0; k < rfScript.CaptureCount(); ++k) {
+        int output[2];
+        if (::pipe2(output, O_CLOEXEC) != 0) {
+            WriteLog("Error: T_Cmd.RunCmd: Ошибка запуска командного файла: " + file + ": " + shown);
+            return {};
+        }
+        outputs.emplace_back(output[0]);
+        outputWriters.emplace_back(output[1]);
+        request.fds.push_back({output[1], CmdScript::kFirstCaptureFd + static_cast<int>(k)});
+    }
     std::error_code ec;
     platform::ChildProcess child = platform::Spawn(request, ec);
     writeEnd.reset(); // the shell holds the only write end now
     lifeRead.reset();
+    outputWriters.clear();
     if (!child) {
         WriteLog("Error: T_Cmd.RunCmd: Ошибка запуска командного файла: " + file + ": " + shown);
         WriteLog("Error: T_Cmd.RunCmd: " + ec.message());
         return {};
     }
-    CmdRun run(std::move(child), std::move(readEnd), rfScript.CommandCount(), std::move(lifeLine));
+    CmdRun run(std::move(child), std::move(readEnd), rfScript.CommandCount(), std::move(lifeLine),
+               std::move(outputs));
     if (lfWait)
         run.Wait(ffPump);
     return run;

@@ -37,7 +37,8 @@ protected:
     std::string ProgramDir() const { return Root() + "fake/kit/"; }
 
     // The kit's gbak: `backup` runs for "-b", `restore` otherwise, with $log
-    // the -y log and $last the last argument (the new database for a restore).
+    // the backup's -y log and $last the last argument (the new database for a
+    // restore). What the restore says goes to the program, which writes its log.
     TDBConvertor& PrepareFake(const std::string& backup, const std::string& restore) {
         fs::create_directories(ProgramDir());
         testsupport::WriteBytes(ProgramDir() + "gbak", "#!" + Interpreter() + "\n" +
@@ -61,7 +62,7 @@ TEST_F(FakeGbakTest, ALoneGbakAfterAnErrorIsKilledWithItsCommandFileOnly) {
     HelperProcess foreign = ForeignGbak();
     ASSERT_TRUE(foreign.WaitReady());
     TDBConvertor& c = PrepareFake("echo 'gbak: ERROR:fake backup failure' > \"$log\"; exit 1",
-                                  std::string("echo 'gbak:restoring' > \"$log\"; ") + kForever);
+                                  std::string("echo 'gbak:restoring' >&2; ") + kForever);
     // The lone check is made once, at the first poll that finds one gbak:
     // by then both must have started. The stall limit only keeps a missed
     // check from running on.
@@ -86,7 +87,7 @@ TEST_F(FakeGbakTest, LogsStandingStillEndThePairAfterTheLimit) {
     EXPECT_FALSE(c.MakeBackup());
     EXPECT_EQ(c.cMsg, "Принудительно завершаена работа программ gbak.exe, так как время отсутствия записи в файлы "
                       "логов 00:00:00 превысило 0 мин.");
-    EXPECT_TRUE(Logged("Info: TDBConvertor.MakeBackup: Backup: 0 / -1  Restory: 0 / -1"));
+    EXPECT_TRUE(Logged("Info: TDBConvertor.MakeBackup: Backup: 0 / -1  Restory: 0 / 0"));
     EXPECT_FALSE(Logged("Info: TDBConvertor.MakeBackup: Finish"));
     EXPECT_TRUE(foreign.Running());
 }
@@ -95,7 +96,7 @@ TEST_F(FakeGbakTest, LogsStandingStillEndThePairAfterTheLimit) {
 // killed: a partial database must not count as made.
 TEST_F(FakeGbakTest, ARestoreKilledWithoutAWordFailsByItsExitStatus) {
     TDBConvertor& c = PrepareFake("echo 'gbak:closing file' > \"$log\"; exit 0",
-                                  "echo 'gbak:restoring' > \"$log\"; echo partial > \"$last\"; kill -9 $$");
+                                  "echo 'gbak:restoring' >&2; echo partial > \"$last\"; kill -9 $$");
     EXPECT_FALSE(c.MakeBackup());
     EXPECT_TRUE(fs::exists(Fresh()));
     EXPECT_TRUE(LoggedText("Error: TDBConvertor.MakeBackup: Ошибка создания файла базы данных " + Fresh() +
@@ -108,7 +109,7 @@ TEST_F(FakeGbakTest, ARestoreKilledWithoutAWordFailsByItsExitStatus) {
 // the command file or the log.
 TEST_F(FakeGbakTest, BothProgramsGetTheCredentialsFromTheirEnvironmentOnly) {
     TDBConvertor& c = PrepareFake("echo \"$ISC_USER:$ISC_PASSWORD\" > \"$log\"; exit 0",
-                                  "cat > /dev/null; echo \"$ISC_USER:$ISC_PASSWORD\" > \"$log\"; echo db > \"$last\"");
+                                  "cat > /dev/null; echo \"$ISC_USER:$ISC_PASSWORD\" >&2; echo db > \"$last\"");
     EXPECT_TRUE(c.MakeBackup()) << c.cMsg;
     EXPECT_EQ(c.cMsg, "Создан файл бэкапа " + Fresh());
     EXPECT_EQ(ReadBytes(BackupLog()), std::string("SYSDBA:") + kPassword + "\n");

@@ -170,6 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "Сама новая БД заменена сохранена в файле D:\\Data\\base_fix.fdb для дальнейшего "
                         "исследования\r\n" +
                         kBlockK + kStarted},
+        // The step that failed the run says why.
+        SummaryCase{"FailedWithTheStepsOwnWords", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.workExists = f.badExists = true;
+                        f.failure = "5. Конвертация БД\r\ngbak: ERROR:    No space left on device";
+                    }),
+                    kConvert + " завершена с ошибкой\r\nОшибка на шаге 5. Конвертация БД\r\ngbak: ERROR:    No space "
+                               "left on device\r\n" +
+                        kRestored + "\r\n" + kKeptNew + kBlockK + kStarted},
         // A termination signal cancelled the run: it says so, not "with an error".
         SummaryCase{"CancelledBySignal", With(Facts(), [](TSummaryFacts& f) {
                         f.revert = f.workExists = f.badExists = true;

@@ -120,6 +120,8 @@ TEST_F(ConversionMachine, AKitWithAWrongChecksumStopsTheRunAtStepOne) {
     EXPECT_EQ(PortOf(fb3_->kitDir()), std::to_string(SourcePort()));
     const std::string summary = Summary();
     EXPECT_NE(summary.find(kConvert + " завершена с ошибкой\r\n" +
+                           "Ошибка на шаге 1. Проверка версии и установка Firebird\r\n" +
+                           "Ошибка установки Firebird версии 4\r\n" +
                            "Исходная БД восстановлена из БД \"Переименованная\" в файл " + Db() + "\r\n"),
               std::string::npos)
         << summary;

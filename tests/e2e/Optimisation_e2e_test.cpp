@@ -110,6 +110,7 @@ struct FailureRow {
     std::vector<std::string> steps; // the steps the run logs
     std::string failedStep;         // "" when the run was refused
     bool dataReadable = true;       // the inventory can be read before and after
+    std::string reason;             // what the summary must say of the failure
 };
 
 void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
@@ -208,21 +209,30 @@ TEST_P(FailedRun, LeavesTheSourceInPlaceUntouched) {
                                                                   Sibling("_bad") + " для дальнейшего исследования\r\n"
                                                             : "";
     EXPECT_EQ(fs::exists(Sibling("_bad")), row.failedStep != kAllSteps[2]);
-    EXPECT_EQ(Summary(), kSummaryHead + kOptimize + " завершена с ошибкой\r\n" +
-                             "Исходная БД восстановлена из БД \"Переименованная\" в файл " + Db() + "\r\n" +
-                             keptNew + "Все остановленные службы запущены\r\n" + kStars);
+    // The failed step says why, in its last lines, after the outcome.
+    const std::string summary = Summary();
+    const std::string outcome = kSummaryHead + kOptimize + " завершена с ошибкой\r\nОшибка на шаге " + row.failedStep;
+    EXPECT_TRUE(summary.starts_with(outcome)) << summary;
+    EXPECT_TRUE(summary.ends_with("\r\nИсходная БД восстановлена из БД \"Переименованная\" в файл " + Db() + "\r\n" +
+                                  keptNew + "Все остановленные службы запущены\r\n" + kStars))
+        << summary;
+    if (!row.reason.empty()) {
+        EXPECT_NE(summary.find(row.reason), std::string::npos) << summary;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FailedRun,
     testing::Values(
         FailureRow{"DamagedPagesFailTheValidation", {}, nullptr, CorruptDataPage, nullptr, Steps({1, 2, 3, 7}),
-                   kAllSteps[2], false},
+                   kAllSteps[2], false, ""},
+        // The restore's own words reach the summary although it could not
+        // write its log on the full disk.
         FailureRow{"TheRestoreRunsOutOfRoom", {}, SmallFileSystem, nullptr, FillTheFileSystem,
-                   Steps({1, 2, 3, 4, 5, 7}), kAllSteps[4], true},
+                   Steps({1, 2, 3, 4, 5, 7}), kAllSteps[4], true, "No space left on device"},
         FailureRow{"TheRestoringGbakKilledMidStream", {}, nullptr, nullptr, KillTheRestoreMidStream,
-                   Steps({1, 2, 3, 4, 5, 7}), kAllSteps[4], true},
-        FailureRow{"ALowerTargetIsRefused", {"FirebirdNum=2"}, nullptr, nullptr, nullptr, {}, "", true}),
+                   Steps({1, 2, 3, 4, 5, 7}), kAllSteps[4], true, ""},
+        FailureRow{"ALowerTargetIsRefused", {"FirebirdNum=2"}, nullptr, nullptr, nullptr, {}, "", true, ""}),
     [](const testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 } // namespace
