@@ -2,12 +2,14 @@
 
 #include "framework/log/FuncsMsg.h"
 #include "framework/platform/PathStyle.h"
+#include "framework/platform/SystemError.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/CodePage.h"
 #include "framework/text/TextUtils.h"
 
+#include <algorithm>
 #include <pugixml.hpp>
 
 namespace {
@@ -22,16 +24,36 @@ bool Declares1251(const std::string& bytes) {
     return head.starts_with("<?XML") && head.find("WINDOWS-1251") != std::string::npos;
 }
 
-bool LoadList(const std::string& file, pugi::xml_document& doc) {
+// Line and column (from 1) of a byte offset into the text.
+std::string Position(const std::string& text, ptrdiff_t offset) {
+    const size_t end = std::min(static_cast<size_t>(std::max<ptrdiff_t>(offset, 0)), text.size());
+    size_t line = 1, lineStart = 0;
+    for (size_t i = 0; i < end; ++i)
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    return "строка " + std::to_string(line) + ", позиция " + std::to_string(end - lineStart + 1);
+}
+
+// Empty when the list was read; else why not, and for a list that is no
+// well-formed XML where the parser stopped.
+std::string LoadList(const std::string& file, pugi::xml_document& doc) {
     std::string bytes;
     std::error_code ec;
     if (!platform::ReadFileBytes(file, bytes, ec))
-        return false;
+        return platform::OsErrorText(ec);
+    pugi::xml_parse_result result;
+    std::string text = bytes;
     if (Declares1251(bytes)) {
-        const std::string utf8 = text::Decode(bytes, text::CodePage::Cp1251);
-        return static_cast<bool>(doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8));
+        text = text::Decode(bytes, text::CodePage::Cp1251);
+        result = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    } else {
+        result = doc.load_buffer(bytes.data(), bytes.size());
     }
-    return static_cast<bool>(doc.load_buffer(bytes.data(), bytes.size()));
+    if (result)
+        return {};
+    return std::string(result.description()) + " (" + Position(text, result.offset) + ")";
 }
 
 } // namespace
@@ -75,8 +97,9 @@ bool DatabaseList::ValidPort(const std::string& cfPort) {
 TDatabaseChoice DatabaseList::Read(const std::string& cfFile, std::string& alias) {
     TDatabaseChoice choice;
     pugi::xml_document doc;
-    if (!LoadList(cfFile, doc)) {
+    if (const std::string why = LoadList(cfFile, doc); !why.empty()) {
         WriteLogAsync("Error: TParam.Create: Ошибка при загрузке: " + cfFile);
+        WriteLogAsync("Error: TParam.Create: " + why);
         return choice;
     }
     for (pugi::xml_node node : doc.document_element().children()) {

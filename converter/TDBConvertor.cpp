@@ -57,10 +57,18 @@ std::string DriveOf(const std::string& file) {
 TDBConvertor::TDBConvertor(ILoadingFrameOwner* rfForm, TShowLog ffShowLog, IMainThread* mainThread)
     : TLoadFormClass(rfForm, std::move(ffShowLog), mainThread) {
     lIsReady = false;
+    // A window's converter loads the source on the window's thread: the
+    // window stays served while a missing client library is fetched.
+    rcParam->rDBWork->MainThread = rfForm != nullptr ? mainThread : nullptr;
     Guarded("TDBConvertor.Create", [] { rcParam->rDBWork->Refresh(); });
 }
 
-TDBConvertor::~TDBConvertor() { JoinWorker(); }
+TDBConvertor::~TDBConvertor() {
+    JoinWorker();
+    // The window's thread goes with the window.
+    if (rcParam != nullptr && rcParam->rDBWork)
+        rcParam->rDBWork->MainThread = nullptr;
+}
 
 bool TDBConvertor::IsGBakOptimize() {
     if (iStatus_id > 1) {
@@ -76,8 +84,13 @@ std::string TDBConvertor::GetcOperName() { return IsGBakOptimize() ? kOptimizeNa
 
 std::string TDBConvertor::CheckReasons(const TConvertFacts& f) {
     std::string reasons;
-    if (!f.connected)
+    if (!f.connected) {
         reasons += "Нет подключения к БД \"" + f.sourceCaption + "\". \r\n";
+        if (f.sourceFile.empty())
+            reasons += "БД не выбрана: в списке баз данных tovan.xml нет ни заданной, ни последней активной БД. \r\n";
+        else if (!f.sourceFileExists)
+            reasons += "Файл БД " + f.sourceFile + " не найден. \r\n";
+    }
     if (!f.admin)
         reasons += "Нет прав администратора. \r\n";
     if (f.fbNumNew > 0 && f.fbNumNew < f.fbNumOld)
@@ -110,6 +123,8 @@ bool TDBConvertor::GetCanDoConvert() {
     TConvertFacts facts;
     facts.connected = work.IsConnected();
     facts.sourceCaption = work.Caption;
+    facts.sourceFile = work.DBFile;
+    facts.sourceFileExists = work.FileExist();
     facts.admin = rcParam->rFirebirdList->IsMsAdmin;
     facts.fbNumOld = work.FBNum();
     facts.fbNumNew = rcParam->rDBFix->FBNum();

@@ -27,6 +27,9 @@
 struct TConvertFacts {
     bool connected = false;
     std::string sourceCaption;
+    // Where the source is; the reason for no connection when it is not there.
+    std::string sourceFile;
+    bool sourceFileExists = true;
     bool admin = false;
     int fbNumOld = 0;
     int fbNumNew = 0;

@@ -3,6 +3,7 @@
 #include "converter/AdminCredentials.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/steps/IMainThread.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/SystemError.h"
 #include "framework/system/T_File.h"
@@ -95,7 +96,10 @@ bool TDBSysInfo::Connect() {
     if (ConDB->IsConnected())
         return true;
     // The product's client of the server's major version, fetched when missing.
-    const std::string library = Firebird != nullptr ? Firebird->FBClient() : TFirebird::DBLibraryByPort(Port);
+    // Only the thread of the windows is served while it waits for a fetch.
+    IMainThread* pump = MainThread != nullptr && MainThread->IsMainThread() ? MainThread : nullptr;
+    const std::string library =
+        Firebird != nullptr ? Firebird->FBClient(pump) : TFirebird::DBLibraryByPort(Port, pump);
     if (library.empty() || library == "none" || !T_File::FileExists(library)) {
         WriteLog("Error: TDBSysInfo.Connect: Нет клиентской библиотеки Firebird для подключения к БД " + RoleText() +
                  (Firebird != nullptr ? " (служба " + Firebird->ServiceName + ", версия " + Firebird->FirebirdVer + ")"

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+class IMainThread;
+
 class TDBSysInfo {
 public:
     static constexpr int64_t kNotLoaded = -2;
@@ -91,6 +93,9 @@ public:
     int ServicePollSeconds = 10;
     // The run this role serves while it goes on; not owned. Null outside a run.
     IRunControl* RunControl = nullptr;
+    // The thread of the windows when a window loads the role: its messages
+    // are served while a missing client library is fetched. Not owned.
+    IMainThread* MainThread = nullptr;
 
     int Count() const { return static_cast<int>(Items.size()); }
     TApplItem* Item(int i) const { return Items.at(static_cast<size_t>(i)).get(); }

@@ -34,8 +34,10 @@ const std::array<TDBVerify::TCountRow, TDBVerify::kKinds>& TDBVerify::Rows() {
         {"Сравнение количества процедур", "Procedures", "процедур",
          "select count(*) as cnt from RDB$PROCEDURES p where p.RDB$SYSTEM_FLAG=0 ", nullptr, " процедур"},
         {"Сравнение количества триггеров", "Triggers", "триггеров",
-         "select count(*) as cnt from RDB$TRIGGERS t where t.RDB$SYSTEM_FLAG=0 and t.RDB$RELATION_NAME<>:p1", "DBA_LOG",
-         " триггеров\r\n"},
+         // Database-level triggers have no table: they count on both sides.
+         "select count(*) as cnt from RDB$TRIGGERS t where t.RDB$SYSTEM_FLAG=0 and "
+         "(t.RDB$RELATION_NAME is null or t.RDB$RELATION_NAME<>:p1)",
+         "DBA_LOG", " триггеров\r\n"},
         {"Сравнение количества генераторов", "Generators", "генераторов",
          "select count(*) as cnt from RDB$GENERATORS t where t.RDB$SYSTEM_FLAG=0 and t.RDB$GENERATOR_NAME<>:p1",
          "GEN_DBA_LOG_ID", " генераторов\r\n"},

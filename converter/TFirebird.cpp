@@ -247,17 +247,17 @@ std::string TFirebird::FBClientVers(const std::string& cfFBFile) {
     return T_File::FileExists(cfFBFile) ? fbkit::FileVersionText(cfFBFile) : std::string();
 }
 
-std::string TFirebird::FBClientByPort(const std::string& cfPort) const {
+std::string TFirebird::FBClientByPort(const std::string& cfPort, IMainThread* mainThread) const {
     const TFirebirdItem* item = FindByPort(cfPort);
     if (item == nullptr)
         return "none";
     const int n = MajorOrNone(*item);
-    return n >= 2 && n <= 4 ? TFirebirdClient::FBClientFile(item->FirebirdVer) : "none";
+    return n >= 2 && n <= 4 ? TFirebirdClient::FBClientFile(item->FirebirdVer, mainThread) : "none";
 }
 
-std::string TFirebird::DBLibraryByPort(const std::string& cfPort) {
+std::string TFirebird::DBLibraryByPort(const std::string& cfPort, IMainThread* mainThread) {
     const TFirebird fresh;
-    return fresh.FBClientByPort(cfPort);
+    return fresh.FBClientByPort(cfPort, mainThread);
 }
 
 std::string TFirebird::CurrentFirebirdDir(TpFIBTransaction* ARdTr) {

@@ -103,9 +103,9 @@ public:
     static std::string FBClientVers(const std::string& cfFBFile);
     // The product client for the running server on the port; "none" when no
     // running server of version 2, 3 or 4 is on it.
-    std::string FBClientByPort(const std::string& cfPort) const;
+    std::string FBClientByPort(const std::string& cfPort, IMainThread* mainThread = nullptr) const;
     // The same through a fresh list.
-    static std::string DBLibraryByPort(const std::string& cfPort);
+    static std::string DBLibraryByPort(const std::string& cfPort, IMainThread* mainThread = nullptr);
 
     // The system client of the version is in the system folder: the client
     // library under both its names and the message file, taken from the

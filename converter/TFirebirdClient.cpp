@@ -38,13 +38,13 @@ std::string TFirebirdClient::ArchiveFile(int ifFBNum) {
     return BaseDir() + fbkit::KitArchiveName(ClientName(ifFBNum));
 }
 
-std::string TFirebirdClient::FBClientFile(const std::string& cfFirebirdVer) {
+std::string TFirebirdClient::FBClientFile(const std::string& cfFirebirdVer, IMainThread* mainThread) {
     if (cfFirebirdVer.empty() || cfFirebirdVer == "Не устанавливать") return {};
     try {
         const int major = text::StrToInt(cfFirebirdVer.substr(0, 1));
         if (major < 2 || major > 4) return {};
         const std::string file = ClientFile(major);
-        return T_File::FileExists(file) ? file : Fetch(major);
+        return T_File::FileExists(file) ? file : Fetch(major, mainThread);
     } catch (const text::EConvertError&) {
         WriteLog(std::string("Error: ") + kHead + "Ошибка при формировании имени файла клиента Firebird");
     } catch (const std::exception& e) {
@@ -53,13 +53,14 @@ std::string TFirebirdClient::FBClientFile(const std::string& cfFirebirdVer) {
     return {};
 }
 
-std::string TFirebirdClient::Fetch(int ifFBNum) {
+std::string TFirebirdClient::Fetch(int ifFBNum, IMainThread* mainThread) {
     const std::string base = BaseDir();
     const std::string file = ClientFile(ifFBNum);
     WriteLog(std::string("Info: ") + kHead + "Загрузка " + ArchiveFile(ifFBNum));
     if (!T_File::FolderCreate(base)) throw std::runtime_error("folder " + base);
     const std::string res =
-        fbkit::FetchFolder(ClientName(ifFBNum), fbkit::kClientLibrary, base, ArchiveFile(ifFBNum), kFetchRepeat);
+        fbkit::FetchFolder(ClientName(ifFBNum), fbkit::kClientLibrary, base, ArchiveFile(ifFBNum), kFetchRepeat,
+                           mainThread);
     if (!res.empty()) WriteLog(std::string("Info: ") + kHead + res);
     if (!T_File::FileExists(file)) {
         WriteLog(std::string("Error: ") + kHead + "Ошибка установки клиента Firebird " + file);

@@ -7,6 +7,8 @@
 
 class TpFIBTransaction;
 
+class IMainThread;
+
 class TFirebirdClient {
 public:
     TFirebirdClient() = delete;
@@ -23,8 +25,9 @@ public:
     // The client library of the major version that the version text begins
     // with, fetched and unpacked when it is not there yet; empty for an empty
     // text, "Не устанавливать", a version other than 2, 3 and 4, or a client
-    // that cannot be had (logged).
-    static std::string FBClientFile(const std::string& cfFirebirdVer);
+    // that cannot be had (logged). A caller on the thread of the windows names
+    // it: its messages are served while the client comes.
+    static std::string FBClientFile(const std::string& cfFirebirdVer, IMainThread* mainThread = nullptr);
 
     // The engine version of the database behind a read transaction of a
     // connected database ("3.0.11.33637"); empty (logged) when it cannot be read.
@@ -33,5 +36,5 @@ public:
     static std::string QueryEngineVersion(TpFIBTransaction* ARdTr);
 
 private:
-    static std::string Fetch(int ifFBNum);
+    static std::string Fetch(int ifFBNum, IMainThread* mainThread);
 };

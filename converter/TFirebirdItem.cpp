@@ -283,4 +283,6 @@ int TFirebirdItem::FBNum() const {
     return text::StrToInt(FirebirdVer.substr(0, 1));
 }
 
-std::string TFirebirdItem::FBClient() const { return TFirebirdClient::FBClientFile(FirebirdVer); }
+std::string TFirebirdItem::FBClient(IMainThread* mainThread) const {
+    return TFirebirdClient::FBClientFile(FirebirdVer, mainThread);
+}

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+class IMainThread;
+
 class TFirebirdItem {
 public:
     // Declared for the windows' sake; no operation uses them.
@@ -75,7 +77,7 @@ public:
     int FBNum() const;
     // The product's client library of the server's version, fetched when it is
     // not there yet; empty when it cannot be had.
-    std::string FBClient() const;
+    std::string FBClient(IMainThread* mainThread = nullptr) const;
 
     // firebird.conf beside the executable, else one folder up; empty when neither exists.
     std::string ConfFile() const;

@@ -13,20 +13,43 @@ namespace infmsg {
 
 namespace {
 
+// The window follows the mouse while the left button, pressed on the widget,
+// is held: the window manager is not asked (it offers no move for these
+// windows, see TitleBarHold).
 class WindowDragger : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            QWidget* window = static_cast<QWidget*>(watched)->window();
-            if (window->windowHandle() != nullptr && window->windowHandle()->startSystemMove())
-                return true;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            grab_ = mouse->globalPosition().toPoint() - window->pos();
+            dragging_ = true;
+            return true;
         }
-        return false;
+        case QEvent::MouseMove:
+            if (!dragging_)
+                return false;
+            window->move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - grab_);
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (!dragging_ || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+                return false;
+            dragging_ = false;
+            return true;
+        default:
+            return false;
+        }
     }
+
+private:
+    bool dragging_ = false;
+    QPoint grab_; // the mouse's offset from the window's corner
 };
 
 } // namespace

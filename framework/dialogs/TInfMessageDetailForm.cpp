@@ -7,6 +7,7 @@
 #include "framework/controls/TvokSkinProvider.h"
 #include "framework/controls/VokValue.h"
 #include "framework/dialogs/InfMessageParts.h"
+#include "framework/dialogs/TitleBarHold.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,6 +56,7 @@ TInfMessageDetailForm::TInfMessageDetailForm(QWidget* parent) : QDialog(parent) 
     btInfo->move(452, 0);
     connect(btInfo, &QPushButton::clicked, this, &TInfMessageDetailForm::btInfoClick);
 
+    infmsg::HoldTitleBar(this);
     sSkinProvider = new TvokSkinProvider(this);
 
     mmInfo = new TvokMemo(this);

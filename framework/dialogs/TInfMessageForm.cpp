@@ -6,6 +6,7 @@
 #include "framework/controls/TvokSkinProvider.h"
 #include "framework/controls/VokValue.h"
 #include "framework/dialogs/InfMessageParts.h"
+#include "framework/dialogs/TitleBarHold.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,6 +58,7 @@ TInfMessageForm::TInfMessageForm(QWidget* parent) : QDialog(parent) {
     btCopyText->hide();
     connect(btCopyText, &QPushButton::clicked, this, &TInfMessageForm::btCopyTextClick);
 
+    infmsg::HoldTitleBar(this);
     sSkinProvider = new TvokSkinProvider(this);
 
     AutoCloseTimer = new QTimer(this);

@@ -35,10 +35,12 @@ const std::string* FindLine(const std::vector<std::string>& lines, const std::st
     return nullptr;
 }
 
+// The version record of the program file, else the version it was built as.
 std::string VersionText(const std::string& exe) {
     struct stat st {};
     const std::string date = ::stat(exe.c_str(), &st) == 0 ? text::ShortDate(text::FromTimeT(st.st_mtime)) : "";
-    return GetFileVersion(exe) + " от " + date;
+    const std::string recorded = GetFileVersion(exe);
+    return (recorded.empty() ? std::string(DBC_PROJECT_VERSION) : recorded) + " от " + date;
 }
 
 } // namespace

@@ -33,9 +33,9 @@ ApplicationState& State() {
 
 // The units' finalisation still runs: the log thread writes what is queued
 // and is joined before static objects go away.
-[[noreturn]] void EndProgram() {
+[[noreturn]] void EndProgram(int code = T_Appl::kExitSecondCopy) {
     StopLogThread();
-    std::exit(1);
+    std::exit(code);
 }
 
 std::string ErrorText(const std::error_code& ec) { return ec.message(); }
@@ -89,9 +89,13 @@ void T_Appl::TerminateSecondWindow() {
         if (!s.instanceLock) {
             std::error_code ec;
             s.instanceLock = platform::TryInstanceLock(title, ec);
-            if (!s.instanceLock && ec != std::errc::resource_unavailable_try_again)
-                WriteLog("Info: T_Appl.TerminateSecondWindow: " + platform::InstanceLockPath(title) + ": " +
-                         ErrorText(ec));
+            // A lock that cannot be made at all is no sign of a second copy:
+            // without it nothing keeps two copies apart, so the program stops.
+            if (!s.instanceLock && ec != std::errc::resource_unavailable_try_again) {
+                WriteLog("Error: T_Appl.TerminateSecondWindow: Не удалось создать файл блокировки запуска " +
+                         platform::InstanceLockPath(title) + ": " + ErrorText(ec));
+                EndProgram(kExitLockFailed);
+            }
             another = !s.instanceLock;
         }
     }

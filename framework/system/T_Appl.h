@@ -26,9 +26,14 @@ public:
     // no window.
     static bool WindowByTitle(const std::string& cfTitle = "");
     // Ends the program with exit code 1 when another copy runs: the title's
-    // instance lock is held, or a window has the application title. The lock
-    // taken here is held until the process ends.
+    // instance lock is held, or a window has the application title; with
+    // exit code 2 (logged as an error) when the lock cannot be made at all.
+    // The lock taken here is held until the process ends.
     static void TerminateSecondWindow();
+    // The exit codes of the program's end there: a second copy runs (or the
+    // wait for other programs timed out); the lock could not be made.
+    static constexpr int kExitSecondCopy = 1;
+    static constexpr int kExitLockFailed = 2;
     // Ends the program with exit code 1 when a window has one of the titles.
     static void TerminateByTitle(const std::vector<std::string>& titles);
     // Returns once no window has any of the titles, checking every ms / 10;

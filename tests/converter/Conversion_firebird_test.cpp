@@ -384,6 +384,19 @@ TEST_F(StructureTest, ADomainAndARoleFewerAreReportedAfterAllTenComparisons) {
     EXPECT_FALSE(Logged("Error: TDBVerify.DBVerify: 4. Сравнение количества таблиц"));
 }
 
+// A trigger of the database itself (no table) lost by the new database counts.
+TEST_F(StructureTest, ADatabaseTriggerFewerIsReported) {
+    fb_->Isql("SET TERM ^;\nCREATE TRIGGER T_ON_CONNECT ACTIVE ON CONNECT AS BEGIN END^\nSET TERM ;^\nCOMMIT;\n",
+              source_);
+    const std::string fresh = MakeFixtureDatabase(Root() + "new");
+    TDBVerify& v = Compare(source_, fresh);
+    EXPECT_TRUE(v.lError);
+    const int triggers = kFixtureCounts.triggers;
+    EXPECT_EQ(v.cError, "\r\nОшибка: Не совпадает количество триггеров: БД \"Исходная\": " +
+                            std::to_string(triggers + 1) + ", БД \"Новая\": " + std::to_string(triggers) +
+                            " триггеров\r\n");
+}
+
 TEST_F(StructureTest, AReferenceThatDoesNotConnectRunsNoComparison) {
     TParam& p = Start();
     p.rDBExt->DBFile = source_;

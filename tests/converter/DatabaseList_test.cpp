@@ -113,11 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ConverterTest, AListThatCannotBeLoadedIsLogged) {
-    testsupport::WriteBytes(ListFile(), "<Bases><Base AliasBase=\"x\" WasLast=\"1\"");
+// The log says where the parser stopped, so the list can be mended by hand.
+TEST_F(ConverterTest, AListThatCannotBeLoadedIsLoggedWithWhereItBroke) {
+    testsupport::WriteBytes(ListFile(), "<Bases>\n  <Base AliasBase=\"x\" WasLast=\"1\"/>\n  <Base AliasBase=\"y\" <\n");
     std::string alias;
     EXPECT_FALSE(DatabaseList::Read(ListFile(), alias).taken);
     EXPECT_TRUE(Logged("Error: TParam.Create: Ошибка при загрузке: " + ListFile()));
+    EXPECT_TRUE(Logged("Error: TParam.Create: Error parsing start element tag (строка 3, позиция 23)"));
 }
 
 TEST(DatabaseListServer, SplitsHostAndPort) {

@@ -17,6 +17,7 @@ TConvertFacts Ready() {
     TConvertFacts f;
     f.connected = true;
     f.sourceCaption = "Исходная";
+    f.sourceFile = "D:\\Data\\base.fdb";
     f.admin = true;
     f.fbNumOld = 3;
     f.fbNumNew = 3;
@@ -47,6 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Ready", Ready(), ""},
         CheckCase{"NotConnected", With([](auto& f) { f.connected = false; }),
                   "Нет подключения к БД \"Исходная\". \r\n"},
+        // Not connected because the file is not there: it says so, and where.
+        CheckCase{"TheFileIsMissing",
+                  With([](auto& f) {
+                      f.connected = false;
+                      f.sourceFileExists = false;
+                  }),
+                  "Нет подключения к БД \"Исходная\". \r\nФайл БД D:\\Data\\base.fdb не найден. \r\n"},
+        CheckCase{"NoDatabaseChosen",
+                  With([](auto& f) {
+                      f.connected = false;
+                      f.sourceFile.clear();
+                  }),
+                  "Нет подключения к БД \"Исходная\". \r\nБД не выбрана: в списке баз данных tovan.xml нет ни "
+                  "заданной, ни последней активной БД. \r\n"},
         CheckCase{"NoAdministratorRights", With([](auto& f) { f.admin = false; }), "Нет прав администратора. \r\n"},
         CheckCase{"Downgrade", With([](auto& f) { f.fbNumNew = 2; }),
                   "Конвертация базы с Firebird версии 3 на младшую версию Firebird 2 запрещена. \r\n"},

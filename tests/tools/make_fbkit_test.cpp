@@ -67,9 +67,10 @@ TEST(FbKit, ThePasswordComesFromTheEnvironmentAndMayHoldAQuote) {
         << out;
     EXPECT_FALSE(fs::exists(dir / "refused/firebird_3_client"));
 
-    ASSERT_EQ(RunProgram(MAKE_FBKIT, {"--out", dir / "kits", "3"}, {"ISC_PASSWORD=it's"}, "", out), 0) << out;
-    const std::string users =
-        KitIsql(dir / "kits/Firebird_3_x64", "select sec$user_name from sec$users;\n",
-                dir / "kits/Firebird_3_x64/security3.fdb");
+    // The output path goes into SQL too: a quote in it stays part of the name.
+    const std::string kits = dir / "Bob's kits";
+    ASSERT_EQ(RunProgram(MAKE_FBKIT, {"--out", kits, "3"}, {"ISC_PASSWORD=it's"}, "", out), 0) << out;
+    const std::string users = KitIsql(kits + "/Firebird_3_x64", "select sec$user_name from sec$users;\n",
+                                      kits + "/Firebird_3_x64/security3.fdb");
     EXPECT_NE(users.find("SYSDBA"), std::string::npos) << users;
 }

@@ -2,6 +2,7 @@
 // temporary machine, on a copy of the fixture database: what it shows of the
 // source, the choice of the target version, and a run followed to its end.
 #include "converter/SystemClientFiles.h"
+#include "converter/TFirebirdClient.h"
 #include "framework/controls/VokValue.h"
 #include "framework/dialogs/TLoadingFrame.h"
 #include "converter/ui/TFormFirebird.h"
@@ -11,6 +12,7 @@
 #include "tests/support/InstalledFbService.h"
 #include "tests/support/KitDownloadServer.h"
 
+#include <QTimer>
 #include <filesystem>
 
 using namespace testsupport;
@@ -100,6 +102,33 @@ TEST_F(MainWindowOnAServer, ShowsTheSourceAndKeepsTheTargetAtOrAboveItsVersion) 
 // (the loading frame over it, nothing to change, closing refused), and at the
 // end the step lines, the end message and the summary in the log, the run
 // button off for good.
+// "FirebirdNum" names the target of an unattended run; the window starts
+// from the source's version all the same and lets the user choose.
+TEST_F(MainWindowOnAServer, StartsFromTheSourcesVersionWhateverFirebirdNumSays) {
+    param_.reset();
+    TParam& p = MakeParam({"FirebirdNum=4"});
+    p.rFirebirdList->IsMsAdmin = true;
+    ASSERT_EQ(p.rDBFix->FBVerNum, "4");
+    TFormDBConvertor& form = Open();
+    EXPECT_EQ(form.rgDBBackupFBVerNum->ItemIndex(), 1);
+    EXPECT_EQ(p.rDBFix->FBVerNum, "3");
+    EXPECT_EQ(form.btDoBackupRestory->text(), "Оптимизация БД (B/R)");
+}
+
+// The product's client library fetched while the window loads the source:
+// the window's messages are served meanwhile; it is not frozen for the transfer.
+TEST_F(MainWindowOnAServer, TheWindowIsServedWhileTheClientLibraryComes) {
+    fs::remove_all(Root() + "Tovan/Firebird/firebird_3_client");
+    kits_->http().Script(std::string(KitDownloadServer::kPrefix) + "firebird_3_client.zip",
+                         HttpScript().Body(ReadBytes(FbKitsDir() + "/firebird_3_client.zip")).StallMs(2000));
+    bool servedDuringFetch = false;
+    QTimer::singleShot(300, [&] { servedDuringFetch = !fs::exists(TFirebirdClient::ClientFile(3)); });
+    Open();
+    EXPECT_TRUE(servedDuringFetch);
+    EXPECT_EQ(kits_->Hits("firebird_3_client.zip"), 1);
+    EXPECT_TRUE(rcParam->rDBWork->IsConnected()) << Memo();
+}
+
 TEST_F(MainWindowOnAServer, FollowsARunToItsEnd) {
     TFormDBConvertor& form = Open();
     ASSERT_TRUE(form.btDoBackupRestory->isEnabled()) << Status();

@@ -85,7 +85,11 @@ TEST_F(ParamTest, ProgramFolderBecomesTheCurrentDirectory) {
     EXPECT_EQ(p->cPathAppl(), layout_.programDir);
     EXPECT_EQ(p->cAppl(), "dbconvertor");
     EXPECT_EQ(p->cFileIni(), layout_.executable + ".ini");
-    EXPECT_TRUE(p->cApplicationVersion().starts_with(" от ")) << p->cApplicationVersion();
+    // Without a version record the program names the version it was built as.
+    EXPECT_TRUE(p->cApplicationVersion().starts_with(std::string(DBC_PROJECT_VERSION) + " от "))
+        << p->cApplicationVersion();
+    testsupport::WriteBytes(layout_.executable + ".version", "1.2.3.4\n");
+    EXPECT_TRUE(Make("", {})->cApplicationVersion().starts_with("1.2.3.4 от "));
 }
 
 TEST_F(ParamTest, SwitchesAndIndexes) {
