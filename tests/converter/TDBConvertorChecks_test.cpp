@@ -115,7 +115,9 @@ TEST_F(ConvertorTest, WithoutASourceTheRunIsNotAvailable) {
     EXPECT_FALSE(convertor.CanDoConvert()); // not ready while loading
     convertor.lIsReady = true;
     EXPECT_FALSE(convertor.CanDoConvert());
-    const std::string text = "Оптимизация БД (B/R) недоступна. \r\nНет подключения к БД \"Исходная\". \r\n";
+    const std::string text = "Оптимизация БД (B/R) недоступна. \r\nНет подключения к БД \"Исходная\". \r\n"
+                             "БД не выбрана: в списке баз данных tovan.xml нет ни заданной, ни последней активной БД. "
+                             "\r\n";
     EXPECT_EQ(convertor.cMsg, text);
     EXPECT_TRUE(LoggedText("Info: TDBConvertor.GetCanDoConvert: " + text));
 }
