@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -59,7 +60,13 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
                 ", он не трогается");
         return {};
     }
-    run.Complete();
+    // Nothing here may keep the program from starting: the journal stays for
+    // the next start then.
+    try {
+        run.Complete();
+    } catch (const std::exception& e) {
+        Error(e.what());
+    }
     return run.Summary();
 }
 
@@ -73,16 +80,23 @@ bool InterruptedRun::Complete() {
     Info("Найден журнал незавершенной операции \"" + r.operation + "\" от " + r.started +
          " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
     Line("Прерванная операция \"" + r.operation + "\" от " + r.started + " завершена при запуске программы");
-    EndGbakPair();
-    try {
+    // Each part goes on whatever the one before met: the services are
+    // started again in any case.
+    auto guarded = [](const char* what, const std::function<void()>& part) {
+        try {
+            part();
+        } catch (const std::exception& e) {
+            Error(std::string(what) + ": " + e.what());
+        }
+    };
+    guarded("Завершение gbak", [this] { EndGbakPair(); });
+    guarded("Восстановление БД", [this] {
         if (NewInPlace())
             FinishPlacing();
         else
             PutSourceBack();
-    } catch (const std::exception& e) {
-        Error(e.what());
-    }
-    StartServices();
+    });
+    guarded("Запуск служб", [this] { StartServices(); });
 
     const bool inPlace = T_File::FileExists(r.source);
     if (!inPlace)
@@ -100,26 +114,25 @@ bool InterruptedRun::Complete() {
     return inPlace;
 }
 
-// Only processes of the recorded group: its leader when it is the very
-// process started then, and members that are gbak and started no earlier. A
-// group id is never given to a new process while the group has members, and a
-// group whose leader is gone keeps its id only while members remain.
+// Only processes of the recorded group, and only while it is still that
+// group: of the same boot, its leader either gone or the very process started
+// then (a group id is free again once its group is empty, and a new group of
+// that id has a new leader). Of its members only gbak processes started no
+// earlier are ended; the leader (the command file's shell) too.
 void InterruptedRun::EndGbakPair() {
     const std::string gbak = fbkit::Program("gbak");
+    const std::string boot = platform::BootId();
     for (const RunJournalAction& a : data_.actions) {
         if (a.action != RunJournal::kGbak)
             continue;
         const int pgid = std::stoi(a.Field("pgid"));
         const uint64_t start = std::stoull(a.Field("start"));
-        std::vector<platform::ProcessEntry> all;
-        try {
-            all = platform::ListProcesses();
-        } catch (const std::exception& e) {
-            Error(std::string("Список процессов не получен: ") + e.what());
-            return;
-        }
-        for (const platform::ProcessEntry& p : all) {
-            if (pgid <= 1 || p.pgid != pgid)
+        if (pgid <= 1 || (!a.Field("boot").empty() && a.Field("boot") != boot))
+            continue;
+        if (const auto leader = platform::ReadProcStat(pgid); leader && leader->startTime != start)
+            continue;
+        for (const platform::ProcessEntry& p : platform::ListProcesses()) {
+            if (p.pgid != pgid)
                 continue;
             const auto stat = platform::ReadProcStat(p.pid);
             if (!stat)
@@ -141,7 +154,8 @@ void InterruptedRun::EndGbakPair() {
 
 bool InterruptedRun::NewInPlace() const {
     const RunJournalRun& r = data_.run;
-    return data_.Has(RunJournal::kPlace) && T_File::FileExists(r.source) && !T_File::FileExists(r.fresh);
+    return data_.Has(RunJournal::kPlace) && !data_.Has(RunJournal::kPlaceUndone) && T_File::FileExists(r.source) &&
+           !T_File::FileExists(r.fresh);
 }
 
 void InterruptedRun::FinishPlacing() {
@@ -155,8 +169,10 @@ void InterruptedRun::FinishPlacing() {
         TFirebirdItem* newServer = ServerByService(list, place.Field("newService"), r.fbNumNew);
         TDBConvertor::MoveServers(oldServer, newServer, place.Field("portOld"), place.Field("portNew"));
         if (newServer != nullptr)
-            Line("Служба " + newServer->ServiceName + " работает через порт " +
-                 fbconf::PortOrDefault(newServer->FirebirdPort));
+            Line("Служба " + newServer->ServiceName + " на порту " + fbconf::PortOrDefault(newServer->FirebirdPort) +
+                 (T_Service::ServiceByName(newServer->ServiceName).State == TJclServiceState::ssRunning
+                      ? " работает"
+                      : " НЕ ЗАПУЩЕНА"));
         if (oldServer != nullptr)
             Line("Старая служба " + oldServer->ServiceName + " отключена, ее порт " +
                  fbconf::PortOrDefault(oldServer->FirebirdPort));

@@ -67,6 +67,8 @@ public:
     // The new database goes in place; what the servers' swap needs:
     // oldService, newService, portOld, portNew.
     static constexpr const char* kPlace = "place";
+    // Its move was refused: the source goes back after all.
+    static constexpr const char* kPlaceUndone = "place-undone";
 
     // <program folder><program name>.journal
     static std::string DefaultFile();

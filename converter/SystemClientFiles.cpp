@@ -70,7 +70,8 @@ bool ReplaceInstalledFile(const std::string& source, const std::string& target, 
     std::string aside;
     std::error_code ec;
     if (keepOld) {
-        aside = T_File::FileExists(target + "_tmp") ? T_FileName::FileNameBackup(target + "_tmp") : target + "_tmp";
+        // Not "_tmp": that name is taken over by the next library in use.
+        aside = T_FileName::FileNameBackup(target);
         if (!platform::MoveFileNoReplace(target, aside, ec)) {
             WriteLog("Error: fbkit.ReplaceInstalledFile: " + target + " -> " + aside + ": " +
                      platform::OsErrorText(ec));

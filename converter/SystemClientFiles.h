@@ -35,8 +35,8 @@ int MessageFileClass(const std::string& file);
 // replacing an older one, when moveAside allows; the process keeps the file
 // it opened. The file's version travels with it. False when the target
 // could not be replaced; then it is still there. keepOld: the target is not
-// deleted but kept aside in any case (under "<target>_tmp", or a
-// time-stamped name when that is taken): a library that is not ours.
+// deleted but kept aside in any case, under a time-stamped name: a library
+// that is not ours.
 bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside, bool keepOld = false);
 
 // Replaces target's content by source's as a whole (readers keep the old).

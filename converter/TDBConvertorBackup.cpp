@@ -64,8 +64,12 @@ CmdScript BackupScript(const std::string& oldGbak, const std::string& newGbak, c
     return script;
 }
 
-// What the restore has said.
-std::string RestoreSaid(const CmdOutputLog& output) { return T_File::ConvertDosToWin(output.Text(0)); }
+// What the restore has said: from its first error on when it said one, else
+// the end of its talk.
+std::string RestoreSaid(const CmdOutputLog& output) {
+    const std::string fromError = output.FromMarker(0);
+    return T_File::ConvertDosToWin(fromError.empty() ? output.Text(0) : fromError);
+}
 
 // The gbak of one side of the run: the embedded 2.5 kit's for version 2, else
 // its server's (`unset` names the missing server in the log). Empty, with
@@ -139,7 +143,8 @@ bool TDBConvertor::MakeBackup() {
             cMsg = "Ошибка выполнения командного файла " + commandText;
             LogError(cMsg);
         } else {
-            output = std::make_unique<CmdOutputLog>(run.TakeOutputs(), std::vector<std::string>{restoreLog});
+            output = std::make_unique<CmdOutputLog>(run.TakeOutputs(), std::vector<std::string>{restoreLog},
+                                                    kGbakError);
             {
                 std::lock_guard lock(gbakMutex_);
                 gbakRun_ = &run;
@@ -148,8 +153,9 @@ bool TDBConvertor::MakeBackup() {
             if (Cancelled())
                 run.KillGroup();
             const auto stat = platform::ReadProcStat(run.pid());
-            if (!Journal.Record(RunJournal::kGbak,
-                                {{"pgid", Num(run.pid())}, {"start", std::to_string(stat ? stat->startTime : 0)}})) {
+            if (!Journal.Record(RunJournal::kGbak, {{"pgid", Num(run.pid())},
+                                                    {"start", std::to_string(stat ? stat->startTime : 0)},
+                                                    {"boot", platform::BootId()}})) {
                 KillGbak(run);
                 cMsg = "Ошибка записи журнала выполнения " + Journal.File();
                 LogError(cMsg);

@@ -64,12 +64,16 @@ bool TDBConvertor::DBWorkRevert() {
     bool completed = false;
     // Whatever fails here, the stopped services are still started below.
     const bool settled = Guarded(kProc, [&] {
-        if (!lError && RecordPlace(t) && Move(fresh, work, t, true, Error)) {
+        bool recorded = false;
+        if (!lError && (recorded = RecordPlace(t)) && Move(fresh, work, t, true, Error)) {
             completed = PutNewInPlace(t);
             return;
         }
         if (!lError)
             cError += "\r\n" + t;
+        // The journal must not read as "in place" for what goes back now.
+        if (recorded)
+            Journal.Record(RunJournal::kPlaceUndone);
         PutSourceBack(t);
     });
     if (!settled)
@@ -88,7 +92,16 @@ bool TDBConvertor::DBWorkRevert() {
         IsServicesStart = false;
         Warning(std::string("Ошибка запуска служб: ") + e.what());
     }
-    Journal.Finish();
+    // A database that is not under its name when the step ends is left to
+    // the next start to settle: the journal stays.
+    if (T_File::FileExists(work)) {
+        Journal.Finish();
+    } else if (Journal.IsOpen()) {
+        t = "Файл БД " + work + " не получен, журнал выполнения " + Journal.File() +
+            " сохранен: незавершенная операция будет завершена при следующем запуске программы";
+        Error(t);
+        cError += "\r\n" + t;
+    }
     return IsRevert && IsServicesStart && (runFailed || completed);
 }
 

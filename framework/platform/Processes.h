@@ -36,6 +36,10 @@ std::optional<ProcStat> ReadProcStat(int pid);
 // "CapEff:"); empty when there is no such line.
 std::string SelfStatusField(const std::string& name);
 
+// The kernel's id of this boot: start times (ticks after boot) and process
+// ids of another boot mean nothing. Empty when it cannot be read.
+std::string BootId();
+
 // Every process in /proc. Throws std::system_error when /proc cannot be read.
 std::vector<ProcessEntry> ListProcesses();
 

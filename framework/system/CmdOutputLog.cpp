@@ -2,22 +2,26 @@
 
 #include "framework/platform/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-CmdOutputLog::CmdOutputLog(std::vector<platform::UniqueFd> streams, std::vector<std::string> logFiles)
-    : stop_(::eventfd(0, EFD_CLOEXEC)) {
+CmdOutputLog::CmdOutputLog(std::vector<platform::UniqueFd> streams, std::vector<std::string> logFiles,
+                           std::string marker)
+    : marker_(std::move(marker)), stop_(::eventfd(0, EFD_CLOEXEC)) {
     for (size_t i = 0; i < streams.size(); ++i) {
         Stream s;
         s.in = std::move(streams[i]);
         s.logFile = i < logFiles.size() ? logFiles[i] : std::string();
         if (!s.logFile.empty()) {
-            s.log.reset(::open(s.logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
+            // Made new here: a link planted at the name is never written through.
+            std::error_code ec;
+            s.log = platform::OpenFd(s.logFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND, 0644, ec);
             if (!s.log)
-                s.logError = platform::OsErrorText(platform::Errno());
+                s.logError = platform::OsErrorText(ec);
         }
         s.ended = !s.in;
         streams_.push_back(std::move(s));
@@ -50,7 +54,18 @@ void CmdOutputLog::Take(Stream& s, const char* data, size_t n) {
     }
     const std::lock_guard lock(mutex_);
     s.received += static_cast<int64_t>(n);
+    const size_t before = s.kept.size();
     s.kept.append(data, n);
+    if (!marker_.empty()) {
+        if (!s.fromMarker.empty()) {
+            s.fromMarker.append(data, std::min(n, kKeptBytes - std::min(kKeptBytes, s.fromMarker.size())));
+        } else {
+            // The marker may begin in what came before this piece.
+            const size_t from = before >= marker_.size() ? before - marker_.size() + 1 : 0;
+            if (const size_t at = s.kept.find(marker_, from); at != std::string::npos)
+                s.fromMarker = s.kept.substr(at, kKeptBytes);
+        }
+    }
     if (s.kept.size() > kKeptBytes)
         s.kept.erase(0, s.kept.size() - kKeptBytes);
 }
@@ -98,6 +113,11 @@ int64_t CmdOutputLog::Received(size_t stream) const {
 std::string CmdOutputLog::Text(size_t stream) const {
     const std::lock_guard lock(mutex_);
     return stream < streams_.size() ? streams_[stream].kept : std::string();
+}
+
+std::string CmdOutputLog::FromMarker(size_t stream) const {
+    const std::lock_guard lock(mutex_);
+    return stream < streams_.size() ? streams_[stream].fromMarker : std::string();
 }
 
 std::string CmdOutputLog::LogError(size_t stream) const {

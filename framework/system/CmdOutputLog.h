@@ -19,8 +19,12 @@ public:
     static constexpr size_t kKeptBytes = 256 * 1024;
 
     // streams from CmdRun::TakeOutputs, each with the log file it goes to
-    // (created anew; empty: memory only).
-    CmdOutputLog(std::vector<platform::UniqueFd> streams, std::vector<std::string> logFiles);
+    // (created anew, never through a link or over a file that is there:
+    // then memory only; empty: memory only). marker: a text whose first
+    // appearance in a stream, and everything after it, is kept whatever
+    // follows (a tool's first error line, however long its talk goes on).
+    CmdOutputLog(std::vector<platform::UniqueFd> streams, std::vector<std::string> logFiles,
+                 std::string marker = "");
     // Stops reading (what has not been read is lost) and joins the thread.
     ~CmdOutputLog();
     CmdOutputLog(const CmdOutputLog&) = delete;
@@ -30,6 +34,9 @@ public:
     int64_t Received(size_t stream) const;
     // The kept end of the stream.
     std::string Text(size_t stream) const;
+    // The stream from the marker's first appearance on (kKeptBytes at most);
+    // empty while the marker has not come.
+    std::string FromMarker(size_t stream) const;
     // Why the log file could not be written, once it could not; empty else.
     std::string LogError(size_t stream) const;
     // True once every stream has ended (its tools have ended); waits at most timeout.
@@ -42,12 +49,14 @@ private:
         std::string logFile;
         int64_t received = 0;
         std::string kept;
+        std::string fromMarker;
         std::string logError;
         bool ended = false;
     };
     void Loop();
     void Take(Stream& s, const char* data, size_t n);
 
+    std::string marker_;
     std::vector<Stream> streams_;
     platform::UniqueFd stop_;
     mutable std::mutex mutex_;

@@ -139,8 +139,11 @@ std::string CmdScript::ToSh() const {
                       "# fd 4 reaches its end when the program that started this file is gone;\n"
                       "# the whole process group then goes with it.\n"
                       "dbc_life=\n"
-                      "if { true <&4; } 2>/dev/null; then { read -r dbc_line <&4; kill -KILL 0; } 3>&-" +
-                      Closers(CaptureCount(), -1) + " & dbc_life=$!; fi\n";
+                      "if [ \"${DBC_LIFE_LINE-}\" = 4 ] && { true <&4; } 2>/dev/null; then\n"
+                      "  { read -r dbc_line <&4; kill -KILL 0; } 3>&-" +
+                      Closers(CaptureCount(), -1) + " & dbc_life=$!\n"
+                      "fi\n"
+                      "unset DBC_LIFE_LINE\n";
     size_t number = 0;
     for (const CmdPipeline& line : lines_)
         for (const CmdCommand& c : line) {

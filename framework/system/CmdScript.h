@@ -80,9 +80,10 @@ public:
 
     // POSIX sh: UTF-8, LF, every argument single-quoted. Each command's exit
     // status is written as "<number> <status>" to fd 3 when it is open. When
-    // fd 4 is open (the read end of a pipe the starting program holds), the
-    // whole process group is killed as soon as that pipe reaches its end: the
-    // commands never outlive the program, however it ends. Throws
+    // the runner hands fd 4 over (the read end of a pipe it holds, announced by
+    // DBC_LIFE_LINE=4 in the environment), the whole process group is killed as
+    // soon as that pipe reaches its end: the commands never outlive the
+    // program, however it ends. A file started otherwise has no such watch. Throws
     // std::invalid_argument when Problem() is not empty.
     std::string ToSh() const;
     // The variables the sh form expects in its environment, "NAME=value": the

@@ -58,6 +58,7 @@ CmdRun T_Cmd::StartCmd(const CmdScript& rfScript, const std::string& cfFile, boo
     platform::SpawnRequest request;
     request.argv = {"/bin/sh", file};
     request.env = rfScript.ShEnvironment();
+    request.env.push_back("DBC_LIFE_LINE=" + std::to_string(kLifeLineFd));
     request.fds = {{writeEnd.get(), kStatusFd}, {lifeRead.get(), kLifeLineFd}};
     std::vector<platform::UniqueFd> outputs, outputWriters;
     for (size_t k = 0; k < rfScript.CaptureCount(); ++k) {

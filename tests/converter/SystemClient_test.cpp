@@ -11,6 +11,7 @@
 #include "tests/support/HelperProcess.h"
 
 #include <filesystem>
+#include <regex>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -58,6 +59,16 @@ protected:
         return rows;
     }
     static long long BuiltSize(const std::string& rel) { return static_cast<long long>(fs::file_size(Built(rel))); }
+    // The one file of the system folder that keeps a replaced library of the
+    // stem under a time-stamped name ("" when there is none or more).
+    std::string Kept(const std::string& stem) const {
+        const std::regex kept(stem + "_[0-9]{8}_[0-9]{6}\\.so");
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(Sys()))
+            if (std::regex_match(e.path().filename().string(), kept))
+                found.push_back(e.path().string());
+        return found.size() == 1 ? found.front() : "";
+    }
 
     TFirebird list_;
 };
@@ -195,7 +206,7 @@ TEST_F(SystemClientTest, FilesAreJudgedByVersionAndMessageSize) {
     // version: replaced, and kept aside, for it is not one of ours.
     EXPECT_TRUE(TFirebird::InstDll(Built("firebird_3_client/libfbclient.so"), Sys() + "lib.so", 4, 2, false));
     EXPECT_EQ(ReadBytes(Sys() + "lib.so.version"), "LI-V3.0.11.33637\n");
-    EXPECT_EQ(ReadBytes(Sys() + "lib.so_tmp"), "x");
+    EXPECT_EQ(ReadBytes(Kept("lib")), "x");
     // A missing source is nothing to do.
     EXPECT_TRUE(TFirebird::InstDll(Sys() + "none.so", Sys() + "lib.so", 4, 2, false));
 }
@@ -210,8 +221,10 @@ TEST_F(SystemClientTest, ForeignLibrariesAreKeptAsideAndAMissingFolderIsMade) {
     const long long library = BuiltSize("firebird_3_client/libfbclient.so");
     EXPECT_EQ(Table()[0], (Present{"libfbclient.so", "LI-V3.0.11.33637", library}));
     EXPECT_EQ(Table()[1], (Present{"libgds.so", "LI-V3.0.11.33637", library}));
-    EXPECT_EQ(ReadBytes(Sys() + "libfbclient.so_tmp"), "foreign client");
-    EXPECT_EQ(ReadBytes(Sys() + "libgds.so_tmp"), "foreign gds");
+    // Under time-stamped names: "_tmp" is the name a library in use is moved
+    // to, and replaced, later.
+    EXPECT_EQ(ReadBytes(Kept("libfbclient")), "foreign client");
+    EXPECT_EQ(ReadBytes(Kept("libgds")), "foreign gds");
 
     fs::remove_all(Sys());
     EXPECT_TRUE(list_.SystFBClientInst(3, true));

@@ -1,6 +1,7 @@
 #include "framework/platform/Processes.h"
 
 #include "framework/platform/SystemError.h"
+#include "framework/platform/UniqueFd.h"
 #include "framework/text/CaseFold.h"
 
 #include <algorithm>
@@ -95,6 +96,16 @@ std::string SelfStatusField(const std::string& name) {
         if (line.starts_with(name))
             return line.substr(name.size());
     return {};
+}
+
+std::string BootId() {
+    std::string id;
+    std::error_code ec;
+    if (!ReadFileBytes("/proc/sys/kernel/random/boot_id", id, ec))
+        return {};
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
 }
 
 std::vector<ProcessEntry> ListProcesses() {

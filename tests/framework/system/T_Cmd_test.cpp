@@ -4,6 +4,7 @@
 #include "tests/support/HelperProcess.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -183,6 +184,23 @@ TEST_F(CmdFile, TheGroupEndsWithTheProgramThatStartedIt) {
     EXPECT_FALSE(Ended(sleeper));
     ::kill(program.pid(), SIGKILL);
     EXPECT_TRUE(EndsSoon(sleeper));
+}
+
+// A file that some other starter runs (the self-update's restart) has no
+// watch, even when it finds an fd 4 open that is no life line.
+TEST_F(CmdFile, AFileStartedOtherwiseHasNoWatch) {
+    const std::string done = root_ / "done", file = root_ / "other.sh";
+    testsupport::WriteBytes(file, CmdScript().Add(CmdCommand{{"touch", done}}).ToSh());
+    std::error_code ec;
+    platform::UniqueFd devNull = platform::OpenFd("/dev/null", O_RDONLY, 0, ec);
+    ASSERT_TRUE(devNull);
+    platform::SpawnRequest request;
+    request.argv = {"/bin/sh", file};
+    request.fds = {{devNull.get(), 4}};
+    platform::ChildProcess shell = platform::Spawn(request, ec);
+    ASSERT_TRUE(shell) << ec.message();
+    EXPECT_EQ(shell.Wait(), 0);
+    EXPECT_TRUE(fs::exists(done));
 }
 
 // The file is replaced as a whole: a shell still reading the previous file of
