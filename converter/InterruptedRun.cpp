@@ -70,10 +70,7 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
     return run.Summary();
 }
 
-bool InterruptedRun::OwnerAlive() const {
-    const auto stat = platform::ReadProcStat(data_.run.pid);
-    return stat && stat->state != 'Z' && stat->startTime == data_.run.pidStart;
-}
+bool InterruptedRun::OwnerAlive() const { return platform::IsAlive({data_.run.pid, data_.run.pidStart}); }
 
 bool InterruptedRun::Complete() {
     const RunJournalRun& r = data_.run;

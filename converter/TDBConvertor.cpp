@@ -253,9 +253,9 @@ bool TDBConvertor::BeginJournal() {
     RunJournalRun run;
     run.operation = GetcOperName();
     run.started = text::FormatDateTime("dd.mm.yyyy hh:nn:ss", text::Now());
-    run.pid = platform::CurrentProcessId();
-    if (const auto stat = platform::ReadProcStat(run.pid))
-        run.pidStart = stat->startTime;
+    const platform::ProcessIdentity self = platform::IdentityOf(platform::CurrentProcessId());
+    run.pid = self.pid;
+    run.pidStart = self.startTime;
     run.source = source;
     run.renamed = TParam::RoleFile(source, "_");
     run.clone = TParam::RoleFile(source, "_clone");

@@ -152,9 +152,9 @@ bool TDBConvertor::MakeBackup() {
             const Registered registered{*this};
             if (Cancelled())
                 run.KillGroup();
-            const auto stat = platform::ReadProcStat(run.pid());
+            const platform::ProcessIdentity shell = platform::IdentityOf(run.pid());
             if (!Journal.Record(RunJournal::kGbak, {{"pgid", Num(run.pid())},
-                                                    {"start", std::to_string(stat ? stat->startTime : 0)},
+                                                    {"start", std::to_string(shell.startTime)},
                                                     {"boot", platform::BootId()}})) {
                 KillGbak(run);
                 cMsg = "Ошибка записи журнала выполнения " + Journal.File();

@@ -40,6 +40,16 @@ std::string SelfStatusField(const std::string& name);
 // ids of another boot mean nothing. Empty when it cannot be read.
 std::string BootId();
 
+// A process as it was seen: a pid alone may name another process later.
+struct ProcessIdentity {
+    int pid = 0;
+    uint64_t startTime = 0; // clock ticks after boot, field 22 of /proc/<pid>/stat
+};
+// The identity of a process (pid 0 when there is none).
+ProcessIdentity IdentityOf(int pid);
+// The process still runs (a zombie has ended) and is the one that was seen.
+bool IsAlive(const ProcessIdentity& id);
+
 // Every process in /proc. Throws std::system_error when /proc cannot be read.
 std::vector<ProcessEntry> ListProcesses();
 

@@ -10,6 +10,8 @@
 // final step. A signal the handler does not take ends the process as it would
 // have without any of this. Started children get the default mask back
 // (Spawn resets it).
+#include "framework/platform/UniqueFd.h"
+
 #include <functional>
 #include <string>
 #include <thread>
@@ -40,8 +42,8 @@ private:
     void Loop();
 
     Handler handler_;
-    int signalFd_ = -1;
-    int stopFd_ = -1;
+    UniqueFd signalFd_;
+    UniqueFd stopFd_;
     std::thread thread_;
 };
 

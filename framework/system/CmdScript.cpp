@@ -55,12 +55,6 @@ std::string ShellVariable(size_t number, const std::string& name) {
     return "dbc_e" + std::to_string(number) + "_" + name;
 }
 
-// The redirection of a command's streams to the program's pipe on fd.
-std::string CaptureRedirect(CmdCommand::Capture capture, int fd) {
-    const std::string n = std::to_string(fd);
-    return capture == CmdCommand::Capture::Both ? " >&" + n + " 2>&" + n : " 2>&" + n;
-}
-
 // Closes the pipes to the program (fds 5 and up, one per capturing command)
 // except the one given.
 std::string Closers(size_t captures, int except) {
@@ -109,6 +103,22 @@ size_t CmdScript::CommandCount() const {
     return n;
 }
 
+std::vector<int> CmdScript::CaptureFds() const {
+    std::vector<int> fds;
+    int next = kFirstCaptureFd;
+    for (const CmdPipeline& line : lines_)
+        for (const CmdCommand& c : line)
+            fds.push_back(c.capture != CmdCommand::Capture::None ? next++ : -1);
+    return fds;
+}
+
+std::string CmdScript::CaptureRedirect(const CmdCommand& command, int fd) {
+    if (fd < 0)
+        return {};
+    const std::string n = std::to_string(fd);
+    return command.capture == CmdCommand::Capture::Both ? " >&" + n + " 2>&" + n : " 2>&" + n;
+}
+
 size_t CmdScript::CaptureCount() const {
     size_t n = 0;
     for (const CmdPipeline& line : lines_)
@@ -155,21 +165,15 @@ std::string CmdScript::ToSh() const {
     auto fromShell = [](size_t k, const std::string& name) { return "\"$" + ShellVariable(k, name) + "\""; };
     number = 0;
     const size_t captures = CaptureCount();
-    int captured = 0; // of the commands so far
+    const std::vector<int> fds = CaptureFds();
     for (const CmdPipeline& line : lines_) {
         std::string text;
         for (const CmdCommand& c : line) {
-            ++number;
             // Each command holds only its own pipe to the program: the program
             // sees a stream end when its command ends.
-            std::string redirect;
-            int own = -1;
-            if (c.capture != CmdCommand::Capture::None) {
-                own = kFirstCaptureFd + captured++;
-                redirect = CaptureRedirect(c.capture, own);
-            }
-            const std::string step = ShCall(c, number, fromShell) + redirect + " 3>&- 4<&-" + Closers(captures, own) +
-                                     "; echo \"" + std::to_string(number) + " $?\" >&3";
+            const int own = fds[number++];
+            const std::string step = ShCall(c, number, fromShell) + CaptureRedirect(c, own) + " 3>&- 4<&-" +
+                                     Closers(captures, own) + "; echo \"" + std::to_string(number) + " $?\" >&3";
             text += text.empty() ? "" : " | ";
             text += line.size() == 1 ? step : "{ " + step + "; }";
         }
@@ -194,14 +198,12 @@ std::string CmdScript::Display() const {
     auto hidden = [](size_t, const std::string&) { return std::string("***"); };
     std::string out;
     size_t number = 0;
-    int captured = 0;
+    const std::vector<int> fds = CaptureFds();
     for (const CmdPipeline& line : lines_) {
         out += out.empty() ? "" : "; ";
         for (size_t i = 0; i < line.size(); ++i) {
-            const CmdCommand& c = line[i];
-            out += (i > 0 ? " | " : "") + ShCall(c, ++number, hidden);
-            if (c.capture != CmdCommand::Capture::None)
-                out += CaptureRedirect(c.capture, kFirstCaptureFd + captured++);
+            const int fd = fds[number];
+            out += (i > 0 ? " | " : "") + ShCall(line[i], ++number, hidden) + CaptureRedirect(line[i], fd);
         }
     }
     return out;

@@ -101,5 +101,12 @@ public:
     std::string ToCmd() const;
 
 private:
+    // The fd each command's captured streams go to, in the order of the
+    // file; -1 for a command that captures nothing.
+    std::vector<int> CaptureFds() const;
+    // Its redirection, the same text in sh and cmd.exe (" 2>&5", " >&6 2>&6");
+    // empty for fd -1.
+    static std::string CaptureRedirect(const CmdCommand& command, int fd);
+
     std::vector<CmdPipeline> lines_;
 };

@@ -79,9 +79,9 @@ std::string QuotedName(const std::string& name, bool pipeSide, const char* what)
     return out + "\"";
 }
 
-// captureFd: the handle the command's captured streams go to (the Windows
-// runner hands the pipes to cmd.exe under these numbers); -1 for none.
-std::string CmdCall(const CmdCommand& c, bool pipeSide, int captureFd) {
+// capture: the redirection of the command's captured streams to the handles
+// the Windows runner hands to cmd.exe under those numbers.
+std::string CmdCall(const CmdCommand& c, bool pipeSide, const std::string& capture) {
     std::string out = QuotedName(c.args[0], pipeSide, "имени программы");
     for (size_t i = 1; i < c.args.size(); ++i) {
         const std::string quoted = CrtQuote(c.args[i]);
@@ -91,11 +91,7 @@ std::string CmdCall(const CmdCommand& c, bool pipeSide, int captureFd) {
         out += " >" + QuotedName(c.stdoutFile, pipeSide, "имени файла вывода");
     if (!c.stderrFile.empty())
         out += c.stderrFile == c.stdoutFile ? " 2>&1" : " 2>" + QuotedName(c.stderrFile, pipeSide, "имени файла вывода");
-    if (captureFd >= 0) {
-        const std::string n = std::to_string(captureFd);
-        out += c.capture == CmdCommand::Capture::Both ? " >&" + n + " 2>&" + n : " 2>&" + n;
-    }
-    return out;
+    return out + capture;
 }
 
 void CheckOneValuePerName(const std::vector<CmdPipeline>& lines) {
@@ -114,12 +110,11 @@ std::string CmdScript::ToCmd() const {
         throw std::invalid_argument(p);
     CheckOneValuePerName(lines_);
     std::string out;
-    int captured = 0;
+    const std::vector<int> fds = CaptureFds();
+    size_t number = 0;
     for (const CmdPipeline& line : lines_) {
-        for (size_t i = 0; i < line.size(); ++i) {
-            const int fd = line[i].capture != CmdCommand::Capture::None ? kFirstCaptureFd + captured++ : -1;
-            out += (i > 0 ? " | " : "") + CmdCall(line[i], line.size() > 1, fd);
-        }
+        for (size_t i = 0; i < line.size(); ++i, ++number)
+            out += (i > 0 ? " | " : "") + CmdCall(line[i], line.size() > 1, CaptureRedirect(line[i], fds[number]));
         out += "\r\n";
     }
     out += "\r\n";

@@ -143,9 +143,9 @@ int Supervisor::StartProcess() {
     // Still under the starter's lock: no reader sees a start without its processes.
     svc::ServiceRecord rec = startLock_.Read();
     rec.state = ServiceState::StartPending;
-    rec.boot = svc::BootId();
-    rec.supervisor = svc::IdentityOf(::getpid());
-    rec.process = svc::IdentityOf(pid);
+    rec.boot = BootId();
+    rec.supervisor = IdentityOf(::getpid());
+    rec.process = IdentityOf(pid);
     rec.exitCode = 0;
     std::error_code ec;
     startLock_.Write(rec, ec);

@@ -108,6 +108,16 @@ std::string BootId() {
     return id;
 }
 
+ProcessIdentity IdentityOf(int pid) {
+    const auto stat = ReadProcStat(pid);
+    return stat ? ProcessIdentity{pid, stat->startTime} : ProcessIdentity{};
+}
+
+bool IsAlive(const ProcessIdentity& id) {
+    const auto stat = ReadProcStat(id.pid);
+    return stat && stat->state != 'Z' && stat->startTime == id.startTime;
+}
+
 std::vector<ProcessEntry> ListProcesses() {
     DIR* dir = ::opendir("/proc");
     if (dir == nullptr)

@@ -84,14 +84,14 @@ std::string SupervisorPath() {
 
 // Signals the process only if it is still the one recorded: pinned by a
 // pidfd first, then its start time compared, so a reused pid is never hit.
-std::error_code SignalIdentified(const svc::ProcessIdentity& id, int sig) {
-    if (!svc::IsAlive(id))
+std::error_code SignalIdentified(const ProcessIdentity& id, int sig) {
+    if (!IsAlive(id))
         return std::make_error_code(std::errc::no_such_process);
     std::error_code ec;
     const ProcessRef process = ProcessRef::Open(id.pid, ec);
     if (!process)
         return ec;
-    if (!svc::IsAlive(id))
+    if (!IsAlive(id))
         return std::make_error_code(std::errc::no_such_process);
     process.Signal(sig, ec);
     return ec;
@@ -254,7 +254,7 @@ std::error_code StartService_sys(const std::string& name) {
 
     svc::ServiceRecord rec;
     rec.state = ServiceState::StartPending;
-    rec.boot = svc::BootId();
+    rec.boot = BootId();
     std::error_code ec;
     if (!file.Write(rec, ec))
         return ToWinError(ec);
@@ -298,7 +298,7 @@ std::error_code StopService_sys(const std::string& name) {
 
     // The supervisor stops the process and records the end; when the
     // supervisor itself is gone, the process is asked directly.
-    const bool supervised = svc::IsAlive(rec.supervisor);
+    const bool supervised = IsAlive(rec.supervisor);
     std::error_code ec = SignalIdentified(supervised ? rec.supervisor : rec.process, SIGTERM);
     if (ec == std::errc::no_such_process) {
         rec.state = ServiceState::Stopped;

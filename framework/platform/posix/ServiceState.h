@@ -5,6 +5,7 @@
 // as service names ignore their case), lines "key=value". Writers hold an
 // exclusive flock on it, readers a shared one. Opening it for writing is the
 // right to control the service.
+#include "framework/platform/Processes.h"
 #include "framework/platform/ServiceManager.h"
 #include "framework/platform/UniqueFd.h"
 
@@ -13,18 +14,6 @@
 #include <system_error>
 
 namespace platform::svc {
-
-// A process as it was seen: a pid alone may name another process later.
-struct ProcessIdentity {
-    int pid = 0;
-    uint64_t startTime = 0; // clock ticks after boot, field 22 of /proc/<pid>/stat
-};
-
-// The identity of a process (pid 0 when there is none).
-ProcessIdentity IdentityOf(int pid);
-// The process still runs (a zombie has ended) and is the one that was seen.
-bool IsAlive(const ProcessIdentity& id);
-std::string BootId();
 
 struct ServiceRecord {
     ServiceState state = ServiceState::Stopped;

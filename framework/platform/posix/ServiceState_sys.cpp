@@ -76,23 +76,6 @@ std::string Format(const ServiceRecord& rec) {
 
 } // namespace
 
-ProcessIdentity IdentityOf(int pid) {
-    const auto stat = ReadProcStat(pid);
-    return stat ? ProcessIdentity{pid, stat->startTime} : ProcessIdentity{};
-}
-
-bool IsAlive(const ProcessIdentity& id) {
-    const auto stat = ReadProcStat(id.pid);
-    return stat && stat->state != 'Z' && stat->startTime == id.startTime;
-}
-
-std::string BootId() {
-    std::ifstream in("/proc/sys/kernel/random/boot_id");
-    std::string id;
-    std::getline(in, id);
-    return id;
-}
-
 ServiceState EffectiveState(const ServiceRecord& rec) {
     if (rec.state == ServiceState::Stopped || rec.boot != BootId())
         return ServiceState::Stopped;

@@ -52,36 +52,25 @@ std::string SignalName(int sig) {
 
 TerminationSignalThread::TerminationSignalThread(Handler handler) : handler_(std::move(handler)) {
     const sigset_t set = TerminationSet();
-    signalFd_ = ::signalfd(-1, &set, SFD_CLOEXEC);
-    if (signalFd_ < 0)
+    signalFd_.reset(::signalfd(-1, &set, SFD_CLOEXEC));
+    if (!signalFd_)
         throw std::system_error(Errno(), "signalfd");
-    stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (stopFd_ < 0) {
-        const std::error_code ec = Errno();
-        ::close(signalFd_);
-        throw std::system_error(ec, "eventfd");
-    }
-    try {
-        thread_ = std::thread([this] { Loop(); });
-    } catch (...) {
-        ::close(signalFd_);
-        ::close(stopFd_);
-        throw;
-    }
+    stopFd_.reset(::eventfd(0, EFD_CLOEXEC));
+    if (!stopFd_)
+        throw std::system_error(Errno(), "eventfd");
+    thread_ = std::thread([this] { Loop(); });
 }
 
 TerminationSignalThread::~TerminationSignalThread() {
     const uint64_t one = 1;
-    while (::write(stopFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    while (::write(stopFd_.get(), &one, sizeof one) < 0 && errno == EINTR) {
     }
     thread_.join();
-    ::close(signalFd_);
-    ::close(stopFd_);
 }
 
 void TerminationSignalThread::Loop() {
     for (;;) {
-        pollfd fds[2] = {{signalFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        pollfd fds[2] = {{signalFd_.get(), POLLIN, 0}, {stopFd_.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -90,7 +79,7 @@ void TerminationSignalThread::Loop() {
         if ((fds[1].revents & POLLIN) != 0)
             return;
         signalfd_siginfo info{};
-        const ssize_t n = ::read(signalFd_, &info, sizeof info);
+        const ssize_t n = ::read(signalFd_.get(), &info, sizeof info);
         if (n != static_cast<ssize_t>(sizeof info))
             continue;
         const int sig = static_cast<int>(info.ssi_signo);

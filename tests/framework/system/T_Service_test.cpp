@@ -26,7 +26,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 // Zombies have ended: orphans are not always reaped at once.
-bool ProcessExists(int pid) { return platform::svc::IsAlive(platform::svc::IdentityOf(pid)); }
+bool ProcessExists(int pid) { return platform::IsAlive(platform::IdentityOf(pid)); }
 
 } // namespace
 
