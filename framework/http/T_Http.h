@@ -145,10 +145,12 @@ public:
                                     IDownloadFrameHost* rfFrm, IMainThread* AMainThread = nullptr);
     // Fetches WebPath + FileName into the program folder when the file there
     // is missing or not larger than IncorrectFileSize bytes. False when there
-    // was nothing to do; else whether the exchange completed, whatever its status.
+    // was nothing to do; else whether the exchange completed, whatever its
+    // status, and a file that came could be put in place.
     static bool NeedWebFile(const std::string& FileName, const std::string& WebPath, int64_t IncorrectFileSize);
     // Fetches WebUrl into FileName (relative: in the program folder); whether
-    // the exchange completed, whatever its status.
+    // the exchange completed, whatever its status, and a file that came could
+    // be put in place.
     static bool NeedWebFileSimple(const std::string& FileName, const std::string& WebUrl);
     // One HEAD request: answered, and not with 404.
     static bool CheckMediaFile(const std::string& AURL);

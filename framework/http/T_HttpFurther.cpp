@@ -28,6 +28,9 @@ std::string BoolText(bool b) { return b ? "True" : "False"; }
 struct Fetched {
     bool completed = false;
     int status = 0;
+    bool placed = false;
+    // The exchange completed and a file that came (status 200) is in place.
+    bool Done() const { return completed && (status != 200 || placed); }
 };
 
 // One GET of url into target through a temporary file; the answer takes the
@@ -41,8 +44,11 @@ Fetched FetchInto(const std::string& url, const std::string& target, const char*
         r.completed = true;
         r.status = http.ServerStatusCode();
         std::error_code ec;
-        if (r.status == 200 && !part.PlaceAs(target, ec))
-            WriteLog(std::string("Error: T_Http.") + who + ": " + target + ": " + ec.message());
+        if (r.status == 200) {
+            r.placed = part.PlaceAs(target, ec);
+            if (!r.placed)
+                WriteLog(std::string("Error: T_Http.") + who + ": " + target + ": " + ec.message());
+        }
     } catch (const THttpError&) {
         // the exchange did not complete: reported by the caller's line
     } catch (const std::exception& e) {
@@ -115,7 +121,7 @@ bool T_Http::NeedWebFile(const std::string& FileName, const std::string& WebPath
     if (r.status != 200)
         WriteLog("Не удалось скачать " + FileName + ". Result=" + BoolText(r.completed) +
                  "; ResultCode=" + std::to_string(r.status));
-    return r.completed;
+    return r.Done();
 }
 
 bool T_Http::NeedWebFileSimple(const std::string& FileName, const std::string& WebUrl) {
@@ -123,7 +129,7 @@ bool T_Http::NeedWebFileSimple(const std::string& FileName, const std::string& W
     if (r.status != 200)
         WriteLog("Не удалось скачать " + FileName + ", по ссылкен " + WebUrl + ". Result=" + BoolText(r.completed) +
                  "; ResultCode=" + std::to_string(r.status));
-    return r.completed;
+    return r.Done();
 }
 
 bool T_Http::CheckMediaFile(const std::string& AURL) {

@@ -2,7 +2,8 @@
 // file time, fetched into "<name>_tmp" through a temporary file of its own,
 // checked against the service's CRC-32 and only then swapped in; a command
 // file started detached restarts the new program once this process has ended.
-// Whatever fails before the swap leaves the program file as it was.
+// Whatever fails before the swap leaves the program file as it was, and no
+// failure starts the old build again: it would only update itself once more.
 #include "framework/http/T_Http.h"
 
 #include "framework/http/DownloadPart.h"
@@ -14,6 +15,7 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/log/ThreadLog.h"
 #include "framework/platform/FileOps.h"
+#include "framework/platform/FileShare.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Spawn.h"
 #include "framework/system/T_Cmd.h"
@@ -65,6 +67,11 @@ bool LocalWriteTime(const std::string& file, text::DateTime& value) {
     return true;
 }
 
+std::string WriteTimeText(const std::string& file) {
+    text::DateTime value;
+    return LocalWriteTime(file, value) ? text::FormatDateTime(kTimeFormat, value) : std::string("нет");
+}
+
 // a - b in days, counted from whole seconds so that a second reads as one.
 std::string DaysText(text::DateTime a, text::DateTime b) {
     char buf[64];
@@ -105,11 +112,25 @@ bool StartDetached(const std::string& script) {
     return child && child.Wait() == 0;
 }
 
+void Fail(UpdateState& st, const std::string& message) {
+    st.MsgError = message + kRetryHint;
+    WriteLog("Error: T_Http.UpdateApplVerWithProgress: " + message);
+}
+
 // Swaps the checked "_tmp" in and starts the restart command; false with
-// st.MsgError when the command cannot be started (the program file is then
-// the new one or still the old one, never missing).
+// st.MsgError when it cannot (the program file is then the new one or still
+// the old one, never missing).
 bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings& settings) {
     const std::string program = f.folder + f.name;
+    // Both forms are checked before anything is renamed: a name the command
+    // cannot carry must not leave a swapped program file without a restart.
+    const CmdScript moved = UpdSelfScript(TUpdSelfKind::Moved, f, settings.UpdateRestartWaitMs);
+    const CmdScript copy = UpdSelfScript(TUpdSelfKind::Copy, f, settings.UpdateCopyWaitMs);
+    for (const CmdScript* script : {&moved, &copy})
+        if (const std::string problem = script->Problem(); !problem.empty()) {
+            Fail(st, "Командный файл обновления " + f.script + " не может быть составлен: " + problem);
+            return false;
+        }
     if (T_File::FileExists(UpdSelfOld(f)))
         T_File::FileDelete(UpdSelfOld(f));
     TUpdSelfKind kind = TUpdSelfKind::Copy;
@@ -120,16 +141,20 @@ bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings
         } else {
             T_File::FileRename(UpdSelfOld(f), program); // the copy puts it in place later
         }
+    } else if (!platform::NameExists(UpdSelfOld(f)) && !platform::FileHeldByOther(program)) {
+        // No name in the way and no holder that lets go: the folder refuses
+        // (a sticky folder and another user's file, a read-only file system),
+        // and the command's move after our end would be refused the same way.
+        Fail(st, "Не удалось переместить файл программы " + program + " в " + UpdSelfOld(f));
+        return false;
     }
     const std::string uplman = f.folder + "uplman" + T_Cmd::kFileExt;
     if (T_File::FileExists(uplman))
         T_File::FileDelete(uplman);
-    const CmdScript script =
-        UpdSelfScript(kind, f, kind == TUpdSelfKind::Moved ? settings.UpdateRestartWaitMs : settings.UpdateCopyWaitMs);
     std::string why;
     try {
         std::error_code ec;
-        if (!platform::ReplaceFileContent(f.script, script.ToSh(), 0700, ec))
+        if (!platform::ReplaceFileContent(f.script, (kind == TUpdSelfKind::Moved ? moved : copy).ToSh(), 0700, ec))
             why = ec.message();
         else if (!StartDetached(f.script))
             why = "не удалось запустить";
@@ -171,9 +196,14 @@ void UpdateWorker(UpdateState& st) {
         WriteLog("Не верно задано время файла обновления " + name + " " + version);
         return;
     }
-    text::DateTime local;
+    // The server's time as the local clock keeps it: one in the spring gap of
+    // daylight saving does not exist and is written as the hour after. The
+    // file is compared with what it was given, or it would be fetched again
+    // at every start.
+    const std::string written = text::FormatDateTime(kTimeFormat, text::FromTimeT(text::ToTimeT(server)));
     const std::string serverText = text::FormatDateTime(kTimeFormat, server);
-    if (!LocalWriteTime(f.folder + name, local) || text::FormatDateTime(kTimeFormat, local) == serverText) {
+    text::DateTime local;
+    if (!LocalWriteTime(f.folder + name, local) || text::FormatDateTime(kTimeFormat, local) == written) {
         WriteLog("No need update for " + name);
         return;
     }
@@ -207,8 +237,11 @@ void UpdateWorker(UpdateState& st) {
         st.MsgError = "Файл закачался, но хэш неверный" + kRetryHint;
     } else if (!CopyMode(f.folder + name, temp) || !SetWriteTime(temp, server)) {
         // Without the server's time the new program would fetch itself again at every start.
-        st.MsgError = "Не удалось установить время файла обновления " + temp + kRetryHint;
-        WriteLog("Error: T_Http.UpdateApplVerWithProgress: " + st.MsgError);
+        Fail(st, "Не удалось установить время файла обновления " + temp);
+    } else if (const std::string set = WriteTimeText(temp); set != written) {
+        // The file system cannot hold that time (its range, its steps): the
+        // new build would differ from the server at every start and update again.
+        Fail(st, "Время файла обновления " + temp + " не удалось установить точно: " + set + " вместо " + written);
     } else {
         st.IsSuccess = SwapAndRestart(st, f, settings);
     }

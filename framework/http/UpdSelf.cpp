@@ -11,6 +11,14 @@ constexpr const char* kEndOldProcess =
     "exe=$(readlink \"/proc/$1/exe\") && old=$(readlink -f -- \"$2\") && [ \"$exe\" = \"$old\" ] && "
     "kill -KILL \"$1\"; exit 0";
 
+// Run with "<name>_tmp", the program file, the update log and the log's text:
+// the new file takes the program's name (-T: never moved into a folder of that
+// name) and is started. A failed move starts nothing and is logged with mv's
+// reason.
+constexpr const char* kPutInPlaceAndStart =
+    "if why=$(mv -fT -- \"$1\" \"$2\" 2>&1); then exec setsid -f \"$2\"; fi; "
+    "printf '%s %s: %s\\n' \"$(date '+%d.%m.%Y %H:%M:%S')\" \"$4\" \"$why\" >>\"$3\"; exit 1";
+
 std::string Seconds(int ms) {
     std::string s = std::to_string(ms / 1000);
     if (ms % 1000 != 0) {
@@ -51,6 +59,8 @@ std::string UpdSelfOld(const TUpdSelfFiles& f) { return f.folder + f.name + "_ol
 
 std::string UpdSelfTemp(const TUpdSelfFiles& f) { return f.folder + f.name + "_tmp"; }
 
+std::string UpdSelfLog(const TUpdSelfFiles& f) { return f.folder + "updself.log"; }
+
 CmdScript UpdSelfScript(TUpdSelfKind kind, const TUpdSelfFiles& f, int waitMs) {
     const std::string program = f.folder + f.name;
     CmdScript s;
@@ -59,12 +69,14 @@ CmdScript UpdSelfScript(TUpdSelfKind kind, const TUpdSelfFiles& f, int waitMs) {
     if (kind == TUpdSelfKind::Moved) {
         s.Add({{"sh", "-c", kEndOldProcess, "sh", std::to_string(f.pid), UpdSelfOld(f)}});
         s.Add({{"rm", "-f", "--", UpdSelfOld(f)}});
+        // A session of its own: the new program outlives this file.
+        s.Add({{"setsid", "-f", program}});
     } else {
         // One rename: the program file is never missing, and a failure keeps both.
-        s.Add({{"mv", "-f", "--", UpdSelfTemp(f), program}});
+        s.Add({{"sh", "-c", kPutInPlaceAndStart, "sh", UpdSelfTemp(f), program, UpdSelfLog(f),
+                "Обновление остановлено: не удалось заменить " + program + " файлом " + UpdSelfTemp(f) +
+                    ", программа не запущена"}});
     }
-    // A session of its own: the new program outlives this file.
-    s.Add({{"setsid", "-f", program}});
     s.Add({{"rm", "-f", "--", f.script}});
     return s;
 }

@@ -6,8 +6,10 @@
 //           only while it still runs from "<name>_old"), delete "<name>_old",
 //           start the new program, delete the command file.
 //   Copy    the program file could not be moved aside: wait long enough for
-//           this process to end, put "<name>_tmp" in its place, start it,
-//           delete the command file.
+//           this process to end, put "<name>_tmp" in its place and start it,
+//           delete the command file. When that move fails nothing is started
+//           (the old build would only update itself again): the reason goes
+//           to the update log, "updself.log" in the program folder.
 // Here the file is POSIX sh (a CmdScript); the cmd form and its helper
 // "sleep.js" are the Windows build's, kept as tested texts.
 #include "framework/system/CmdScript.h"
@@ -26,6 +28,8 @@ struct TUpdSelfFiles {
 // The program's "_old" and "_tmp" names in the folder.
 std::string UpdSelfOld(const TUpdSelfFiles& f);
 std::string UpdSelfTemp(const TUpdSelfFiles& f);
+// The restart command's own log in the folder.
+std::string UpdSelfLog(const TUpdSelfFiles& f);
 
 // The sh form; waitMs is the pause before it acts.
 CmdScript UpdSelfScript(TUpdSelfKind kind, const TUpdSelfFiles& f, int waitMs);

@@ -3,7 +3,7 @@
 // file: "old <pid>" for the build the test started, "new <pid>" for a build
 // that carries the test's trailer at its end (the one the update brought).
 // The old build then updates itself (and ends inside the update); any build
-// that finds nothing to update ends with 0.
+// that finds nothing to update appends "end <pid>" and ends with 0.
 //   DBC_UPDATE_URL      base URL of the update service
 //   DBC_UPDATE_CA       PEM file of the roots its certificate chains to
 //   DBC_UPDATE_HOST     "host:port:address" for the hosts table
@@ -57,8 +57,10 @@ int main() {
     settings.UpdateCopyWaitMs = wait;
     SetHttpSettings(settings);
     try {
-        if (!T_Http::UpdateApplVerWithProgress(Env("DBC_UPDATE_URL"), exe, nullptr))
+        if (!T_Http::UpdateApplVerWithProgress(Env("DBC_UPDATE_URL"), exe, nullptr)) {
+            Mark("end " + std::to_string(::getpid()));
             return 0;
+        }
     } catch (const std::exception& e) {
         Mark(std::string("error ") + e.what());
         return 3;

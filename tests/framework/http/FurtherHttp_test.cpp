@@ -91,6 +91,25 @@ TEST_F(FurtherHttp, NeedWebFileSimpleKeepsTheFileOnAnErrorAnswer) {
     EXPECT_EQ(server_.Requests("/doc.pdf").at(0).query, "") << "no random parameter";
 }
 
+// The file came but cannot take its name (a folder holds it): that is no
+// success, for either function.
+TEST_F(FurtherHttp, AFileThatCannotBePutInPlaceIsAFailure) {
+    server_.Script("/files/conf.ini", HttpScript().Body("fresh"));
+    fs::create_directories(Local("conf.ini/kept"));
+    fs::create_directories(Local("doc.pdf/kept"));
+    EXPECT_FALSE(T_Http::NeedWebFile("conf.ini", Url("/files/"), 10));
+    EXPECT_FALSE(T_Http::NeedWebFileSimple("doc.pdf", Url("/files/conf.ini")));
+    EXPECT_EQ(server_.Hits("/files/conf.ini"), 2);
+    EXPECT_TRUE(fs::is_directory(Local("conf.ini/kept")));
+    EXPECT_TRUE(fs::is_directory(Local("doc.pdf/kept")));
+    const auto lines = LogTexts();
+    EXPECT_TRUE(Has(lines, "Error: T_Http.NeedWebFile: " + Local("conf.ini") + ": " +
+                               std::make_error_code(std::errc::is_a_directory).message()));
+    EXPECT_TRUE(Has(lines, "Error: T_Http.NeedWebFileSimple: " + Local("doc.pdf") + ": " +
+                               std::make_error_code(std::errc::is_a_directory).message()));
+    EXPECT_EQ(PartFiles(layout_.programDir), std::vector<std::string>{});
+}
+
 TEST_F(FurtherHttp, CheckMediaFileAsksForTheHeadOnly) {
     server_.Script("/movie.mp4", HttpScript().Body(std::string(100000, 'm')));
     EXPECT_TRUE(T_Http::CheckMediaFile(Url("/movie.mp4")));

@@ -4,6 +4,7 @@
 #include "framework/http/T_Http.h"
 #include "framework/http/UpdSelf.h"
 #include "framework/platform/Spawn.h"
+#include "framework/platform/UniqueFd.h"
 #include "framework/steps/HeadlessMainThread.h"
 #include "framework/text/DateTime.h"
 #include "tests/framework/http/HttpFixture.h"
@@ -13,11 +14,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::HttpScript;
@@ -41,6 +46,34 @@ std::time_t WriteTime(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
 }
 
+void SetWriteTime(const std::string& path, std::time_t t) {
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The process's local time zone while it lives.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ"))
+            old_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
 } // namespace
 
 class UpdateAppl : public HttpFixture {
@@ -57,9 +90,12 @@ protected:
     std::string Temp() const { return Program() + "_tmp"; }
     std::string Base() const { return server_.Url(kHost); }
     // The update's outcome: "False", or the text of its exception.
-    std::string Update(IDownloadFrameHost* frame = nullptr, IMainThread* mainThread = nullptr) {
+    std::string Update(IDownloadFrameHost* frame = nullptr, IMainThread* mainThread = nullptr,
+                       const std::string& program = {}) {
         try {
-            return T_Http::UpdateApplVerWithProgress(Base(), Program(), frame, mainThread) ? "True" : "False";
+            return T_Http::UpdateApplVerWithProgress(Base(), program.empty() ? Program() : program, frame, mainThread)
+                       ? "True"
+                       : "False";
         } catch (const std::runtime_error& e) {
             return e.what();
         }
@@ -151,6 +187,62 @@ TEST_F(UpdateAppl, FailuresBeforeTheSwapLeaveTheProgramAsItWas) {
     EXPECT_EQ(PartFiles(layout_.programDir), std::vector<std::string>{});
 }
 
+// Daylight saving in Berlin: 02:30 of 31.03.2024 does not exist, so an
+// earlier update gave the file 03:30, the server's time as this clock keeps
+// it, not another build. The hour of 27.10.2024 that comes twice reads the
+// same in both its forms.
+TEST_F(UpdateAppl, ATimeTheLocalClockCannotHoldIsComparedAsItWasWritten) {
+    ScopedTimeZone berlin("Europe/Berlin");
+    struct Case {
+        const char* what;
+        const char* serverTime;
+        std::time_t fileTime;
+        std::string outcome;
+        int fileHits;
+    };
+    const std::vector<Case> cases = {
+        {"in the spring gap: written as the hour after", "31.03.2024 02:30:00", 1711848600 /* 01:30 UTC */, "False", 0},
+        {"the hour before the gap still differs", "31.03.2024 01:30:00", 1711848600,
+         "Файл закачался, но хэш неверный" + kHint, 1},
+        {"the first 02:30 of the autumn", "27.10.2024 02:30:00", 1729989000 /* 00:30 UTC */, "False", 0},
+        {"the second 02:30 of the autumn", "27.10.2024 02:30:00", 1729992600 /* 01:30 UTC */, "False", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(Temp());
+        SetWriteTime(Program(), c.fileTime);
+        server_.Script("/GetVersion", HttpScript().Body(std::string("DateTime: ") + c.serverTime));
+        server_.Script("/GetFileHash", HttpScript().Body("Hash: 1"));
+        server_.Script("/ExeFiles/updapp", HttpScript().Body("new build"));
+        const int before = server_.Hits("/ExeFiles/updapp");
+        EXPECT_EQ(Update(), c.outcome);
+        EXPECT_EQ(server_.Hits("/ExeFiles/updapp") - before, c.fileHits);
+        EXPECT_EQ(ReadBytes(Program()), "old build");
+    }
+}
+
+// A program folder whose name the restart command cannot carry (a line
+// feed) is found before anything is renamed: the program file stays.
+TEST_F(UpdateAppl, ACommandThatCannotBeMadeStopsTheUpdateBeforeTheSwap) {
+    const std::string folder = root_ / "odd\nfolder/";
+    fs::create_directories(folder);
+    startup_.reset();
+    startup_ = std::make_unique<FrameworkStartup>(folder + "dbconvertor");
+    const std::string program = folder + kName;
+    WriteBytes(program, "old build");
+    server_.Script("/GetVersion", HttpScript().Body("DateTime: 01.01.2025 00:00:00"));
+    server_.Script("/GetFileHash", HttpScript().Body("Hash: " + testsupport::Crc32Text("new build")));
+    server_.Script("/ExeFiles/updapp", HttpScript().Body("new build"));
+    EXPECT_EQ(Update(nullptr, nullptr, program),
+              "Командный файл обновления " + folder +
+                  "updself.sh не может быть составлен: Недопустимый символ (CR, LF или NUL) в аргументе команды cd" +
+                  kHint);
+    EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 1);
+    EXPECT_EQ(ReadBytes(program), "old build");
+    EXPECT_FALSE(fs::exists(program + "_old"));
+    EXPECT_FALSE(fs::exists(folder + "updself.sh"));
+}
+
 TEST(UpdSelfCommand, CmdFormForTheWindowsBuild) {
     const TUpdSelfFiles f{"C:\\Program Files\\Tovan\\", "app.exe", "C:\\Program Files\\Tovan\\updself.cmd", 4242};
     EXPECT_EQ(UpdSelfCmdText(TUpdSelfKind::Moved, f),
@@ -216,4 +308,93 @@ TEST(UpdSelfCommand, ShFormEndsOnlyTheProcessRunningFromTheOldFile) {
     ASSERT_TRUE(updating.WaitReady());
     run(folder, updating.pid());
     EXPECT_EQ(updating.WaitExit(std::chrono::seconds(10)), 128 + 9) << "ended while it ran from app_old";
+}
+
+// The copy form run for real when its move fails: nothing is started (the old
+// build would only update itself again), the update log says why, the new
+// file stays for the next try.
+class UpdSelfFailedMove : public testing::Test {
+protected:
+    // A folder with the old program (a script that leaves a mark when run)
+    // and the new file.
+    std::string Prepare(const std::string& name) {
+        const std::string folder = dir_ / name + "/";
+        fs::create_directories(folder);
+        WriteBytes(folder + "app", "#!/bin/sh\necho \"$0\" > '" + folder + "started'\n");
+        fs::permissions(folder + "app", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+        WriteBytes(folder + "app_tmp", "new build");
+        return folder;
+    }
+    // Writes the command and runs it, through the prefix (setpriv) when given;
+    // the exit statuses it records, "<command> <status>" a line.
+    std::string Run(const std::string& folder, std::vector<std::string> prefix = {},
+                    const std::function<void(const std::string& script)>& handOver = {}) {
+        const TUpdSelfFiles f{folder, "app", folder + "updself.sh", 1};
+        WriteBytes(f.script, UpdSelfScript(TUpdSelfKind::Copy, f, 0).ToSh());
+        if (handOver)
+            handOver(f.script);
+        const std::string statuses = folder + "../" + fs::path(folder).parent_path().filename().string() + ".st";
+        std::error_code ec;
+        const platform::UniqueFd out = platform::OpenFd(statuses, O_WRONLY | O_CREAT | O_TRUNC, 0600, ec);
+        EXPECT_TRUE(out) << ec.message();
+        platform::SpawnRequest request;
+        request.argv = std::move(prefix);
+        request.argv.insert(request.argv.end(), {"/bin/sh", f.script});
+        request.fds = {{out.get(), 3}};
+        platform::ChildProcess sh = platform::Spawn(request, ec);
+        EXPECT_TRUE(sh) << ec.message();
+        EXPECT_EQ(sh.Wait(), 0);
+        EXPECT_FALSE(fs::exists(f.script)) << "the command file deletes itself";
+        return ReadBytes(statuses);
+    }
+    // The move-and-start step (the third) ended in its failure branch, which
+    // starts nothing.
+    void ExpectStoppedAndLogged(const std::string& folder, const std::string& statuses) {
+        EXPECT_EQ(statuses, "1 0\n2 0\n3 1\n4 0\n");
+        EXPECT_FALSE(fs::exists(folder + "started"));
+        const std::string log = ReadBytes(folder + "updself.log");
+        const std::string text = " Обновление остановлено: не удалось заменить " + folder + "app файлом " + folder +
+                                 "app_tmp, программа не запущена: mv: ";
+        // "dd.mm.yyyy hh:nn:ss", the text, mv's reason: one line.
+        EXPECT_EQ(log.find(text), 19u) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(log.back(), '\n');
+    }
+
+    testsupport::TempDir dir_;
+};
+
+TEST_F(UpdSelfFailedMove, NothingIsStartedAndTheLogSaysWhy) {
+    // The new file is gone: the old build must not start as if updated.
+    std::string folder = Prepare("gone");
+    fs::remove(folder + "app_tmp");
+    ExpectStoppedAndLogged(folder, Run(folder));
+    EXPECT_EQ(ReadBytes(folder + "app").rfind("#!/bin/sh", 0), 0u) << "the old build is kept";
+
+    // A folder holds the program's name: the new file is not moved into it.
+    folder = Prepare("folder");
+    fs::remove(folder + "app");
+    fs::create_directories(folder + "app/kept");
+    ExpectStoppedAndLogged(folder, Run(folder));
+    EXPECT_EQ(ReadBytes(folder + "app_tmp"), "new build");
+    EXPECT_FALSE(fs::exists(folder + "app/app_tmp"));
+    EXPECT_TRUE(fs::exists(folder + "app/kept"));
+}
+
+// A sticky folder (1777) holding another user's program file: the user who
+// updates may not replace it. Shown for real as nobody, which needs root.
+TEST_F(UpdSelfFailedMove, StickyFolderWithAnotherUsersProgramFile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to own the program file and to become nobody";
+    fs::permissions(dir_.path(), fs::perms::others_exec, fs::perm_options::add);
+    const std::string folder = Prepare("sticky");
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_EQ(::chown((folder + "app_tmp").c_str(), 65534, 65534), 0);
+    const std::string statuses =
+        Run(folder, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+            [](const std::string& script) { ASSERT_EQ(::chown(script.c_str(), 65534, 65534), 0); });
+    ExpectStoppedAndLogged(folder, statuses);
+    EXPECT_EQ(ReadBytes(folder + "app").rfind("#!/bin/sh", 0), 0u);
+    EXPECT_EQ(ReadBytes(folder + "app_tmp"), "new build");
 }
