@@ -1,5 +1,6 @@
 #include "framework/archive/MyZipper.h"
 
+#include "framework/archive/UnpackStaging.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CaseFold.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -48,6 +50,18 @@ std::string FromProgramDir(const std::string& name) { return IsAbsolute(name) ? 
 std::string Error(archive* a) {
     const char* s = archive_error_string(a);
     return s ? s : "unknown archive error";
+}
+
+std::string FailureTextOf(const char* operation, const std::string& entry, const std::string& archive,
+                          const std::string& message) {
+    return std::string("Error while ") + operation + " of file " + entry + " with archive " + archive + " = " + message;
+}
+
+// The entry a header status belongs to: a header that came with a warning
+// still names its entry; after a failure there is none.
+std::string EntryName(int status, archive_entry* e) {
+    const char* name = status >= ARCHIVE_WARN && e != nullptr ? archive_entry_pathname(e) : nullptr;
+    return name ? name : "";
 }
 
 // The parts of a name split at "/" and "\\" alike: a name that would climb
@@ -143,20 +157,39 @@ bool LinkStaysInside(const std::string& linkPath, const std::map<std::string, st
     return true;
 }
 
-ReaderPtr OpenReader(const std::string& file, bool anyFormat, const std::string& password) {
+// A zip is read through its central directory: an archive cut short has
+// none and is refused whole. The streaming reader would take every entry up
+// to the cut (or all of them, when only the directory is cut) as the archive.
+bool ReadAsZip(bool anyFormat, const std::string& ext) { return !anyFormat || ext == ".zip" || ext == ".jar"; }
+
+// The reader, or none with the reason in error.
+ReaderPtr OpenReader(const std::string& file, bool anyFormat, const std::string& password, std::string& error) {
     ReaderPtr r(archive_read_new());
     if (!r)
         throw TZipperError("archive_read_new");
-    if (anyFormat) {
+    const bool zip = ReadAsZip(anyFormat, text::LowerText(T_FileName::ExtractFileExt(file)));
+    if (zip) {
+        archive_read_support_format_zip_seekable(r.get());
+    } else {
         archive_read_support_format_all(r.get());
         archive_read_support_filter_all(r.get());
-    } else {
-        archive_read_support_format_zip(r.get());
     }
     if (!password.empty())
         archive_read_add_passphrase(r.get(), password.c_str());
-    if (archive_read_open_filename(r.get(), file.c_str(), 65536) != ARCHIVE_OK)
-        throw TZipperError(Error(r.get()) + ": " + file);
+    if (archive_read_open_filename(r.get(), file.c_str(), 65536) == ARCHIVE_OK)
+        return r;
+    // A file that opens but is not taken has no readable central directory.
+    error = zip && std::ifstream(file, std::ios::binary).good()
+                ? "no zip central directory: the archive is cut short or is not a zip archive"
+                : Error(r.get());
+    return nullptr;
+}
+
+ReaderPtr OpenForExtract(const std::string& file, bool anyFormat, const std::string& password) {
+    std::string error;
+    ReaderPtr r = OpenReader(file, anyFormat, password, error);
+    if (!r)
+        throw TZipperError(FailureTextOf("extracting", "", file, error));
     return r;
 }
 
@@ -191,8 +224,7 @@ bool TZipper::ExtractFolderAllowed(const std::string& FolderName, platform::Path
 }
 
 std::string TZipper::FailureText(const char* operation, const std::string& entry, const std::string& message) const {
-    return std::string("Error while ") + operation + " of file " + entry + " with archive " + FFilename + " = " +
-           message;
+    return FailureTextOf(operation, entry, FFilename, message);
 }
 
 void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* sl) {
@@ -209,15 +241,26 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
     if (FIsJclCompression && kReadableExts.count(FExt) == 0)
         return;
     CheckEntries(FIsJclCompression);
-    ExtractAll(folder, FIsJclCompression);
+    // Nothing reaches the folder before the last entry was read intact.
+    std::optional<TUnpackStaging> staging;
+    try {
+        staging.emplace(folder);
+    } catch (const std::system_error& e) {
+        throw TZipperError(FailureText("extracting", "", e.what()));
+    }
+    const std::vector<std::string> names = ExtractAll(staging->Folder(), FIsJclCompression);
+    if (const auto failure = staging->MoveIn())
+        throw TZipperError(FailureText("extracting", failure->entry, failure->reason));
+    if (Fsl)
+        Fsl->insert(Fsl->end(), names.begin(), names.end());
 }
 
 void TZipper::CheckEntries(bool anyFormat) {
-    ReaderPtr r = OpenReader(FFilename, anyFormat, FPassword);
+    ReaderPtr r = OpenForExtract(FFilename, anyFormat, FPassword);
     std::map<std::string, std::string> links; // symbolic links: path -> target
     archive_entry* e = nullptr;
     int rc;
-    while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+    while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK) {
         const char* raw = archive_entry_pathname(e);
         const std::string name = raw ? raw : "";
         const char* problem = NameProblem(name);
@@ -235,7 +278,7 @@ void TZipper::CheckEntries(bool anyFormat) {
         archive_read_data_skip(r.get());
     }
     if (rc != ARCHIVE_EOF)
-        throw TZipperError(FailureText("extracting", "", Error(r.get())));
+        throw TZipperError(FailureText("extracting", EntryName(rc, e), Error(r.get())));
     // Links are judged with all of the archive's links known: one may lead
     // out only through another.
     for (const auto& [path, target] : links)
@@ -243,8 +286,8 @@ void TZipper::CheckEntries(bool anyFormat) {
             throw TZipperError(FailureText("extracting", path, "link pointing out of the folder"));
 }
 
-void TZipper::ExtractAll(const std::string& folder, bool anyFormat) {
-    ReaderPtr r = OpenReader(FFilename, anyFormat, FPassword);
+std::vector<std::string> TZipper::ExtractAll(const std::string& folder, bool anyFormat) {
+    ReaderPtr r = OpenForExtract(FFilename, anyFormat, FPassword);
     WriterPtr w(archive_write_disk_new());
     if (!w)
         throw TZipperError("archive_write_disk_new");
@@ -253,10 +296,13 @@ void TZipper::ExtractAll(const std::string& folder, bool anyFormat) {
     archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_UNLINK);
     archive_write_disk_set_standard_lookup(w.get());
+    std::vector<std::string> names;
     archive_entry* e = nullptr;
     int rc;
-    while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
-        const std::string name = archive_entry_pathname(e);
+    // A warning is a failure here: the library reports an entry that fails its
+    // checksum, or whose size differs from the one recorded, only as one.
+    while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK) {
+        const std::string name = EntryName(rc, e);
         archive_entry_set_pathname(e, (folder + name).c_str());
         if (const char* link = archive_entry_hardlink(e))
             archive_entry_set_hardlink(e, (folder + link).c_str());
@@ -270,18 +316,18 @@ void TZipper::ExtractAll(const std::string& folder, bool anyFormat) {
         while ((data = archive_read_data_block(r.get(), &block, &size, &offset)) == ARCHIVE_OK)
             if (archive_write_data_block(w.get(), block, size, offset) < ARCHIVE_WARN)
                 throw TZipperError(FailureText("extracting", name, Error(w.get())));
-        if (data < ARCHIVE_WARN)
+        if (data != ARCHIVE_EOF)
             throw TZipperError(FailureText("extracting", name, Error(r.get())));
         if (archive_write_finish_entry(w.get()) < ARCHIVE_WARN)
             throw TZipperError(FailureText("extracting", name, Error(w.get())));
-        if (Fsl)
-            Fsl->push_back(name);
+        names.push_back(name);
     }
     if (rc != ARCHIVE_EOF)
-        throw TZipperError(FailureText("extracting", "", Error(r.get())));
+        throw TZipperError(FailureText("extracting", EntryName(rc, e), Error(r.get())));
     // Closing sets the folders' times and modes last; a failure there is one of the extraction.
     if (archive_write_close(w.get()) < ARCHIVE_WARN)
         throw TZipperError(FailureText("extracting", "", Error(w.get())));
+    return names;
 }
 
 void TZipper::AddFiles(const std::string& FileMask, int SearchAttr) {
@@ -355,7 +401,10 @@ void TZipper::Save() {
             replaced.insert(p.first);
         std::error_code ec;
         if (fs::exists(FFilename, ec)) {
-            ReaderPtr r = OpenReader(FFilename, FIsJclCompression, FPassword);
+            std::string error;
+            ReaderPtr r = OpenReader(FFilename, FIsJclCompression, FPassword, error);
+            if (!r)
+                throw TZipperError(error + ": " + FFilename);
             archive_entry* e = nullptr;
             int rc;
             while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {

@@ -2,7 +2,9 @@
 // One archive file behind add/save and extract, on libarchive. The zip mode
 // (the default) handles zip archives; the other mode every format libarchive
 // reads or writes, chosen by the archive's extension. Extraction refuses an
-// archive with an entry that would land outside the target folder.
+// archive with an entry that would land outside the target folder, and is all
+// or nothing: every entry must be read intact (its own checksum, its recorded
+// size, a zip's central directory at the end) before any reaches the folder.
 #include "framework/platform/PathStyle.h"
 
 #include <cstdint>
@@ -54,7 +56,9 @@ public:
     // creating it. sl, when given, receives the entry names in order. An entry
     // that would be written outside the folder, or a link that leads out of it
     // (also by way of the archive's other links), refuses the whole archive
-    // before anything is written. Throws TZipperError.
+    // before anything is written. All or nothing: an entry that fails its
+    // checksum or is cut short, or one that cannot be put in place, leaves the
+    // folder as it was. Throws TZipperError.
     void Extract(const std::string& FolderName, std::vector<std::string>* sl = nullptr);
 
     // The folder names Extract refuses: in Windows style any two-character name,
@@ -64,7 +68,8 @@ public:
 
 private:
     std::string FailureText(const char* operation, const std::string& entry, const std::string& message) const;
-    void ExtractAll(const std::string& folder, bool anyFormat);
+    // Writes every entry into the folder; returns their names in order.
+    std::vector<std::string> ExtractAll(const std::string& folder, bool anyFormat);
     void CheckEntries(bool anyFormat);
 
     std::string FFilename;

@@ -69,7 +69,9 @@ void Unpack(DownloadState& st) {
         zipper.SetFilename(file);
         zipper.Extract(st.AUnpackPath, nullptr);
     } catch (const std::exception& e) {
-        // A kept archive would match its checksum next time and never be unpacked.
+        // A kept archive would match its checksum next time and never be
+        // unpacked. Not fetched again: an archive that matched its checksum
+        // but fails to unpack (a damaged or cut entry) is so on the server.
         Fail(st, "Ошибка при распаковке архива " + file + ": " + e.what());
         RemoveFileOrLink(file);
         return;

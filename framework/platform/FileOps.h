@@ -27,6 +27,11 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to, std::erro
 // followed; a link given as the folder itself is removed as a link.
 bool RemoveTree(const std::string& path, std::error_code& ec);
 
+// Makes a new folder, readable by its owner only, named prefix followed by a
+// random part no other caller gets; returns its name, empty with ec set when
+// it cannot be made.
+std::string MakeUniqueFolder(const std::string& prefix, std::error_code& ec);
+
 // Writes the bytes to a new file next to path, then renames it over path:
 // readers of the old file keep the old content, a link at path is replaced,
 // not written through. The file and the rename are on disk when it returns. Mode kKeepMode keeps the replaced file's

@@ -43,7 +43,8 @@ TEST_F(ClientDownloadTest, AMissingClientIsFetchedOnceAndThenFoundWithoutAWord) 
 }
 
 // Each case begins with an incomplete client folder; a fetch that fails in
-// any way leaves it as it was, and no archive or unpacking folder behind.
+// any way (a damaged archive too) leaves it as it was, and no archive or
+// unpacking folder behind.
 TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
     const std::string name = "firebird_3_client";
     const std::string archive = Base() + name + ".zip";
@@ -72,6 +73,17 @@ TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
         {"missing on the server",
          [&](KitDownloadServer& s) { s.http().Script(prefix + name + ".zip", HttpScript().Status(404)); },
          "Info: TFirebirdClient.FBClientFile: Отсутствует файл на сайте: {url} : 404, Not Found", 1},
+        // The built package with its library damaged before the checksum was made.
+        {"an entry damaged inside the archive",
+         [&](KitDownloadServer& s) {
+             const std::string damaged =
+                 FlipInsideEntry(ReadBytes(Built(name + ".zip")), name + "/libfbclient.so", 100);
+             s.http().Script(prefix + name + ".zip", HttpScript().Body(damaged));
+             s.http().Script(prefix + name + ".zip_crc", HttpScript().Body(Crc32Text(damaged)));
+         },
+         "Info: TFirebirdClient.FBClientFile: Ошибка при распаковке архива " + archive +
+             ": Error while extracting of file " + name + "/libfbclient.so with archive " + archive + " = ",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,7 +101,10 @@ TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
         EXPECT_EQ(server.Hits(name + ".zip"), c.fetches);
         std::string logged = c.logged;
         if (const auto at = logged.find("{url}"); at != std::string::npos) logged.replace(at, 5, url);
-        EXPECT_TRUE(Logged(logged)) << logged;
+        // A line may go on after the text of its case (the library's reason).
+        const auto log = Log();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(logged); }))
+            << logged;
         EXPECT_TRUE(Logged("Error: TFirebirdClient.FBClientFile: Ошибка установки клиента Firebird " + client));
         EXPECT_EQ(ReadBytes(Base() + name + "/firebird.msg"), "old");
         EXPECT_EQ(std::distance(fs::directory_iterator(Base() + name), fs::directory_iterator()), 1);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -168,6 +169,16 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to, std::erro
 bool RemoveTree(const std::string& path, std::error_code& ec) {
     ec.clear();
     return RemoveAt(AT_FDCWD, path.c_str(), ec);
+}
+
+std::string MakeUniqueFolder(const std::string& prefix, std::error_code& ec) {
+    std::string name = prefix + "XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) {
+        Fail(ec);
+        return {};
+    }
+    ec.clear();
+    return name;
 }
 
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec) {

@@ -1,5 +1,6 @@
-// The archive wrapper: names and folders, a round trip in both modes, and
-// archives that try to write outside the target folder.
+// The archive wrapper: names and folders, a round trip in both modes,
+// archives that try to write outside the target folder, and damaged or cut
+// archives, which unpack nothing.
 #include "framework/archive/MyZipper.h"
 
 #include "tests/support/LogFixture.h"
@@ -202,15 +203,126 @@ TEST_F(Zipper, FailedSaveLeavesNoFileOpen) {
     }
 }
 
+// The entry that cannot be put in place comes after one that replaced a file:
+// the failure puts the replaced file back, and nothing of the archive stays.
 TEST_F(Zipper, EntryThatCannotBeWrittenStopsWithTheFailureText) {
-    testsupport::WriteArchive(Dir("a.zip"), {FileEntry("first.txt", "1"), FileEntry("a.txt", "x")});
-    fs::create_directories(Dir("target/a.txt/occupied"));
+    testsupport::WriteArchive(Dir("a.zip"), {FileEntry("first.txt", "1"), FileEntry("sub/new.txt", "n"),
+                                             FileEntry("z.txt", "x")});
+    fs::create_directories(Dir("target/sub"));
+    WriteBytes(Dir("target/first.txt"), "old");
+    WriteBytes(Dir("target/sub/kept.txt"), "k");
+    fs::create_directories(Dir("target/z.txt/occupied"));
+    const std::vector<std::string> before = FilesUnder(Dir("target"));
     TZipper z;
     z.SetFilename(Dir("a.zip"));
     std::vector<std::string> names;
-    EXPECT_EQ(ErrorOf(z, Dir("target"), &names).rfind("Error while extracting of file a.txt with archive " + Dir("a.zip") + " = ", 0),
-              0u);
-    EXPECT_EQ(names, std::vector<std::string>{"first.txt"});
+    EXPECT_EQ(ErrorOf(z, Dir("target"), &names),
+              "Error while extracting of file z.txt with archive " + Dir("a.zip") + " = Is a directory");
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(FilesUnder(Dir("target")), before);
+    EXPECT_EQ(ReadBytes(Dir("target/first.txt")), "old");
+
+    // Without the obstacle the archive goes in whole, into the folders already there.
+    fs::remove_all(Dir("target/z.txt"));
+    EXPECT_EQ(ErrorOf(z, Dir("target"), &names), "");
+    EXPECT_EQ(names, (std::vector<std::string>{"first.txt", "sub/new.txt", "z.txt"}));
+    EXPECT_EQ(FilesUnder(Dir("target")),
+              (std::vector<std::string>{"first.txt", "sub", "sub/kept.txt", "sub/new.txt", "z.txt"}));
+    EXPECT_EQ(ReadBytes(Dir("target/first.txt")), "1");
+}
+
+// Damage that only the entries' own checksums or the archive's end show:
+// the whole unpack fails on it, naming the entry and the reason, and the
+// folder keeps what it had.
+TEST_F(Zipper, DamagedOrCutArchivesUnpackNothing) {
+    std::string noise(20000, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise)
+        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    // Text is coded by the deflate stream; the noise it would only copy.
+    std::string text;
+    for (int line = 0; line < 4000; ++line)
+        text += "line " + std::to_string(line * 7919 % 10007) + " of the kit\n";
+    const std::vector<testsupport::ArchiveEntry> entries = {FileEntry("kit/first.txt", "new first"),
+                                                            FileEntry("kit/big.bin", noise),
+                                                            FileEntry("kit/text.txt", text),
+                                                            FileEntry("kit/last.txt", "last")};
+    const std::string stored = testsupport::WriteArchive(Dir("stored.zip"), entries, "zip", "zip:compression=store");
+    const std::string deflated =
+        testsupport::WriteArchive(Dir("deflated.zip"), entries, "zip", "zip:compression=deflate");
+    const std::string tar = testsupport::WriteArchive(Dir("kit.tar"), entries, "tar");
+    const size_t directory = stored.find("PK\1\2");
+    const size_t bigData = stored.find(noise.substr(0, 64));
+    ASSERT_NE(directory, std::string::npos);
+    ASSERT_NE(bigData, std::string::npos);
+    // The central directory's record of big.bin with another size.
+    std::string resized = stored;
+    const size_t record = resized.find("kit/big.bin", directory) - 46;
+    ASSERT_EQ(resized.compare(record, 4, "PK\1\2"), 0);
+    resized[record + 24] = static_cast<char>(resized[record + 24] + 1); // uncompressed size, lowest byte
+
+    const std::string cut = "no zip central directory: the archive is cut short or is not a zip archive";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* ext;
+        bool anyFormat;
+        std::string entry;  // named in the failure text
+        std::string reason; // how the reason starts; empty: any
+    };
+    const Case cases[] = {
+        {"100 bytes flipped inside a stored entry", testsupport::FlipInsideEntry(stored, "kit/big.bin", 100), ".zip",
+         false, "kit/big.bin", "ZIP bad CRC: "},
+        {"the same read in the any-format mode", testsupport::FlipInsideEntry(stored, "kit/big.bin", 100), ".zip", true,
+         "kit/big.bin", "ZIP bad CRC: "},
+        {"100 bytes flipped inside a deflated entry", testsupport::FlipInsideEntry(deflated, "kit/text.txt", 100),
+         ".zip", false, "kit/text.txt", ""},
+        {"one byte flipped inside a stored entry", testsupport::FlipInsideEntry(stored, "kit/big.bin", 1), ".zip",
+         false, "kit/big.bin", "ZIP bad CRC: "},
+        {"cut inside an entry", stored.substr(0, bigData + noise.size() / 2), ".zip", false, "", cut},
+        {"cut before the central directory", stored.substr(0, directory), ".zip", false, "", cut},
+        {"cut inside the central directory", stored.substr(0, directory + 30), ".zip", false, "", cut},
+        {"cut inside the central directory, any-format mode", stored.substr(0, directory + 30), ".zip", true, "", cut},
+        {"size in the central directory differs from the entry's", resized, ".zip", false, "kit/big.bin",
+         "Inconsistent uncompressed size: "},
+        {"tar cut inside an entry", tar.substr(0, tar.find(noise.substr(0, 64)) + 1000), ".tar", true, "kit/big.bin",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = Dir(std::string("damaged") + c.ext);
+        WriteBytes(archive, c.bytes);
+        fs::remove_all(Dir("target"));
+        fs::create_directories(Dir("target/kit"));
+        WriteBytes(Dir("target/kit/first.txt"), "old first");
+        WriteBytes(Dir("target/keep.txt"), "keep");
+        const std::vector<std::string> before = FilesUnder(Dir("target"));
+        TZipper z;
+        z.SetFilename(archive);
+        z.SetIsJclCompression(c.anyFormat);
+        std::vector<std::string> names;
+        const std::string error = ErrorOf(z, Dir("target"), &names);
+        const std::string head = "Error while extracting of file " + c.entry + " with archive " + archive + " = ";
+        EXPECT_EQ(error.rfind(head + c.reason, 0), 0u) << error;
+        EXPECT_GT(error.size(), head.size()) << "the reason is given";
+        EXPECT_TRUE(names.empty());
+        EXPECT_EQ(FilesUnder(Dir("target")), before);
+        EXPECT_EQ(ReadBytes(Dir("target/kit/first.txt")), "old first");
+    }
+
+    // The undamaged archives unpack whole in both modes.
+    for (const auto& [file, anyFormat] : {std::pair{"stored.zip", false}, {"deflated.zip", true}, {"kit.tar", true}}) {
+        SCOPED_TRACE(file);
+        fs::remove_all(Dir("target"));
+        TZipper z;
+        z.SetFilename(Dir(file));
+        z.SetIsJclCompression(anyFormat);
+        EXPECT_EQ(ErrorOf(z, Dir("target")), "");
+        EXPECT_EQ(ReadBytes(Dir("target/kit/big.bin")), noise);
+        EXPECT_EQ(ReadBytes(Dir("target/kit/text.txt")), text);
+        EXPECT_EQ(FilesUnder(Dir("target")),
+                  (std::vector<std::string>{"kit", "kit/big.bin", "kit/first.txt", "kit/last.txt", "kit/text.txt"}));
+    }
 }
 
 TEST_F(Zipper, HostileArchivesAreRefusedBeforeAnythingIsWritten) {

@@ -146,6 +146,18 @@ TEST_F(ChromiumRuntimeTest, AFailedFetchLeavesNoRuntimeFolder) {
     const std::string partial = testsupport::WriteArchive(
         root_ / "partial.zip", {testsupport::FileEntry("ChromiumLibsCEF12-2020/qtwebengine_resources.pak", "pak")});
     const std::string file = layout_.programDir + chromium::kArchiveFileName;
+    // A whole runtime of stand-in files whose sub-process was damaged before
+    // the checksum was made: the checksum matches, the entry's own does not.
+    const std::string folder = std::string(chromium::kRuntimeFolderName) + "/";
+    std::vector<testsupport::ArchiveEntry> runtime = {
+        testsupport::FileEntry(folder + "QtWebEngineProcess.version", version + "\n"),
+        testsupport::FileEntry(folder + "QtWebEngineProcess", "#!/bin/sh\n#" + std::string(4000, '-') + "\n")};
+    runtime.back().perm = 0755;
+    for (const char* pak : kFiles)
+        runtime.push_back(testsupport::FileEntry(folder + pak, "pak"));
+    const std::string damaged = testsupport::FlipInsideEntry(
+        testsupport::WriteArchive(root_ / "damaged.zip", runtime, "zip", "zip:compression=store"),
+        folder + "QtWebEngineProcess", 100);
     struct Case {
         const char* what;
         std::function<void(KitDownloadServer&)> serve;
@@ -164,6 +176,15 @@ TEST_F(ChromiumRuntimeTest, AFailedFetchLeavesNoRuntimeFolder) {
         {"missing on the server",
          [&](KitDownloadServer& s) { s.http().Script(prefix + archive, testsupport::HttpScript().Status(404)); },
          "Отсутствует файл на сайте: {url} : 404, Not Found", 1},
+        {"an entry damaged inside the archive",
+         [&](KitDownloadServer& s) {
+             s.http().Script(prefix + archive, testsupport::HttpScript().Body(damaged));
+             s.http().Script(prefix + archive + "_crc",
+                             testsupport::HttpScript().Body(testsupport::Crc32Text(damaged)));
+         },
+         "Ошибка при распаковке архива " + file + ": Error while extracting of file " + folder +
+             "QtWebEngineProcess with archive " + file + " = ZIP bad CRC: ",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

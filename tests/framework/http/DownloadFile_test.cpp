@@ -234,6 +234,28 @@ TEST_F(DownloadFile, FailuresAfterTheTransferAreNeverSuccess) {
     EXPECT_FALSE(fs::exists(unpack_ + "/ok.txt"));
     EXPECT_FALSE(fs::exists(target)) << "a kept archive would match next time and never be unpacked";
 
+    // An entry damaged before the checksum was made: the checksum matches, the
+    // entry's own does not. Refused whole; fetching again would bring the same bytes.
+    const std::string damaged = testsupport::FlipInsideEntry(
+        testsupport::WriteArchive(root_ / "stored-source.zip",
+                                  {testsupport::FileEntry("firebird.conf", "RemoteServicePort = 3050\n"),
+                                   testsupport::FileEntry("fbclient.so", std::string(50000, 'F'))},
+                                  "zip", "zip:compression=store"),
+        "fbclient.so", 100);
+    server_.Script("/damaged.zip", HttpScript().Body(damaged));
+    server_.Script("/damaged.zip_crc", HttpScript().Body(testsupport::Crc32Text(damaged)));
+    const std::string damagedTarget = root_ / "dl/damaged.zip";
+    result = T_Http::DownloadFile(Url("/damaged.zip"), damagedTarget, nullptr, uwDontUpdate, Url("/damaged.zip_crc"),
+                                  "", unpack_, -1);
+    EXPECT_EQ(result.rfind("Ошибка при распаковке архива " + damagedTarget + ": Error while extracting of file " +
+                               "fbclient.so with archive " + damagedTarget + " = ZIP bad CRC: ",
+                           0),
+              0u)
+        << result;
+    EXPECT_EQ(server_.Hits("/damaged.zip"), 1);
+    EXPECT_TRUE(fs::is_empty(unpack_));
+    EXPECT_FALSE(fs::exists(damagedTarget));
+
     // The target's folder cannot be made: the worker ends on an exception.
     server_.Script("/kit.zip", HttpScript().Body(kit_));
     server_.Script("/kit.zip_crc", HttpScript().Body(testsupport::Crc32Text(kit_)));

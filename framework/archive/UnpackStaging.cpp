@@ -1,0 +1,122 @@
+#include "framework/archive/UnpackStaging.h"
+
+#include "framework/log/FuncsLog.h"
+#include "framework/platform/FileOps.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder, not a link to one: a link in the target is replaced, never merged into.
+bool IsRealFolder(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(path, ec));
+}
+
+std::vector<std::string> NamesIn(const std::string& folder, std::error_code& ec) {
+    std::vector<std::string> names;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One name placed in the target: what it replaced went to kept (empty: nothing).
+struct Placed {
+    std::string path;
+    std::string kept;
+    bool movedIn = false;
+};
+
+} // namespace
+
+TUnpackStaging::TUnpackStaging(const std::string& folder) : target_(folder) {
+    std::error_code ec;
+    const std::string made = platform::MakeUniqueFolder(folder + ".unpack-", ec);
+    if (made.empty())
+        throw std::system_error(ec, "the unpacking folder in " + folder);
+    root_ = made + "/";
+    new_ = root_ + "new/";
+    old_ = root_ + "old/";
+    if (!fs::create_directory(new_, ec) || !fs::create_directory(old_, ec)) {
+        platform::RemoveTree(root_, ec);
+        throw std::system_error(ec ? ec : std::make_error_code(std::errc::file_exists), "mkdir " + root_);
+    }
+}
+
+TUnpackStaging::~TUnpackStaging() {
+    std::error_code ec;
+    if (!platform::RemoveTree(root_, ec))
+        WriteLog("Не удалось удалить папку " + root_ + ": " + ec.message());
+}
+
+std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
+    std::vector<Placed> placed;
+    std::optional<Failure> failure;
+    const std::string ownName = fs::path(root_).parent_path().filename().string();
+    // Merges new_ + rel into target_ + rel; false at the first name that cannot be placed.
+    const auto merge = [&](const auto& self, const std::string& rel) -> bool {
+        std::error_code ec;
+        const std::vector<std::string> names = NamesIn(new_ + rel, ec);
+        if (ec) {
+            failure = Failure{rel, ec.message()};
+            return false;
+        }
+        for (const std::string& name : names) {
+            const std::string entry = rel + name;
+            const std::string from = new_ + entry;
+            const std::string to = target_ + entry;
+            if (rel.empty() && name == ownName) {
+                failure = Failure{entry, "the name of the unpacking folder itself"};
+                return false;
+            }
+            const bool fromFolder = IsRealFolder(from);
+            if (fromFolder && IsRealFolder(to)) {
+                if (!self(self, entry + "/"))
+                    return false;
+                continue;
+            }
+            Placed step{to, {}};
+            if (platform::NameExists(to)) {
+                // A folder is never swapped for a file: what it holds is not the archive's.
+                if (IsRealFolder(to)) {
+                    failure = Failure{entry, std::make_error_code(std::errc::is_a_directory).message()};
+                    return false;
+                }
+                step.kept = old_ + std::to_string(placed.size());
+                fs::rename(to, step.kept, ec);
+                if (ec) {
+                    failure = Failure{entry, ec.message()};
+                    return false;
+                }
+            }
+            placed.push_back(step);
+            fs::rename(from, to, ec);
+            if (ec) {
+                failure = Failure{entry, ec.message()};
+                return false;
+            }
+            placed.back().movedIn = true;
+        }
+        return true;
+    };
+    if (merge(merge, ""))
+        return std::nullopt;
+    // Back to what was there, last step first.
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        std::error_code ec;
+        if (it->movedIn && !platform::RemoveTree(it->path, ec))
+            WriteLog("Не удалось удалить " + it->path + ": " + ec.message());
+        if (!it->kept.empty()) {
+            fs::rename(it->kept, it->path, ec);
+            if (ec)
+                WriteLog("Не удалось вернуть " + it->path + " из " + it->kept + ": " + ec.message());
+        }
+    }
+    return failure;
+}

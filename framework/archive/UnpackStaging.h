@@ -1,0 +1,38 @@
+#pragma once
+// An unpack that is all or nothing. The entries are written into a hidden
+// folder of their own inside the target folder (same file system, so every
+// move is a rename) and only when the whole archive was read intact is that
+// folder's content moved in: folders merge with folders already there,
+// anything else replaces what has its name. Should a move fail, whatever was
+// replaced is put back and whatever was moved in is taken out again, so the
+// target either stays as it was or holds the whole archive.
+#include <optional>
+#include <string>
+
+class TUnpackStaging {
+public:
+    struct Failure {
+        std::string entry; // the name, relative to the target, that could not be placed
+        std::string reason;
+    };
+
+    // Makes the staging folder inside folder (with trailing delimiter);
+    // throws std::system_error when it cannot.
+    explicit TUnpackStaging(const std::string& folder);
+    // Removes the staging folder with whatever is still in it.
+    ~TUnpackStaging();
+    TUnpackStaging(const TUnpackStaging&) = delete;
+    TUnpackStaging& operator=(const TUnpackStaging&) = delete;
+
+    // Where the entries are written, with trailing delimiter.
+    const std::string& Folder() const { return new_; }
+    // Moves what was written into the target folder; on failure the target
+    // is as it was before.
+    std::optional<Failure> MoveIn();
+
+private:
+    std::string target_;
+    std::string root_; // the staging folder itself
+    std::string new_;  // the unpacked entries
+    std::string old_;  // what they replace, until the move is complete
+};
