@@ -23,6 +23,7 @@ struct TFirebirdNodeData : TVirtualNodeData {
 };
 
 constexpr int kColumnCount = 8;
+// The rows' design height; the tree scales it by the skin when loaded.
 constexpr int kNodeHeight = 24;
 constexpr int kHeaderHeight = 45;
 constexpr int kSearchTimeout = 1500;
@@ -120,6 +121,7 @@ void TFormFirebird::SetupTree() {
     // The last column takes what the window gives beyond the columns' widths.
     VST->header()->setStretchLastSection(true);
     VST->SetDefaultNodeHeight(kNodeHeight);
+    VST->Loaded();
     VST->SetIncrementalSearchTimeout(kSearchTimeout);
     VST->OnGetText = [this](const TVirtualNode& node, int column) { return VSTGetText(node, column); };
 

@@ -1,8 +1,13 @@
 #include "framework/controls/TVirtualSearchStringTree.h"
 
+#include "framework/controls/FuncsScale.h"
+#include "framework/controls/TFrame.h"
+
 #include <QApplication>
+#include <QFontInfo>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <string_view>
 
 int TVirtualSearchStringTree::DefaultSearchTimeout = 1500;
 QColor TVirtualSearchStringTree::HighlightColor = QColor(166, 202, 240);
@@ -28,10 +33,11 @@ public:
         QStyle* style = widget ? widget->style() : QApplication::style();
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect content = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
-        const QFontMetrics fm(opt.font);
+        const QFont font = tree_->HighlightFont(opt.font);
+        const QFontMetrics fm(font, painter->device());
         const Qt::Alignment align = opt.displayAlignment;
         painter->save();
-        painter->setFont(opt.font);
+        painter->setFont(font);
         const QStringList pieces = (tree_->SearchText() + QLatin1Char(' ')).split(QLatin1Char(' '));
         for (QString piece : pieces) {
             piece = piece.trimmed();
@@ -78,10 +84,46 @@ TVirtualSearchStringTree::TVirtualSearchStringTree(QWidget* parent) : TCustomVir
     connect(&Model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { FSNode = nullptr; });
 }
 
+void TVirtualSearchStringTree::Loaded() { SetDefaultNodeHeight(ScaleByMainSkin(DefaultNodeHeight())); }
+
 void TVirtualSearchStringTree::SetSearchText(const QString& text) {
+    if (!FIsParentChecked)
+        CheckParent();
     FSearchText = text;
     FAdvSearch = false;
     FSearchTexts.clear();
+}
+
+void TVirtualSearchStringTree::CheckParent() {
+    FIsParentChecked = true;
+    const QWidget* parent = parentWidget();
+    if (parent == nullptr)
+        return;
+    const std::string_view name = parent->metaObject()->className();
+    if (qobject_cast<const TFrame*>(parent) != nullptr)
+        FIsParentTFrame = true;
+    else if (name == "TSpTBXPanel" || name == "TvokPanel")
+        FIsParentTSpTBXPanel = true;
+    else
+        return;
+    const QFont& font = parent->font();
+    FParentFontName = font.family();
+    FParentFontSize = font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
+}
+
+QFont TVirtualSearchStringTree::HighlightFont(const QFont& cellFont) const {
+    if (!FIsHtmlSearch)
+        return cellFont;
+    QFont font = cellFont;
+    if (FIsParentTFrame || FIsParentTSpTBXPanel) {
+        font.setFamily(FParentFontName);
+        font.setPointSize(FParentFontSize);
+    }
+    // One pixel taller than the cell's font: its height lowered by one where a
+    // height counts negative (minus the character height in pixels).
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * logicalDpiY() / 72.0);
+    font.setPixelSize(pixels + 1);
+    return font;
 }
 
 bool TVirtualSearchStringTree::HighlightsCell(const TVirtualNode* node, int column) const {

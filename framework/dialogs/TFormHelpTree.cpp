@@ -19,6 +19,7 @@
 
 namespace {
 
+// The rows' design height; the tree scales it by the skin when loaded.
 constexpr int kNodeHeight = 23;
 constexpr int kHeaderHeight = 25;
 constexpr int kSearchTimeout = 1500;
@@ -108,6 +109,7 @@ void TFormHelp::SetupTree() {
     VST->setRootIsDecorated(false);
     VST->setUniformRowHeights(false);
     VST->SetDefaultNodeHeight(kNodeHeight);
+    VST->Loaded();
     VST->SetIncrementalSearchTimeout(kSearchTimeout);
     VST->setItemDelegate(new THelpCaptionDelegate(this, VST));
     // The search goes over the captions' text, without their markup.
@@ -149,7 +151,7 @@ void TFormHelp::ActInitTreeByHelpExecute() {
         T_ItemHelp* item = rHelp->GetItem(i);
         TVirtualNode* node = VST->AddChild(nullptr);
         const auto doc = RenderCaption(QString::fromStdString(item->cCaption), font(), width);
-        const int height = std::max(kNodeHeight, static_cast<int>(std::ceil(doc->size().height())));
+        const int height = std::max(VST->DefaultNodeHeight(), static_cast<int>(std::ceil(doc->size().height())));
         node->Data = std::make_unique<THelpNodeData>(item, height);
         // The last default document wins.
         if (item->lDefault)

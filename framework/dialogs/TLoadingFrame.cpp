@@ -22,7 +22,7 @@ const char* const kDefaultCaption = "Загрузка данных";
 } // namespace
 
 TLoadingFrame::TLoadingFrame(QWidget* parent, bool single)
-    : QWidget(parent),
+    : TFrame(parent),
       pnl(new QFrame(this)),
       tmHide(new QTimer(this)),
       sArcPreloader1(new TArcPreloader(pnl)),
@@ -207,5 +207,5 @@ bool TLoadingFrame::eventFilter(QObject* watched, QEvent* event) {
         setGeometry(0, 0, parentWidget()->width(), parentWidget()->height());
         CenterPanel();
     }
-    return QWidget::eventFilter(watched, event);
+    return TFrame::eventFilter(watched, event);
 }

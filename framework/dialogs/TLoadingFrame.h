@@ -3,9 +3,10 @@
 // own picture darkened, and in the middle a panel with an arc indicator, a
 // caption and an optional "X". Every operation belongs to the main thread;
 // progress from another thread goes through PostProgress.
+#include "framework/controls/TFrame.h"
+
 #include <QPixmap>
 #include <QPointer>
-#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,7 +18,7 @@ class QPushButton;
 class QTimer;
 class TArcPreloader;
 
-class TLoadingFrame : public QWidget {
+class TLoadingFrame : public TFrame {
     Q_OBJECT
 public:
     using Clock = std::chrono::steady_clock;

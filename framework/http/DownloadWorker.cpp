@@ -39,7 +39,7 @@ void RunTransferJob(TTransferJob& job, const std::function<void()>& work,
                 WriteLog("Error: T_Http." + who + ": " + job.MsgError);
             }
             if (job.frame && (freeFrameOnSuccess || !job.IsSuccess))
-                job.frame->Free();
+                job.frame->Free(job.FrameFreeLine);
         },
         pumpMs, mainThread);
 }
@@ -60,10 +60,12 @@ void TDownloadFrame::Create(const std::string& caption) {
     });
 }
 
-void TDownloadFrame::Free() {
+void TDownloadFrame::Free(const std::string& logLine) {
     if (!requested_)
         return;
-    mainThread_->Post([self = self_.lock()] {
+    mainThread_->Post([self = self_.lock(), logLine] {
+        if (!logLine.empty())
+            WriteLog(logLine);
         if (self->shown_)
             self->host_->FreeFrame();
     });

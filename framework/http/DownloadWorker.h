@@ -26,8 +26,9 @@ public:
 
     // Worker: queues the frame's creation with the caption.
     void Create(const std::string& caption);
-    // Worker: queues the frame's destruction, when it was created.
-    void Free();
+    // Worker: queues the frame's destruction, when it was created; the
+    // destruction logs logLine first when one is given.
+    void Free(const std::string& logLine = {});
     // The progress event of a transfer's client: reported to the frame while
     // it is shown; the transfer is asked to stop once the user pressed "X".
     THttpSizeKnown Progress();
@@ -49,6 +50,8 @@ struct TTransferJob {
     std::shared_ptr<TDownloadFrame> frame; // none without a window
     bool IsSuccess = false;
     std::string MsgError;
+    // Logged when the frame is freed after the job (nothing when empty).
+    std::string FrameFreeLine;
 };
 
 // Runs work on a worker thread (RunWorkerAndWait). A failure that escapes it

@@ -255,6 +255,7 @@ bool T_Http::UpdateApplVerWithProgress(const std::string& AURL, const std::strin
     st->AURL = AURL;
     st->cfFileName = cfFileName;
     st->frame = TDownloadFrame::Make(rfFrm, AMainThread);
+    st->FrameFreeLine = "Loading frame free";
     // A successful update keeps its frame up until the process ends.
     RunTransferJob(
         *st, [st] { UpdateWorker(*st); },

@@ -5,6 +5,8 @@
 #include "converter/FirebirdKit.h"
 #include "converter/SystemClientFiles.h"
 #include "converter/TFirebirdClient.h"
+#include "framework/controls/ApplicationMainForm.h"
+#include "framework/controls/FuncsScale.h"
 #include "framework/controls/TVirtualTreeFixedColumn.h"
 #include "framework/controls/TVirtualTreeLinesStyle.h"
 #include "framework/controls/TvokButton.h"
@@ -12,6 +14,7 @@
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokRadioGroup.h"
+#include "framework/controls/TvokSkinProvider.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ui/FormFirebirdFixture.h"
 #include "tests/converter/ui/HelpSite.h"
@@ -127,6 +130,20 @@ TEST_F(FormFirebirdTest, TheTreeListsTheServicesInListOrderWithTheEightColumns) 
     EXPECT_EQ(form.EditMsAdmin->text(), List().IsMsAdmin ? "Есть" : "Нет");
     EXPECT_EQ(form.ComboBoxServiceStartType->Items().join(",").toStdString(), T_Service::ServiceStartTypeList());
     EXPECT_EQ(form.ComboBoxServiceStartType->Style(), csDropDownList);
+}
+
+TEST_F(FormFirebirdTest, TheTreeRowsAreScaledByTheMainFormsSkin) {
+    RegisterThree();
+    MakeParam();
+    QWidget main;
+    (new TvokSkinProvider(&main))->SetScalePercent(125);
+    SetApplicationMainForm(&main);
+    FuncsScaleUnitStart();
+    Open();
+    EXPECT_EQ(Tree().DefaultNodeHeight(), 30);
+    EXPECT_EQ(Tree().visualRect(Tree().Model().IndexOf(NodeOf("FirebirdServerV3vok"))).height(), 30);
+    SetApplicationMainForm(nullptr);
+    FuncsScaleUnitStart();
 }
 
 // The tree's look: the service's name stays while the tree scrolls sideways,

@@ -1,7 +1,13 @@
 #include "framework/controls/TVirtualSearchStringTree.h"
+#include "framework/controls/ApplicationMainForm.h"
+#include "framework/controls/FuncsScale.h"
+#include "framework/controls/TFrame.h"
+#include "framework/controls/TvokPanel.h"
+#include "framework/controls/TvokSkinProvider.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QPrinter>
@@ -25,6 +31,25 @@ int HighlightRuns(const QImage& image, const QRect& r) {
         inRun = hit;
     }
     return runs;
+}
+
+// Pixel columns of a rectangle that show the highlight colour.
+int HighlightWidth(const QImage& image, const QRect& r) {
+    const QRgb wanted = TVirtualSearchStringTree::HighlightColor.rgb();
+    int width = 0;
+    for (int x = r.left(); x <= r.right() && x < image.width(); ++x) {
+        bool hit = false;
+        for (int y = r.top(); y <= r.bottom() && y < image.height() && !hit; ++y)
+            hit = image.pixel(x, y) == wanted;
+        width += hit ? 1 : 0;
+    }
+    return width;
+}
+
+QFont PixelFont(const char* family, int pixels) {
+    QFont font{QString::fromLatin1(family)};
+    font.setPixelSize(pixels);
+    return font;
 }
 
 class SearchTree : public ::testing::Test {
@@ -90,6 +115,118 @@ TEST_F(SearchTree, SearchTextHighlightsEachWordInEveryRowWhileUnfocused) {
     EXPECT_EQ(HighlightRuns(picture, RowRect(server)), 2);
     EXPECT_EQ(HighlightRuns(picture, RowRect(tree.AllNodes()[1])), 1);
     EXPECT_EQ(HighlightRuns(picture, RowRect(tree.AllNodes()[0])), 0);
+}
+
+// A tree in HTML mode highlights in the font of the frame or panel it sits
+// in, one pixel taller; other parents give nothing, and a tree without HTML
+// keeps its cells' font. Panel and frame: DejaVu Serif 15 pt (20 px at 96
+// dpi); the tree itself: DejaVu Sans 11 px.
+TEST(SearchTreeHtml, HighlightTakesTheFontOfAFrameOrPanelParent) {
+    enum class Parent { Plain, Panel, Frame };
+    struct Case {
+        const char* what;
+        Parent parent;
+        bool html;
+        const char* family;
+        int pixels;
+    };
+    const Case cases[] = {
+        {"not HTML: the cells' font", Parent::Panel, false, "DejaVu Sans", 11},
+        {"HTML in a plain widget: the cells' font a pixel taller", Parent::Plain, true, "DejaVu Sans", 12},
+        {"HTML in a panel: the panel's font a pixel taller", Parent::Panel, true, "DejaVu Serif", 21},
+        {"HTML in a frame: the frame's font a pixel taller", Parent::Frame, true, "DejaVu Serif", 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QWidget> parent;
+        if (c.parent == Parent::Panel)
+            parent = std::make_unique<TvokPanel>();
+        else if (c.parent == Parent::Frame)
+            parent = std::make_unique<TFrame>();
+        else
+            parent = std::make_unique<QWidget>();
+        parent->setFont(QFont(QStringLiteral("DejaVu Serif"), 15));
+        auto* tree = new TVirtualSearchStringTree(parent.get());
+        tree->setFont(PixelFont("DejaVu Sans", 11));
+        ASSERT_EQ(tree->logicalDpiY(), 96);
+        tree->Header().Columns().Add()->SetWidth(400);
+        tree->AddChild()->Texts << QStringLiteral("Guardian");
+        TVirtualNode* server = tree->AddChild();
+        server->Texts << QStringLiteral("Firebird Server");
+        tree->setGeometry(0, 0, 460, 200);
+        parent->resize(460, 200);
+        parent->show();
+
+        tree->SetIsHtmlSearch(c.html);
+        tree->SetSearchText(QStringLiteral("Fire"));
+        const QFontInfo used(tree->HighlightFont(tree->font()));
+        EXPECT_EQ(used.family(), c.family);
+        EXPECT_EQ(used.pixelSize(), c.pixels);
+
+        // The highlight is measured and drawn in that font.
+        const QImage picture = tree->viewport()->grab().toImage();
+        const QRect row = tree->visualRect(tree->Model().IndexOf(server));
+        const int expected = QFontMetrics(PixelFont(c.family, c.pixels), tree->viewport())
+                                 .horizontalAdvance(QStringLiteral("Fire"));
+        EXPECT_NEAR(HighlightWidth(picture, row), expected, 1);
+    }
+}
+
+TEST(SearchTreeHtml, TheParentIsLookedAtOnlyOnTheFirstWrite) {
+    TvokPanel panel;
+    panel.setFont(QFont(QStringLiteral("DejaVu Serif"), 15));
+    QWidget plain;
+    TVirtualSearchStringTree tree(&plain);
+    tree.setFont(PixelFont("DejaVu Sans", 11));
+    tree.SetIsHtmlSearch(true);
+    tree.SetSearchText(QStringLiteral("a"));
+    tree.setParent(&panel);
+    tree.SetSearchText(QStringLiteral("b"));
+    EXPECT_EQ(QFontInfo(tree.HighlightFont(tree.font())).family(), "DejaVu Sans");
+
+    // Moved the other way, it keeps the panel's font as it was at the first write.
+    TVirtualSearchStringTree inPanel(&panel);
+    inPanel.setFont(PixelFont("DejaVu Sans", 11));
+    inPanel.SetIsHtmlSearch(true);
+    inPanel.SetSearchText(QStringLiteral("a"));
+    panel.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 30));
+    inPanel.setParent(&plain);
+    const QFontInfo kept(inPanel.HighlightFont(inPanel.font()));
+    EXPECT_EQ(kept.family(), "DejaVu Serif");
+    EXPECT_EQ(kept.pixelSize(), 21);
+}
+
+// Loaded scales the design height by the skin of the main form, once there
+// is a main form with a provider.
+TEST(SearchTreeLoaded, DefaultNodeHeightFollowsTheMainFormsSkin) {
+    struct Reset {
+        Reset() { Clear(); }
+        ~Reset() { Clear(); }
+        static void Clear() {
+            SetApplicationMainForm(nullptr);
+            FuncsScaleUnitStart();
+        }
+    } reset;
+    auto loaded = [](int design) {
+        auto tree = std::make_unique<TVirtualSearchStringTree>();
+        tree->SetDefaultNodeHeight(design);
+        tree->Loaded();
+        return tree;
+    };
+    EXPECT_EQ(loaded(24)->DefaultNodeHeight(), 24) << "no main form";
+    QWidget main;
+    SetApplicationMainForm(&main);
+    EXPECT_EQ(loaded(24)->DefaultNodeHeight(), 24) << "a main form without a skin provider";
+
+    (new TvokSkinProvider(&main))->SetScalePercent(150);
+    const auto tree = loaded(24);
+    EXPECT_EQ(tree->DefaultNodeHeight(), 36);
+    tree->Header().Columns().Add()->SetWidth(100);
+    TVirtualNode* node = tree->AddChild();
+    node->Texts << QStringLiteral("Firebird");
+    tree->resize(200, 200);
+    tree->show();
+    EXPECT_EQ(tree->visualRect(tree->Model().IndexOf(node)).height(), 36);
 }
 
 TEST(SearchTreeFooter, StripIsReservedButUnpaintedWithoutHeader) {

@@ -186,6 +186,8 @@ TEST_F(FurtherHttp, DownloadFileFromVokPutsOnlyAFileInPlace) {
         << seen[0].target;
     mainThread.Pump();
     EXPECT_EQ(frame.events, (std::vector<std::string>{"create Загрузка report.bin", "free"}));
+    const auto lines = LogTexts();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Loading frame free"), 0) << "the update's line only";
 
     struct Case {
         const char* what;

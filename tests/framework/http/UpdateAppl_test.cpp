@@ -167,6 +167,7 @@ TEST_F(UpdateAppl, FailuresBeforeTheSwapLeaveTheProgramAsItWas) {
     EXPECT_EQ(Update(), "Файл не закачался" + kHint);
     EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 4 * 2);
     EXPECT_FALSE(fs::exists(Temp()));
+    EXPECT_FALSE(Logged("Loading frame free")) << "no window, no frame";
 
     // The user presses "X" while it comes.
     HeadlessMainThread mainThread;
@@ -177,6 +178,7 @@ TEST_F(UpdateAppl, FailuresBeforeTheSwapLeaveTheProgramAsItWas) {
     EXPECT_FALSE(fs::exists(Temp()));
     mainThread.Pump();
     EXPECT_EQ(frame.events, (std::vector<std::string>{"create Загрузка updapp", "free"}));
+    EXPECT_TRUE(Logged("Loading frame free"));
 
     // A temporary file in the way that cannot be written: no wait for ever.
     fs::create_directories(Temp() + "/inside");
