@@ -32,6 +32,11 @@ std::string EmbeddedKitName() { return KitName(2) + "_Embedded"; }
 
 std::string KitDir(const std::string& kitName) { return T_FileName::FolderSlejIns(BaseDir() + kitName); }
 
+std::string KitProgramDir(int major, const std::string& kitDir) {
+    const std::string dir = T_FileName::FolderSlejIns(kitDir);
+    return major == 2 ? T_FileName::FolderSlejIns(dir + "bin") : dir;
+}
+
 bool KitPresent(const std::string& kitDir) { return T_File::FileExists(T_FileName::FolderSlejIns(kitDir) + kConfFile); }
 
 std::string KitArchiveName(const std::string& kitName) { return text::LowerText(kitName + ".zip"); }

@@ -63,6 +63,9 @@ std::string KitName(int major);
 std::string EmbeddedKitName();
 // The kit's folder under BaseDir(), with trailing delimiter.
 std::string KitDir(const std::string& kitName);
+// Where a server kit keeps its programs: its folder, bin/ for 2.5 (with
+// trailing delimiter).
+std::string KitProgramDir(int major, const std::string& kitDir);
 // A kit is there when its folder holds firebird.conf.
 bool KitPresent(const std::string& kitDir);
 // The kit's archive: its name in lower case and ".zip".

@@ -9,6 +9,7 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_Service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <exception>
@@ -206,15 +207,33 @@ void InterruptedRun::PutSourceBack() {
     // With the source back the copy gfix examined is only a copy.
     if (T_File::FileExists(r.source) && T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
         Info("Удален файл " + r.clone);
-    if (r.fbNumOld != r.fbNumNew && (data_.Has(RunJournal::kServerInstall) || data_.Has(RunJournal::kServerNew))) {
-        const RunJournalAction* chosen = data_.Last(RunJournal::kServerNew);
-        const TFirebird list;
-        TFirebirdItem* server = ServerByService(list, chosen != nullptr ? chosen->Field("service") : "", r.fbNumNew);
-        if (server != nullptr) {
-            TDBConvertor::DisableServer(server);
-            Line("Новая служба " + server->ServiceName + " остановлена и отключена");
-        }
+    if (r.fbNumOld != r.fbNumNew)
+        SettleNewServer();
+}
+
+// Only a server the run installed is stopped and disabled; one that was there
+// before goes back to the port and the state the run found it in.
+void InterruptedRun::SettleNewServer() {
+    const RunJournalRun& r = data_.run;
+    const std::vector<std::string> installed = data_.Values(RunJournal::kServerInstall, "fbNum");
+    const bool own = std::find(installed.begin(), installed.end(), std::to_string(r.fbNumNew)) != installed.end();
+    const RunJournalAction* chosen = data_.Last(RunJournal::kServerNew);
+    if (!own && chosen == nullptr)
+        return;
+    const TFirebird list;
+    TFirebirdItem* server = ServerByService(list, chosen != nullptr ? chosen->Field("service") : "", r.fbNumNew);
+    if (server == nullptr)
+        return;
+    if (own) {
+        TDBConvertor::DisableServer(server);
+        Line("Новая служба " + server->ServiceName + " остановлена и отключена");
+        return;
     }
+    TDBConvertor::PutServerBack(server, chosen->Field("port"), chosen->Field("running") == "1");
+    Line("Служба " + server->ServiceName + ", установленная ранее, на порту " +
+         fbconf::PortOrDefault(server->FirebirdPort) +
+         (T_Service::ServiceByName(server->ServiceName).State == TJclServiceState::ssRunning ? " работает"
+                                                                                              : " остановлена"));
 }
 
 void InterruptedRun::StartServices() {

@@ -10,8 +10,9 @@
 //     checks, that stays: the servers finish swapping their ports, the source
 //     goes to its time-stamped name;
 //   - otherwise the source goes back under its name, the new database (made
-//     or half made) is kept under the "_bad" name, a new server of a
-//     conversion is stopped and disabled;
+//     or half made) is kept under the "_bad" name, a new server that the
+//     conversion installed is stopped and disabled (one that was there
+//     before goes back to its port and its state);
 //   - the services the run stopped are started again.
 // Nothing that could be the only good copy of the database is deleted: only
 // the copy examined by gfix, once the source is back or kept. A file that is
@@ -43,6 +44,8 @@ private:
     bool NewInPlace() const;
     void FinishPlacing();
     void PutSourceBack();
+    // The new server of a conversion put back: disabled when the run installed it.
+    void SettleNewServer();
     void StartServices();
     // Renames without replacing; the text logged and added to the summary.
     bool Move(const std::string& from, const std::string& to);

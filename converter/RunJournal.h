@@ -56,8 +56,10 @@ struct RunJournalData {
 class RunJournal {
 public:
     // The action kinds.
+    // A server of the version is installed: none was there before the run.
     static constexpr const char* kServerInstall = "server-install"; // fbNum
-    static constexpr const char* kServerNew = "server-new";         // service, port
+    // The new server as the run found it, before it moves its port.
+    static constexpr const char* kServerNew = "server-new";         // service, port, running ("1"/"0")
     static constexpr const char* kPort = "port";                    // service, from, to
     static constexpr const char* kServiceStop = "service-stop";     // service
     static constexpr const char* kProgramEnd = "program-end";       // pid, path

@@ -48,6 +48,11 @@ struct TSummaryServer {
     std::string version;
     std::string port;
     std::string folder;
+    // Its state at the end of the run, as the service manager has it.
+    bool running = true;
+    bool disabled = false;
+    // The run installed it (the new server only).
+    bool installed = true;
 };
 
 // What the summary of a run looks at.
@@ -94,6 +99,13 @@ public:
 
     TFirebirdItem* rFBOld = nullptr; // the source's server; not owned
     TFirebirdItem* rFBNew = nullptr; // the new server when the version rises; not owned
+    // The run installed rFBNew (none of its version was there). A failed run
+    // stops and disables only such a server; one that was there before is
+    // put back on the port it had (FBNewPortBefore), running or stopped as
+    // it was (FBNewRanBefore).
+    bool IsFBNewInstalled = false;
+    std::string FBNewPortBefore;
+    bool FBNewRanBefore = false;
     std::string cFileBad;
     std::string cFileBak;
     bool IsOptimize = false;
@@ -214,6 +226,9 @@ public:
                             const std::string& portNew);
     // The new server of a failed conversion: stopped and disabled (when known).
     static void DisableServer(TFirebirdItem* server);
+    // A newer server that was there before a failed conversion: back on its
+    // port (empty: 3050), and running or stopped as it was (when known).
+    static void PutServerBack(TFirebirdItem* server, const std::string& port, bool running);
 
 private:
     TSummaryServer SummaryServer(int fbNum) const;

@@ -4,6 +4,7 @@
 // failure the source goes back and the new database is kept aside. Either
 // way the services the run stopped are started again. No rename ever
 // replaces a file.
+#include "converter/FirebirdConf.h"
 #include "converter/Guarded.h"
 #include "converter/TDBConvertor.h"
 #include "converter/TParam.h"
@@ -154,8 +155,14 @@ void TDBConvertor::PutSourceBack(std::string& t) {
         cError += "\r\n" + t;
     }
     Move(fresh, cFileBad, t, false, Warning);
-    if (!IsGBakOptimize())
+    if (IsGBakOptimize())
+        return;
+    // Only the run's own server is disabled; one that was there before goes
+    // back as the run found it.
+    if (IsFBNewInstalled)
         DisableServer(rFBNew);
+    else
+        PutServerBack(rFBNew, FBNewPortBefore, FBNewRanBefore);
 }
 
 void TDBConvertor::SwapServers() {
@@ -186,4 +193,16 @@ void TDBConvertor::DisableServer(TFirebirdItem* server) {
         return;
     server->ServiceStop();
     server->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
+}
+
+void TDBConvertor::PutServerBack(TFirebirdItem* server, const std::string& port, bool running) {
+    if (server == nullptr)
+        return;
+    // An empty port and 3050 are one port: the server is not restarted for it.
+    if (fbconf::PortOrDefault(server->FirebirdPort) != fbconf::PortOrDefault(port))
+        server->SetPort(port);
+    if (running)
+        server->ServiceStart();
+    else
+        server->ServiceStop();
 }

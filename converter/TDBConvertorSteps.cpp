@@ -105,8 +105,11 @@ bool TDBConvertor::FirebirdInst() {
         try {
             WriteLog("Info: " + head + "Firebird=" + Num(FBNumNew));
             const std::string journalError = "Ошибка записи журнала выполнения " + Journal.File();
+            // Only a server of a version that was not there is the run's own:
+            // the journal tells the two apart for the next start.
+            const bool listed = list.FindByFBNum(FBNumNew) != nullptr;
             if (rcParam->rDBFix->Firebird == nullptr) {
-                if (!Journal.Record(RunJournal::kServerInstall, {{"fbNum", Num(FBNumNew)}})) {
+                if (!listed && !Journal.Record(RunJournal::kServerInstall, {{"fbNum", Num(FBNumNew)}})) {
                     AddError("FirebirdInst", journalError);
                     return false;
                 }
@@ -117,14 +120,18 @@ bool TDBConvertor::FirebirdInst() {
                 AddError("FirebirdInst", failed);
                 return false;
             }
+            IsFBNewInstalled = !listed;
+            FBNewPortBefore = rFBNew->FirebirdPort;
+            FBNewRanBefore = rFBNew->ServiceState == TJclServiceState::ssRunning;
             // The search starts at the list's first port (3050 but in tests).
             const std::string port = list.FindPortFree(list.InstallFirstPort);
             if (port == "-1") {
                 AddError("FirebirdInst", failed + ": не найден свободный порт");
                 return false;
             }
-            if (!Journal.Record(RunJournal::kServerNew,
-                                {{"service", rFBNew->ServiceName}, {"port", rFBNew->FirebirdPort}}) ||
+            if (!Journal.Record(RunJournal::kServerNew, {{"service", rFBNew->ServiceName},
+                                                         {"port", rFBNew->FirebirdPort},
+                                                         {"running", FBNewRanBefore ? "1" : "0"}}) ||
                 !Journal.Record(RunJournal::kPort,
                                 {{"service", rFBNew->ServiceName}, {"from", rFBNew->FirebirdPort}, {"to", port}})) {
                 AddError("FirebirdInst", journalError);

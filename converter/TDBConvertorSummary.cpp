@@ -8,17 +8,26 @@
 #include "framework/platform/TerminationSignals.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
+#include "framework/system/T_Service.h"
 
 namespace {
 
 const char* const kBroken = "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n";
 
+// The new server as it is when the run ends: installed by the run or there
+// before, serving on its port or stopped.
 std::string NewServerLines(const TSummaryServer& s) {
     if (!s.found)
         return "Новая служба Firebird " + std::to_string(s.fbNum) + " не найдена\r\n";
-    return "Установлена новая служба " + s.displayName + " для работы Firebird " + s.version +
-           ", которая работает через порт " + fbconf::PortOrDefault(s.port) + "\r\n" + "Файлы сервера размещаются в папке " +
-           s.folder + "\r\n";
+    const std::string port = fbconf::PortOrDefault(s.port);
+    const std::string state = s.running    ? "работает через порт " + port
+                              : s.disabled ? "остановлена и отключена (порт " + port + ")"
+                                           : "остановлена (порт " + port + ")";
+    const std::string server = s.installed ? "Установлена новая служба " + s.displayName + " для работы Firebird " +
+                                                 s.version + ", которая " + state
+                                           : "Служба " + s.displayName + " для работы Firebird " + s.version +
+                                                 ", установленная ранее, " + state;
+    return server + "\r\n" + "Файлы сервера размещаются в папке " + s.folder + "\r\n";
 }
 
 std::string ClientLines(const TSummaryFacts& f) {
@@ -119,6 +128,10 @@ TSummaryServer TDBConvertor::SummaryServer(int fbNum) const {
     s.version = item->FirebirdVer;
     s.port = item->FirebirdPort;
     s.folder = item->FirebirdDir;
+    // What the service manager says now, not the list's snapshot.
+    const TServiceRec now = T_Service::ServiceByName(item->ServiceName);
+    s.running = now.State == TJclServiceState::ssRunning;
+    s.disabled = now.StartType == TJclServiceStartType::sstDisabled;
     return s;
 }
 
@@ -145,6 +158,7 @@ std::string TDBConvertor::SummaryToStr() {
         // "Переименованная", fixed when the run began.
         const int newNum = FBNumNew;
         f.newServer = SummaryServer(newNum);
+        f.newServer.installed = IsFBNewInstalled;
         f.oldServer = SummaryServer(FBNumOld);
         const std::string client = p.rFirebirdList->FBClientFile(newNum);
         f.clientFolder = client.empty() ? std::string() : T_FileName::ExtractFileFolder(client);

@@ -1,8 +1,10 @@
 #include "converter/TFirebird.h"
 
+#include "converter/AdminCredentials.h"
 #include "converter/FirebirdConf.h"
 #include "converter/FirebirdFetch.h"
 #include "converter/FirebirdKit.h"
+#include "converter/FirebirdKitPassword.h"
 #include "converter/FirebirdScManager.h"
 #include "converter/TFirebirdAutoRefresh.h"
 #include "converter/TFirebirdClient.h"
@@ -180,7 +182,7 @@ bool TFirebird::ServiceInst(int ifFBNum) {
     } else {
         const std::string kitName = fbkit::KitName(ifFBNum);
         T_File::FolderCreate(fbkit::BaseDir());
-        if (!EnsureKit(kitName))
+        if (!EnsureKit(kitName) || !SetKitPassword(ifFBNum, fbkit::KitDir(kitName)))
             return false;
         result = RegisterService(ifFBNum, fbkit::KitDir(kitName));
     }
@@ -206,11 +208,24 @@ bool TFirebird::EnsureKit(const std::string& kitName) {
     return false;
 }
 
+bool TFirebird::SetKitPassword(int ifFBNum, const std::string& kitDir) {
+    const std::string head = "TFirebird.ServiceInst: ";
+    std::string why;
+    if (!fbkit::SetAdminPassword(fbkit::KitProgramDir(ifFBNum, kitDir), why)) {
+        WriteLog("Error: " + head + "Ошибка установки пароля администратора " + admin::kUserName +
+                 " сервера Firebird в " + kitDir + "\r\n" + why);
+        return false;
+    }
+    WriteLog("Info: " + head + "Администратору " + admin::kUserName + " сервера Firebird в " + kitDir +
+             " установлен пароль программы");
+    return true;
+}
+
 bool TFirebird::RegisterService(int ifFBNum, const std::string& kitDir) {
     const std::string number = std::to_string(ifFBNum);
     const std::string instance = fbkit::OwnInstance(ifFBNum);
     // 2.5 kits keep their programs in bin/ and take "-c" for the classic server.
-    const std::string programs = ifFBNum == 2 ? T_FileName::FolderSlejIns(kitDir + "bin") : kitDir;
+    const std::string programs = fbkit::KitProgramDir(ifFBNum, kitDir);
     CmdCommand install({programs + fbkit::Program("instsvc"), "install"});
     if (ifFBNum == 2)
         install.args.push_back("-c");

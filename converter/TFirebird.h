@@ -67,7 +67,8 @@ public:
     // Whether a server of the version may be installed; the reason in Msg.
     bool CanInstall(const std::string& cfFBNum);
     // A server of the version is installed and registered as a service (for
-    // 2.5 also the embedded kit is there).
+    // 2.5 also the embedded kit is there). A server installed here has the
+    // program's administrator password before it first serves.
     bool ServiceInst(int ifFBNum);
     // The embedded 2.5 kit's folder, there or not.
     std::string EmbeddedFirebirdDir() const;
@@ -127,5 +128,8 @@ private:
 
     // The kit is in its folder, fetched when missing; false (logged) when not.
     bool EnsureKit(const std::string& kitName);
+    // The kit's SYSDBA gets the program's password before its server first
+    // serves; false (logged) when it could not.
+    bool SetKitPassword(int ifFBNum, const std::string& kitDir);
     bool RegisterService(int ifFBNum, const std::string& kitDir);
 };

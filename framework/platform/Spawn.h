@@ -57,6 +57,16 @@ private:
 
 ChildProcess Spawn(const SpawnRequest& request, std::error_code& ec);
 
+// Runs the request to its end with `input` on the child's stdin (for what
+// must never be on a command line or in a file) and stdout and stderr
+// together in `output` (the first kRunOutputLimit bytes; the rest is read and
+// dropped). request.stdinNull is ignored. The exit status; -1 with ec set
+// when the child could not be started, or did not end within `timeout`
+// (std::errc::timed_out; its group is killed then).
+int RunWithInput(const SpawnRequest& request, const std::string& input, std::string& output,
+                 std::chrono::milliseconds timeout, std::error_code& ec);
+inline constexpr size_t kRunOutputLimit = 1 << 20;
+
 // base with each "NAME=value" of overrides set over it in turn: an entry of
 // that name goes, the override is appended.
 std::vector<std::string> MergeEnvironment(std::vector<std::string> base, const std::vector<std::string>& overrides);

@@ -5,6 +5,7 @@
 #include "converter/FirebirdConf.h"
 #include "converter/FirebirdKit.h"
 #include "converter/TFirebird.h"
+#include "framework/system/T_Cmd.h"
 #include "framework/system/T_Service.h"
 #include "tests/framework/system/MachineRootFixture.h"
 #include "tests/support/FbInstance.h"
@@ -14,7 +15,9 @@
 #include "tests/support/ScopedHttpSettings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -186,4 +189,87 @@ TEST_F(FirebirdServicesTest, ServersAreInstalledFromKitsThatAreThere_Relabelled2
         EXPECT_TRUE(item->ServiceUninstall()) << item->ServiceName;
     EXPECT_FALSE(fs::exists(Kits() + "Firebird_3_x64"));
     EXPECT_FALSE(fs::exists(Kits() + "Firebird_2_x64"));
+}
+
+// The administrator password is a setting of the program: a server it
+// installs from a kit serves with that password, not with the kit's own.
+// The password reaches the kit's isql on its input only: neither the log
+// nor the command file ever holds it.
+class KitPasswordTest : public FirebirdServicesTest {
+protected:
+    void SetUp() override {
+        FirebirdServicesTest::SetUp();
+        if (const char* env = std::getenv("ISC_PASSWORD"))
+            saved_ = env;
+        kitPassword_ = FbPassword();
+        ::setenv("ISC_PASSWORD", kPassword, 1);
+    }
+    void TearDown() override {
+        for (const char* name : {"FirebirdServerV3vok", "FirebirdServerV4vok"})
+            if (T_Service::ServiceByName(name).Name != "none") {
+                T_Service::ServiceStop(name, 0, false, 30);
+                T_Service::ServiceUnInstall(name);
+            }
+        if (saved_)
+            ::setenv("ISC_PASSWORD", saved_->c_str(), 1);
+        else
+            ::unsetenv("ISC_PASSWORD");
+        FirebirdServicesTest::TearDown();
+    }
+    // A quote and a semicolon for the SQL, Cyrillic letters for the encoding.
+    static constexpr const char* kPassword = "Адм'ин;Pw-4";
+    std::string kitPassword_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(KitPasswordTest, AnInstalledServerServesWithTheProgramsPasswordNotTheKits_Relabelled4) {
+    ASSERT_NE(kitPassword_, kPassword);
+    CopyKit("Firebird_4_x64", Kits());
+    TFirebird list;
+    list.IsMsAdmin = true;
+    list.InstallFirstPort = std::to_string(FreeTcpPort());
+
+    ASSERT_TRUE(list.ServiceInst(4));
+    EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Администратору SYSDBA сервера Firebird в " + Kits() +
+                       "Firebird_4_x64/ установлен пароль программы"));
+    TFirebirdItem* item = list.FindByFBNum(4);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->ServiceStart());
+    ASSERT_TRUE(WaitListening(std::stoi(item->FirebirdPort), true));
+    fs::create_directories(Root() + "db");
+    const std::string db = "127.0.0.1/" + item->FirebirdPort + ":" + Root() + "db/four.fdb";
+    EXPECT_NO_THROW(KitIsql(Kits() + "Firebird_4_x64", "create database '" + db + "';\n", "", kPassword));
+    try {
+        KitIsql(Kits() + "Firebird_4_x64", "connect '" + db + "';\n", "", kitPassword_);
+        ADD_FAILURE() << "the kit's own password is still taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Your user name and password are not defined"), std::string::npos)
+            << e.what();
+    }
+    for (const std::string& line : ReadLogLines(DayFile()))
+        EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+    EXPECT_EQ(ReadBytes(T_Cmd::DefaultFile()).find(kPassword), std::string::npos);
+}
+
+// A kit whose password cannot be set is not registered: its server would
+// serve with the kit's password.
+TEST_F(KitPasswordTest, AKitWhosePasswordCannotBeSetIsNotInstalled) {
+    const std::string kit = CopyKit("Firebird_3_x64", Kits());
+    fs::remove(kit + "/isql");
+    TFirebird list;
+    list.IsMsAdmin = true;
+    list.InstallFirstPort = std::to_string(FreeTcpPort());
+
+    EXPECT_FALSE(list.ServiceInst(3));
+    const std::vector<std::string> lines = ReadLogLines(DayFile());
+    const auto error = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.ends_with("[main] Error: TFirebird.ServiceInst: Ошибка установки пароля администратора SYSDBA "
+                           "сервера Firebird в " +
+                           Kits() + "Firebird_3_x64/");
+    });
+    ASSERT_NE(error, lines.end());
+    ASSERT_NE(error + 1, lines.end());
+    EXPECT_TRUE(error[1].starts_with(kit + "/isql не запущен: ")) << error[1];
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV3vok").Name, "none");
+    EXPECT_EQ(list.FindByFBNum(3), nullptr);
 }

@@ -4,7 +4,9 @@
 #include "converter/TDBConvertor.h"
 #include "converter/TFirebirdClient.h"
 #include "framework/system/T_FileName.h"
+#include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"
+#include "tests/support/HelperProcess.h"
 
 #include <filesystem>
 #include <regex>
@@ -54,20 +56,28 @@ TSummaryFacts With(TSummaryFacts f, Change change) {
     return f;
 }
 
-const std::string kBlockS = "Установлена новая служба Firebird Server - V4vok для работы Firebird 4.0.5.3140, которая "
-                            "работает через порт 3050\r\n"
-                            "Файлы сервера размещаются в папке C:\\Program Files\\Firebird\\Firebird_4_x64\\\r\n"
-                            "Старая служба Firebird Server - DefaultInstance для работы Firebird 3.0.11.33637 изменила "
-                            "порт на 3051\r\n"
-                            "Клиент Firebird установлен в папку C:\\Tovan\\Firebird\\firebird_4_client\\\r\n"
-                            "Системный клиент Firebird заменен на версию 4.0.5.3140\r\n";
-const std::string kBlockK = "Старая служба Firebird Firebird Server - DefaultInstance оставлена без изменения\r\n"
-                            "Установлена новая служба Firebird Server - V4vok для работы Firebird 4.0.5.3140, которая "
-                            "работает через порт 3050\r\n"
-                            "Файлы сервера размещаются в папке C:\\Program Files\\Firebird\\Firebird_4_x64\\\r\n"
-                            "Клиент Firebird установлен в папку C:\\Tovan\\Firebird\\firebird_4_client\\\r\n"
-                            "Системный клиент Firebird заменен на версию 4.0.5.3140\r\n";
+// The server lines: the new server, its folder, the old server moved or kept,
+// the clients.
+const std::string kNewServerRuns = "Установлена новая служба Firebird Server - V4vok для работы Firebird 4.0.5.3140, "
+                                   "которая работает через порт 3050\r\n";
+const std::string kNewFolder = "Файлы сервера размещаются в папке C:\\Program Files\\Firebird\\Firebird_4_x64\\\r\n";
+const std::string kOldMoved =
+    "Старая служба Firebird Server - DefaultInstance для работы Firebird 3.0.11.33637 изменила порт на 3051\r\n";
+const std::string kOldKept = "Старая служба Firebird Firebird Server - DefaultInstance оставлена без изменения\r\n";
+const std::string kClients = "Клиент Firebird установлен в папку C:\\Tovan\\Firebird\\firebird_4_client\\\r\n"
+                             "Системный клиент Firebird заменен на версию 4.0.5.3140\r\n";
+std::string BlockS(const std::string& newServer = kNewServerRuns) {
+    return newServer + kNewFolder + kOldMoved + kClients;
+}
+std::string BlockK(const std::string& newServer = kNewServerRuns) {
+    return kOldKept + newServer + kNewFolder + kClients;
+}
+const std::string kBlockS = BlockS();
+const std::string kBlockK = BlockK();
 const std::string kBroken = "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n";
+const std::string kPlacedDone = kConvert + " успешно завершена\r\n" +
+                                "Исходная БД заменена на новую и сохранена в файле D:\\Data\\base.fdb\r\n" +
+                                "Сама исходная БД сохранена в файле D:\\Data\\base_20240131_235959.fdb\r\n";
 const std::string kRestored = "Исходная БД восстановлена из БД \"Переименованная\" в файл D:\\Data\\base.fdb";
 const std::string kKeptNew =
     "Сама новая БД заменена сохранена в файле D:\\Data\\base_bad.fdb для дальнейшего исследования\r\n";
@@ -185,6 +195,43 @@ INSTANTIATE_TEST_SUITE_P(
                     }),
                     kConvert + " прервана: получен сигнал SIGTERM\r\n" + kRestored + "\r\n" + kKeptNew + kBlockK +
                         kStarted},
+        // Each server line says what is true when the run ends: a server
+        // the failed run installed is stopped and disabled ...
+        SummaryCase{"FailedTheInstalledServerIsStoppedAndDisabled", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.badExists = f.workExists = true;
+                        f.newServer.running = false;
+                        f.newServer.disabled = true;
+                    }),
+                    kConvert + " завершена с ошибкой\r\n" + kRestored + "\r\n" + kKeptNew +
+                        BlockK("Установлена новая служба Firebird Server - V4vok для работы Firebird 4.0.5.3140, "
+                               "которая остановлена и отключена (порт 3050)\r\n") +
+                        kStarted},
+        // ... one that was there before serves on its own port again ...
+        SummaryCase{"FailedAServerThatWasThereServesOnItsPort", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.badExists = f.workExists = true;
+                        f.newServer.installed = false;
+                        f.newServer.port = "3052";
+                    }),
+                    kConvert + " завершена с ошибкой\r\n" + kRestored + "\r\n" + kKeptNew +
+                        BlockK("Служба Firebird Server - V4vok для работы Firebird 4.0.5.3140, установленная ранее, "
+                               "работает через порт 3052\r\n") +
+                        kStarted},
+        // ... or has taken the old port ...
+        SummaryCase{"ConversionDoneOnAServerThatWasThere", With(Placed(), [](TSummaryFacts& f) {
+                        f.newServer.installed = false;
+                    }),
+                    kPlacedDone +
+                        BlockS("Служба Firebird Server - V4vok для работы Firebird 4.0.5.3140, установленная ранее, "
+                               "работает через порт 3050\r\n") +
+                        kStarted},
+        // ... and a new server that did not start is not said to work.
+        SummaryCase{"InPlaceButTheNewServerIsStopped", With(Placed(), [](TSummaryFacts& f) {
+                        f.newServer.running = false;
+                    }),
+                    kPlacedDone +
+                        BlockS("Установлена новая служба Firebird Server - V4vok для работы Firebird 4.0.5.3140, "
+                               "которая остановлена (порт 3050)\r\n") +
+                        kStarted},
         SummaryCase{"ServersNotFound", With(Placed(), [](TSummaryFacts& f) {
                         f.newServer = TSummaryServer{false, 4, "", "", "", ""};
                         f.oldServer = TSummaryServer{false, 3, "", "", "", ""};
@@ -210,8 +257,31 @@ TEST(TDBConvertorKeptName, TheStampGoesBeforeTheExtension) {
 }
 
 // What SummaryToStr looks at: the converter's fields, the files on disk, the
-// service list and the client libraries.
-class SummaryFromTheRun : public ConverterTest {};
+// service list, the services' state as the service manager has it at the
+// end, and the client libraries.
+class SummaryFromTheRun : public ConverterTest {
+protected:
+    void TearDown() override {
+        for (const std::string& name : services_)
+            T_Service::ServiceStop(name, 0, false, 20);
+        ConverterTest::TearDown();
+    }
+    // A service of the machine (the test helper, stopped) for an item of the list.
+    void AddServer(TParam& p, int major, const std::string& port) {
+        const std::string name = "FirebirdServerV" + std::to_string(major);
+        ASSERT_TRUE(T_Service::ServiceInstall(name, "Firebird Server - V" + std::to_string(major), "", "LocalSystem",
+                                              "\"" + testsupport::TestHelperPath() + "\" service"));
+        services_.push_back(name);
+        auto item = std::make_unique<TFirebirdItem>();
+        item->ServiceName = name;
+        item->DisplayName = "Firebird Server - V" + std::to_string(major);
+        item->FirebirdVer = std::to_string(major) + ".0.11.33637";
+        item->FirebirdPort = port;
+        item->FirebirdDir = Root() + "opt/Firebird/Firebird_" + std::to_string(major) + "_x64/";
+        p.rFirebirdList->Items.push_back(std::move(item));
+    }
+    std::vector<std::string> services_;
+};
 
 TEST_F(SummaryFromTheRun, ReadsTheFilesTheServersAndTheClients) {
     namespace fs = std::filesystem;
@@ -223,17 +293,11 @@ TEST_F(SummaryFromTheRun, ReadsTheFilesTheServersAndTheClients) {
     for (const char* file : {"base.fdb", "base_20240131_235959.fdb"})
         testsupport::WriteBytes(data + file, "db");
     p.rDBMain->FBVerNum = "3.0.11.33637";
-    auto server = [&](int major, const std::string& port) {
-        auto item = std::make_unique<TFirebirdItem>();
-        item->DisplayName = "Firebird Server - V" + std::to_string(major);
-        item->FirebirdVer = std::to_string(major) + ".0.11.33637";
-        item->FirebirdPort = port;
-        item->FirebirdDir = Root() + "opt/Firebird/Firebird_" + std::to_string(major) + "_x64/";
-        p.rFirebirdList->Items.push_back(std::move(item));
-    };
     p.rFirebirdList->Items.clear();
-    server(3, "3051");
-    server(4, ""); // the default port
+    ASSERT_NO_FATAL_FAILURE(AddServer(p, 3, "3051"));
+    ASSERT_NO_FATAL_FAILURE(AddServer(p, 4, "")); // the default port
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerV3", TJclServiceStartType::sstDisabled));
+    ASSERT_EQ(T_Service::ServiceStart("FirebirdServerV4", 10).State, TJclServiceState::ssRunning);
     const std::string client = TFirebirdClient::ClientFile(4);
     fs::create_directories(T_FileName::ExtractFileFolder(client));
     fs::create_directories(fbkit::SystemFolder());
@@ -244,20 +308,46 @@ TEST_F(SummaryFromTheRun, ReadsTheFilesTheServersAndTheClients) {
     convertor.iStatus_id = TDBConvertor::kFinished;
     convertor.FBNumOld = 3;
     convertor.FBNumNew = 4;
+    convertor.IsFBNewInstalled = true;
     convertor.IsRevert = convertor.IsServicesStart = true;
     convertor.cFileBak = data + "base_20240131_235959.fdb";
     convertor.cFileBad = data + "base_bad.fdb";
-    const std::string summary = convertor.SummaryToStr();
-    EXPECT_EQ(summary, kHead + kConvert + " успешно завершена\r\n" +
-                           "Исходная БД заменена на новую и сохранена в файле " + data + "base.fdb\r\n" +
-                           "Сама исходная БД сохранена в файле " + data + "base_20240131_235959.fdb\r\n" +
-                           "Установлена новая служба Firebird Server - V4 для работы Firebird 4.0.11.33637, которая "
-                           "работает через порт 3050\r\n" +
-                           "Файлы сервера размещаются в папке " + Root() + "opt/Firebird/Firebird_4_x64/\r\n" +
-                           "Старая служба Firebird Server - V3 для работы Firebird 3.0.11.33637 изменила порт на "
-                           "3051\r\n" +
-                           "Клиент Firebird установлен в папку " + T_FileName::ExtractFileFolder(client) + "\r\n" +
-                           "Системный клиент Firebird заменен на версию 4.0.11.33637\r\n" + kStarted + kTail);
+    const std::string folders = "Файлы сервера размещаются в папке " + Root() + "opt/Firebird/Firebird_4_x64/\r\n";
+    const std::string clients = "Клиент Firebird установлен в папку " + T_FileName::ExtractFileFolder(client) +
+                                "\r\n" + "Системный клиент Firebird заменен на версию 4.0.11.33637\r\n";
+    EXPECT_EQ(convertor.SummaryToStr(),
+              kHead + kConvert + " успешно завершена\r\n" + "Исходная БД заменена на новую и сохранена в файле " +
+                  data + "base.fdb\r\n" + "Сама исходная БД сохранена в файле " + data +
+                  "base_20240131_235959.fdb\r\n" +
+                  "Установлена новая служба Firebird Server - V4 для работы Firebird 4.0.11.33637, которая "
+                  "работает через порт 3050\r\n" +
+                  folders +
+                  "Старая служба Firebird Server - V3 для работы Firebird 3.0.11.33637 изменила порт на 3051\r\n" +
+                  clients + kStarted + kTail);
+
+    // A failed run: the new server it installed is stopped and disabled, and
+    // the summary says so; one that was there before and runs is said to run.
+    ASSERT_EQ(T_Service::ServiceStop("FirebirdServerV4", 0, false, 20).State, TJclServiceState::ssStopped);
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerV4", TJclServiceStartType::sstDisabled));
+    testsupport::WriteBytes(data + "base_bad.fdb", "db");
+    convertor.iStatus_id = TDBConvertor::kFailed;
+    convertor.cFileBak.clear();
+    const std::string failed = kHead + kConvert + " завершена с ошибкой\r\n" +
+                               "Исходная БД восстановлена из БД \"Переименованная\" в файл " + data + "base.fdb\r\n" +
+                               "Сама новая БД заменена сохранена в файле " + data +
+                               "base_bad.fdb для дальнейшего исследования\r\n" +
+                               "Старая служба Firebird Firebird Server - V3 оставлена без изменения\r\n";
+    EXPECT_EQ(convertor.SummaryToStr(), failed +
+                                            "Установлена новая служба Firebird Server - V4 для работы Firebird "
+                                            "4.0.11.33637, которая остановлена и отключена (порт 3050)\r\n" +
+                                            folders + clients + kStarted + kTail);
+    convertor.IsFBNewInstalled = false;
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerV4", TJclServiceStartType::sstAuto));
+    ASSERT_EQ(T_Service::ServiceStart("FirebirdServerV4", 10).State, TJclServiceState::ssRunning);
+    EXPECT_EQ(convertor.SummaryToStr(), failed +
+                                            "Служба Firebird Server - V4 для работы Firebird 4.0.11.33637, "
+                                            "установленная ранее, работает через порт 3050\r\n" +
+                                            folders + clients + kStarted + kTail);
 }
 
 } // namespace

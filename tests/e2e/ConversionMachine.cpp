@@ -115,7 +115,7 @@ void ConversionMachine::Start(const std::vector<std::string>& args, bool unatten
         request.argv.push_back("/RUN");
     request.argv.insert(request.argv.end(), args.begin(), args.end());
     request.env = {"TOVAN_MACHINE_ROOT=" + root_.path(),
-                   "ISC_PASSWORD=" + FbPassword(),
+                   "ISC_PASSWORD=" + password_,
                    "DISPLAY=",
                    "TOVAN_DOWNLOAD_HOST=" + kits_->Host(),
                    "TOVAN_DOWNLOAD_CA=" + kits_->CaFile(),
@@ -171,7 +171,15 @@ std::string ConversionMachine::Summary() const {
 }
 
 std::string ConversionMachine::Isql(const std::string& script, const std::string& file, int port) const {
-    return KitIsql(fb3_->programDir(), script, ServerAddress(port, file));
+    return KitIsql(fb3_->programDir(), script, ServerAddress(port, file), password_);
+}
+
+void ConversionMachine::ChangePassword(const std::string& password) {
+    std::string literal;
+    for (char c : password)
+        literal += c == '\'' ? std::string("''") : std::string(1, c);
+    Isql("alter user SYSDBA password '" + literal + "';\ncommit;\n", Db(), SourcePort());
+    password_ = password;
 }
 
 std::string ConversionMachine::Inventory(const std::string& file, int port) const {

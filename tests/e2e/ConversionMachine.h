@@ -15,6 +15,7 @@
 #include "framework/FrameworkStartup.h"
 #include "framework/platform/Spawn.h"
 #include "framework/system/TServiceRec.h"
+#include "tests/support/FbKits.h"
 #include "tests/support/InstalledFbService.h"
 #include "tests/support/KitDownloadServer.h"
 #include "tests/support/TempDir.h"
@@ -71,6 +72,10 @@ public: // for the rows of table-driven tests
     std::string Inventory(const std::string& file, int port) const;
     // isql of the installed kit against the database at the file through the port.
     std::string Isql(const std::string& script, const std::string& file, int port) const;
+    // The source server's SYSDBA takes this password (the database placed),
+    // and the program runs with it: no longer the kits' own.
+    void ChangePassword(const std::string& password);
+    const std::string& Password() const { return password_; }
 
     // A program of the product attached to the database: a copy of the test
     // helper under the name, as a plain process or as a service.
@@ -108,4 +113,5 @@ protected:
     std::unique_ptr<testsupport::KitDownloadServer> kits_;
     std::unique_ptr<testsupport::InstalledFbService> fb3_;
     platform::ChildProcess program_;
+    std::string password_ = testsupport::FbPassword();
 };

@@ -3,12 +3,17 @@
 // label: what is tested is the installation, the port moves and the gbak
 // pair, not version 4 itself). The kit is on the machine or fetched from
 // the download server; a kit whose checksum does not match stops the run.
+// The server the run installs serves with the program's administrator
+// password; a failed run disables only a server it installed, and one that
+// was there before serves on its own port again.
 #include "converter/TDBConvertor.h"
 #include "tests/e2e/ConversionMachine.h"
 #include "tests/support/DatabasePages.h"
+#include "tests/support/FbInstance.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
 
+#include <csignal>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -96,6 +101,87 @@ INSTANTIATE_TEST_SUITE_P(Kit, Relabelled4, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "OnTheMachine" : "Fetched");
                          });
+
+// The administrator's password is not the kit's: the machine's server has
+// another one, and the program runs with it. The server the run installs
+// takes it before it first serves, so the new database connects at once.
+TEST_F(ConversionMachine, TheInstalledServerTakesTheProgramsPasswordNotTheKits_Relabelled4) {
+    PlaceDatabase();
+    const std::string kitPassword = Password();
+    ASSERT_NO_FATAL_FAILURE(ChangePassword("Admin's;Own-pw"));
+    const std::string before = Inventory(Db(), SourcePort());
+
+    EXPECT_EQ(Run({"FirebirdNum=4"}), 0) << Summary();
+
+    EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Администратору SYSDBA сервера Firebird в " + Root() +
+                       "opt/Firebird/Firebird_4_x64/ установлен пароль программы"));
+    EXPECT_EQ(Service(kNewService).State, TJclServiceState::ssRunning);
+    // The new server on the old port serves the new database with the
+    // program's password, and the kit's own is refused.
+    EXPECT_EQ(Inventory(Db(), SourcePort()), before);
+    EXPECT_THROW(KitIsql(fb3_->programDir(), "", ServerAddress(SourcePort(), Db()), kitPassword), std::runtime_error);
+    EXPECT_NE(Summary().find(kConvert + " успешно завершена\r\n"), std::string::npos) << Summary();
+    EXPECT_EQ(LogText().find(Password()), std::string::npos);
+}
+
+// A server of the new version was on the machine and served before the run.
+// The run fails (that server knows another password), and the server serves
+// again on its own port; the summary says what is so.
+TEST_F(ConversionMachine, AFailedRunLeavesAServerThatWasThereServingOnItsPort_Relabelled4) {
+    InstalledFbService fb4("Firebird_4_x64");
+    const std::string port4 = std::to_string(fb4.port());
+    PlaceDatabase();
+    ASSERT_NO_FATAL_FAILURE(ChangePassword("Admin's;Own-pw"));
+    const std::string before = Inventory(Db(), SourcePort());
+
+    EXPECT_EQ(Run({"FirebirdNum=4"}), 2);
+
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: 6. Сверка структуры БД \"Исходной\" и \"Новой\""))
+        << LogText();
+    EXPECT_FALSE(LoggedStart("Info: TFirebird.ServiceInst: Успешно установлен"));
+    // The run had moved it to the first free port (3050 here) and back.
+    EXPECT_TRUE(LoggedStart("Info: TFirebirdItem.SetPort: Переключение с порта " + port4 + " на порт 3050"));
+    const TServiceRec fresh = Service(kNewService);
+    EXPECT_EQ(fresh.State, TJclServiceState::ssRunning);
+    EXPECT_EQ(fresh.StartType, TJclServiceStartType::sstAuto);
+    EXPECT_EQ(PortOf(fb4.kitDir()), port4);
+    EXPECT_TRUE(WaitListening(fb4.port(), true));
+    EXPECT_NO_THROW(fb4.Isql("create database '" + fb4.Address(Root() + "four.fdb") + "';\n"));
+
+    EXPECT_EQ(Inventory(Db(), SourcePort()), before);
+    const std::string summary = Summary();
+    EXPECT_NE(summary.find("Старая служба Firebird Firebird Server - DefaultInstance оставлена без изменения\r\n"
+                           "Служба Firebird Server - V4vok для работы Firebird 4.0.11.33637, установленная ранее, "
+                           "работает через порт " +
+                           port4 + "\r\n"),
+              std::string::npos)
+        << summary;
+}
+
+// A conversion cancelled after it installed its server: that server is
+// stopped and disabled, and the summary does not say that it works.
+TEST_F(ConversionMachine, ACancelledRunDisablesTheServerItInstalledAndSaysSo_Relabelled4) {
+    PlaceDatabase();
+    Start({"FirebirdNum=4"});
+    ASSERT_TRUE(WaitWhileRunning([] {
+        const GbakPair pair = FindGbaks();
+        return pair.backup != 0 && pair.restore != 0;
+    }));
+    ::kill(program_.pid(), SIGTERM);
+    EXPECT_EQ(Finish(), 2);
+
+    const TServiceRec fresh = Service(kNewService);
+    EXPECT_EQ(fresh.State, TJclServiceState::ssStopped);
+    EXPECT_EQ(fresh.StartType, TJclServiceStartType::sstDisabled);
+    EXPECT_EQ(Service(fb3_->serviceName()).State, TJclServiceState::ssRunning);
+    const std::string summary = Summary();
+    EXPECT_NE(summary.find("Установлена новая служба Firebird Server - V4vok для работы Firebird 4.0.11.33637, "
+                           "которая остановлена и отключена (порт " +
+                           PortOf(Root() + "opt/Firebird/Firebird_4_x64") + ")\r\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("работает через порт"), std::string::npos) << summary;
+}
 
 TEST_F(ConversionMachine, AKitWithAWrongChecksumStopsTheRunAtStepOne) {
     kits_->WrongChecksum("firebird_4_x64.zip", "12345");

@@ -167,13 +167,14 @@ void FbInstance::Stop() {
 
 std::string FbInstance::Address(const std::string& databaseFile) const { return ServerAddress(port_, databaseFile); }
 
-std::string KitIsql(const std::string& programDir, const std::string& script, const std::string& connectTo) {
+std::string KitIsql(const std::string& programDir, const std::string& script, const std::string& connectTo,
+                    const std::string& password) {
     std::vector<std::string> args{"-q", "-bail"};
     if (!connectTo.empty())
         args.push_back(connectTo);
     std::string output;
     const int rc =
-        RunProgram(programDir + "/isql", args, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + FbPassword(), kUtf8Locale}, script,
+        RunProgram(programDir + "/isql", args, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + password, kUtf8Locale}, script,
                    output);
     if (rc != 0)
         throw std::runtime_error("isql failed (" + std::to_string(rc) + "): " + output);

@@ -2,6 +2,8 @@
 // A private Firebird server for one test: a copy of a built kit in a folder
 // of the test, on a free port of 127.0.0.1, started directly (not as a
 // service) and stopped by its own pid when the object dies.
+#include "tests/support/FbKits.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -43,9 +45,11 @@ private:
 };
 
 // Runs an isql script through the isql of a kit's program folder as SYSDBA
-// (password in the child's environment), connected to connectTo when it is
-// not empty; throws with the output when isql fails.
-std::string KitIsql(const std::string& programDir, const std::string& script, const std::string& connectTo = "");
+// (password in the child's environment: the kits' own unless given),
+// connected to connectTo when it is not empty; throws with the output when
+// isql fails.
+std::string KitIsql(const std::string& programDir, const std::string& script, const std::string& connectTo = "",
+                    const std::string& password = FbPassword());
 
 // Runs a program with arguments and extra environment (overriding the process's own); returns its exit
 // status and collects stdout+stderr. stdinText is written to its input.

@@ -1,7 +1,9 @@
 #include "framework/platform/Spawn.h"
 
+#include "framework/platform/SigPipe.h"
 #include "framework/platform/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -181,6 +183,94 @@ ChildProcess Spawn(const SpawnRequest& request, std::error_code& ec) {
     child.pidfd_.reset(static_cast<int>(fd));
     ec.clear();
     return child;
+}
+
+int RunWithInput(const SpawnRequest& request, const std::string& input, std::string& output,
+                 std::chrono::milliseconds timeout, std::error_code& ec) {
+    output.clear();
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) {
+        ec = Errno();
+        return -1;
+    }
+    UniqueFd inRead(in[0]), inWrite(in[1]);
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ec = Errno();
+        return -1;
+    }
+    UniqueFd outRead(out[0]), outWrite(out[1]);
+    SpawnRequest withPipes = request;
+    withPipes.stdinNull = false;
+    withPipes.fds.insert(withPipes.fds.end(), {{inRead.get(), 0}, {outWrite.get(), 1}, {outWrite.get(), 2}});
+    ChildProcess child = Spawn(withPipes, ec);
+    inRead.reset();
+    outWrite.reset();
+    if (!child)
+        return -1;
+
+    // Input and output go on together in one poll loop: a child that answers
+    // before it has read everything never blocks against us. A child that
+    // ends without reading its input raises no SIGPIPE here.
+    const SigPipeGuard noSigPipe;
+    ::fcntl(inWrite.get(), F_SETFL, O_NONBLOCK);
+    size_t written = 0;
+    if (input.empty())
+        inWrite.reset();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto remaining = [&] {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return std::max<std::chrono::milliseconds>(left, std::chrono::milliseconds(0));
+    };
+    auto timedOut = [&] {
+        child.Kill();
+        child.Wait();
+        ec = std::make_error_code(std::errc::timed_out);
+        return -1;
+    };
+    char buf[4096];
+    while (outRead) {
+        pollfd fds[2] = {{outRead.get(), POLLIN, 0}, {inWrite.get(), POLLOUT, 0}};
+        const nfds_t count = inWrite ? 2 : 1;
+        const auto left = remaining();
+        if (left.count() == 0)
+            return timedOut();
+        const int rc = ::poll(fds, count, static_cast<int>(left.count()));
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc < 0) {
+            ec = Errno();
+            child.Kill();
+            child.Wait();
+            return -1;
+        }
+        if (fds[0].revents != 0) {
+            const ssize_t n = ::read(outRead.get(), buf, sizeof buf);
+            if (n > 0 && output.size() < kRunOutputLimit)
+                output.append(buf, std::min(static_cast<size_t>(n), kRunOutputLimit - output.size()));
+            else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                outRead.reset();
+        }
+        if (count == 2 && fds[1].revents != 0) {
+            // An error or hang-up without POLLOUT: the child reads no more.
+            bool done = (fds[1].revents & POLLOUT) == 0;
+            if (!done) {
+                const ssize_t n = ::write(inWrite.get(), input.data() + written, input.size() - written);
+                if (n > 0)
+                    written += static_cast<size_t>(n);
+                else if (n < 0 && errno != EINTR && errno != EAGAIN)
+                    done = true;
+                done = done || written == input.size();
+            }
+            if (done)
+                inWrite.reset();
+        }
+    }
+    inWrite.reset();
+    if (!child.WaitFor(remaining()))
+        return timedOut();
+    ec.clear();
+    return child.Wait();
 }
 
 std::vector<std::string> MergeEnvironment(std::vector<std::string> base, const std::vector<std::string>& overrides) {
