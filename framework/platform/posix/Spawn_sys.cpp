@@ -2,6 +2,7 @@
 
 #include "framework/platform/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -159,7 +160,8 @@ ChildProcess Spawn(const SpawnRequest& request, std::error_code& ec) {
     posix_spawnattr_setflags(&at.attr, flags);
 
     std::vector<std::string> argv = request.argv;
-    std::vector<std::string> env = MergeEnvironment(InheritedEnvironment(), request.env);
+    std::vector<std::string> env =
+        MergeEnvironment(DropEnvironment(InheritedEnvironment(), request.envDropPrefixes), request.env);
     std::vector<char*> argvp = Pointers(argv);
     std::vector<char*> envp = Pointers(env);
     pid_t pid = 0;
@@ -181,6 +183,15 @@ ChildProcess Spawn(const SpawnRequest& request, std::error_code& ec) {
     child.pidfd_.reset(static_cast<int>(fd));
     ec.clear();
     return child;
+}
+
+std::vector<std::string> DropEnvironment(std::vector<std::string> base, const std::vector<std::string>& prefixes) {
+    std::erase_if(base, [&](const std::string& entry) {
+        const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+        return std::any_of(prefixes.begin(), prefixes.end(),
+                           [&](const std::string& prefix) { return name.starts_with(prefix); });
+    });
+    return base;
 }
 
 std::vector<std::string> MergeEnvironment(std::vector<std::string> base, const std::vector<std::string>& overrides) {
