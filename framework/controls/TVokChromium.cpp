@@ -66,8 +66,10 @@ void TVokChromium::ChromiumAfterCreated() {
 }
 
 void TVokChromium::LoadNow(const std::string& url) {
-    if (view_)
-        view_->load(QUrl(Q(url)));
+    if (!view_)
+        return;
+    failedUrl_.clear();
+    view_->load(QUrl(Q(url)));
 }
 
 void TVokChromium::Load(const std::string& url) {
@@ -100,6 +102,9 @@ void TVokChromium::BeforePopupSingleWinTab(QWebEngineNewWindowRequest& request) 
 
 void TVokChromium::LoadingChanged(const QWebEngineLoadingInfo& info) {
     const auto error = [&](int code) {
+        // An aborted load gave way to another one or to the user.
+        if (code != kErrAborted)
+            failedUrl_ = info.url();
         if (OnLoadError)
             OnLoadError(code, info.errorString().toStdString(), info.url().toString().toStdString());
         if (OnLoadEnd)
@@ -111,6 +116,7 @@ void TVokChromium::LoadingChanged(const QWebEngineLoadingInfo& info) {
             OnLoadStart();
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
+        failedUrl_.clear();
         if (OnLoadEnd)
             OnLoadEnd(true);
         break;
@@ -118,8 +124,10 @@ void TVokChromium::LoadingChanged(const QWebEngineLoadingInfo& info) {
         error(info.errorCode() != 0 ? info.errorCode() : kErrAborted);
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
-        // A server's answer with an error status is still a page it sent.
+        // A server's answer with an error status is still a page it sent,
+        // though not the one asked for.
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+            failedUrl_ = info.url();
             if (OnLoadEnd)
                 OnLoadEnd(true);
         } else {
@@ -166,4 +174,7 @@ void TVokChromium::Print(QWidget* dialogParent) {
 
 std::string TVokChromium::FocusedFrameUrl() const { return view_ ? view_->url().toString().toStdString() : ""; }
 
-bool TVokChromium::IsShowing(const std::string& url) const { return view_ && view_->url() == QUrl(Q(url)); }
+bool TVokChromium::IsShowing(const std::string& url) const {
+    const QUrl address(Q(url));
+    return view_ && view_->url() == address && failedUrl_ != address;
+}

@@ -12,6 +12,7 @@
 // (TVokChromiumRuntime.cpp) and the browser itself (TVokChromium.cpp).
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QWebEngineView>
 #include <functional>
 #include <memory>
@@ -63,7 +64,8 @@ public:
     bool Printing() const { return printer_ != nullptr; }
     // The address the browser shows or goes to; empty without a browser.
     std::string FocusedFrameUrl() const;
-    // The browser shows, or goes to, this address.
+    // The browser shows, or goes to, this address; not when its load failed
+    // (the engine's error page stands in its place), so asking again loads it.
     bool IsShowing(const std::string& url) const;
 
     QWebEngineView* Browser() const { return view_.data(); }
@@ -95,4 +97,7 @@ private:
     QPointer<QWebEngineView> view_;
     std::unique_ptr<QWebEngineView> devTools_;
     std::unique_ptr<QPrinter> printer_;
+    // The address whose load failed last; empty once a load is asked for or
+    // a page has shown.
+    QUrl failedUrl_;
 };

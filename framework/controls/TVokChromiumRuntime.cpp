@@ -57,6 +57,18 @@ void RenderingForDisplay() {
     WriteLog("TVokChromium: дисплей без аппаратной графики, страницы рисуются программно");
 }
 
+// The engine's own pages (its error pages) speak the language of the
+// program's locale (LANG): English on a machine without a Russian one. The
+// program speaks Russian, and the runtime folder carries the engine's Russian
+// texts (ru.pak) for it.
+void PagesInRussian() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--lang="))
+        return;
+    flags += flags.isEmpty() ? "--lang=ru" : " --lang=ru";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
 // Points the engine at the folder; the engine itself starts with the first
 // page. Needs the application of the windows.
 bool StartMainProcess(const std::string& folder) {
@@ -68,6 +80,7 @@ bool StartMainProcess(const std::string& folder) {
     qputenv("QTWEBENGINE_LOCALES_PATH", Bytes(T_FileName::FolderSlejDel(paths.LocalesDir)));
     SandboxForUser();
     RenderingForDisplay();
+    PagesInRussian();
     WriteLog("TVokChromium StartMainProcess: " + folder);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "framework/controls/TVokChromium.h"
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokPanel.h"
+#include "framework/dialogs/WindowOwner.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
 #include "framework/system/T_Cmd.h"
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -81,11 +83,13 @@ bool TFormHelp::event(QEvent* event) {
 void TFormHelp::KeepUsable() {
     // A modal window blocks every window that is not its own: the help window
     // belongs to the modal window it is asked from (or that blocks it later),
-    // so it takes input while that window waits.
+    // so it takes input while that window waits. A modal window of the help
+    // window's own (its message or print window) blocks it by right.
     QWindow* modal = QGuiApplication::modalWindow();
     QWindow* own = windowHandle();
-    if (modal != nullptr && own != nullptr && modal != own && own->transientParent() != modal)
-        own->setTransientParent(modal);
+    if (modal == nullptr || own == nullptr || winowner::IsOwnerOf(own, modal))
+        return;
+    winowner::SetOwner(own, modal);
 }
 
 void TFormHelp::ActFormInitExecute() {
@@ -93,16 +97,22 @@ void TFormHelp::ActFormInitExecute() {
     // list: the set-up shows it when it ends.
     if (initializing_)
         return;
-    if (IsFirstActivate) {
+    // A browser whose runtime could not be fetched or started is asked for
+    // again at the next opening: a server that was down may be back.
+    const bool retry = !IsFirstActivate && rChromium != nullptr && !rChromium->isBrowserCreated;
+    if (IsFirstActivate || retry) {
         initializing_ = true;
         ShowStatus(kLoading);
+        // The events served while the runtime comes find no browser.
+        delete std::exchange(rChromium, nullptr);
         rChromium = TVokChromium::CreateChromium(this, PanelWeb);
         rChromium->OnLoadStart = [this] { wbOnLoadStart(); };
         rChromium->OnLoadEnd = [this](bool ok) { wbOnLoadEnd(ok); };
         rChromium->OnLoadError = [this](int code, const std::string& text, const std::string& url) {
             wbOnLoadError(code, text, url);
         };
-        SetupTree();
+        if (IsFirstActivate)
+            SetupTree();
         IsFirstActivate = false;
         initializing_ = false;
         if (!rChromium->isBrowserCreated)

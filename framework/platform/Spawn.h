@@ -16,6 +16,7 @@ namespace platform {
 struct SpawnRequest {
     std::vector<std::string> argv;       // argv[0] without "/" is looked up in PATH
     std::vector<std::string> env;        // "NAME=value", set over the inherited environment
+    std::vector<std::string> envDropPrefixes; // inherited variables whose names begin so are not passed on
     std::vector<std::pair<int, int>> fds; // {our fd, the child's fd}: passed on under that number
     bool newProcessGroup = true;          // the child leads a group of its own
     bool stdinNull = true;                // stdin is /dev/null; stdout and stderr are inherited
@@ -70,5 +71,7 @@ inline constexpr size_t kRunOutputLimit = 1 << 20;
 // base with each "NAME=value" of overrides set over it in turn: an entry of
 // that name goes, the override is appended.
 std::vector<std::string> MergeEnvironment(std::vector<std::string> base, const std::vector<std::string>& overrides);
+// base without the entries whose names begin with one of prefixes.
+std::vector<std::string> DropEnvironment(std::vector<std::string> base, const std::vector<std::string>& prefixes);
 
 } // namespace platform

@@ -98,6 +98,11 @@ CmdRun T_Cmd::RunCmd(const CmdScript& rfScript, const std::string& cfFile, bool 
 bool T_Cmd::RunExplorer(const std::string& cfFile, bool lfWait) {
     platform::SpawnRequest request;
     request.newProcessGroup = false;
+    // The desktop's application is the user's own: the settings the program
+    // keeps in its environment for its embedded browser engine (its helper's
+    // path, resources, locales, flags, and the sandbox switched off as root)
+    // would reach that application, a browser on the same engine included.
+    request.envDropPrefixes = {"QTWEBENGINE"};
     if (lfWait) {
         request.argv = {"xdg-open", cfFile};
     } else {

@@ -35,6 +35,7 @@ public:
                                          const std::function<void()>& ffPump = {});
 
     // Opens a document, folder or program with the desktop's default
-    // application (xdg-open). True when it was started.
+    // application (xdg-open), without the embedded browser engine's settings
+    // (QTWEBENGINE_*) in its environment. True when it was started.
     static bool RunExplorer(const std::string& cfFile, bool lfWait);
 };

@@ -67,8 +67,8 @@ std::string Crc32Text(const std::string& bytes) {
     return std::to_string(static_cast<uint32_t>(crc));
 }
 
-TestHttpServer::TestHttpServer(const std::string& address) : server_(std::make_unique<httplib::Server>()) {
-    Start(address);
+TestHttpServer::TestHttpServer(const std::string& address, int port) : server_(std::make_unique<httplib::Server>()) {
+    Start(address, port);
 }
 
 TestHttpServer::TestHttpServer(const std::string& address, const TestCertificate& leaf,
@@ -85,7 +85,7 @@ TestHttpServer::TestHttpServer(const std::string& address, const TestCertificate
     Start(address);
 }
 
-void TestHttpServer::Start(const std::string& address) {
+void TestHttpServer::Start(const std::string& address, int port) {
     address_ = address;
     if (!server_->is_valid())
         throw std::runtime_error("test server: invalid set-up");
@@ -93,7 +93,7 @@ void TestHttpServer::Start(const std::string& address) {
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
-    port_ = server_->bind_to_any_port(address);
+    port_ = port == 0 ? server_->bind_to_any_port(address) : (server_->bind_to_port(address, port) ? port : -1);
     if (port_ <= 0)
         throw std::runtime_error("test server: cannot bind " + address);
     thread_ = std::thread([this] {

@@ -116,8 +116,9 @@ std::string PatternBytes(size_t offset, size_t length);
 
 class TestHttpServer {
 public:
-    // Plain HTTP on the address (127.0.0.1, 127.0.0.2 ...), on a free port.
-    explicit TestHttpServer(const std::string& address = "127.0.0.1");
+    // Plain HTTP on the address (127.0.0.1, 127.0.0.2 ...), on a free port,
+    // or on this port (a server that comes back where an earlier one was).
+    explicit TestHttpServer(const std::string& address = "127.0.0.1", int port = 0);
     // HTTPS with the leaf and the chain certificates sent after it.
     TestHttpServer(const std::string& address, const TestCertificate& leaf,
                    const std::vector<const TestCertificate*>& chain);
@@ -139,7 +140,7 @@ public:
     std::vector<SeenRequest> Requests(const std::string& path) const;
 
 private:
-    void Start(const std::string& address);
+    void Start(const std::string& address, int port = 0);
     void Handle(const httplib::Request& req, httplib::Response& res);
 
     std::unique_ptr<httplib::Server> server_;

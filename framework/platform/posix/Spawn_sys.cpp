@@ -161,7 +161,8 @@ ChildProcess Spawn(const SpawnRequest& request, std::error_code& ec) {
     posix_spawnattr_setflags(&at.attr, flags);
 
     std::vector<std::string> argv = request.argv;
-    std::vector<std::string> env = MergeEnvironment(InheritedEnvironment(), request.env);
+    std::vector<std::string> env =
+        MergeEnvironment(DropEnvironment(InheritedEnvironment(), request.envDropPrefixes), request.env);
     std::vector<char*> argvp = Pointers(argv);
     std::vector<char*> envp = Pointers(env);
     pid_t pid = 0;
@@ -271,6 +272,15 @@ int RunWithInput(const SpawnRequest& request, const std::string& input, std::str
         return timedOut();
     ec.clear();
     return child.Wait();
+}
+
+std::vector<std::string> DropEnvironment(std::vector<std::string> base, const std::vector<std::string>& prefixes) {
+    std::erase_if(base, [&](const std::string& entry) {
+        const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+        return std::any_of(prefixes.begin(), prefixes.end(),
+                           [&](const std::string& prefix) { return name.starts_with(prefix); });
+    });
+    return base;
 }
 
 std::vector<std::string> MergeEnvironment(std::vector<std::string> base, const std::vector<std::string>& overrides) {

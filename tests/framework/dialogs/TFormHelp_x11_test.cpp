@@ -1,16 +1,27 @@
 // The help window over the real browser: the tree of documents, the status
 // line during a load, links that ask for a new window, history, printing, a
-// second opening, load errors and aborted loads, the desktop's browser, and
-// the window taking input beside a modal window.
+// second opening, load errors and aborted loads, a page that failed asked for
+// again, the desktop's browser, the window taking input beside a modal
+// window, and the message window of a load error closed with "Ок" (with a
+// window manager on the display and without one).
+#include "framework/controls/TvokButton.h"
+#include "framework/dialogs/InfMessageWindows.h"
+#include "framework/dialogs/TInfMessageForm.h"
+#include "framework/dialogs/WindowOwner.h"
 #include "tests/framework/dialogs/HelpWindowFixture.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/gui/WindowManager.h"
 
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 namespace {
@@ -34,6 +45,12 @@ int BrowserViews() {
     for (QWidget* w : QApplication::allWidgets())
         n += qobject_cast<QWebEngineView*>(w) != nullptr ? 1 : 0;
     return n;
+}
+
+// Clicks the help window's "WEB-браузере" button where the user would.
+void ClickWebButton(TFormHelp& form) {
+    QToolButton* button = form.ToolButtonWebBrouser;
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, button->mapTo(&form, button->rect().center()));
 }
 
 } // namespace
@@ -235,11 +252,6 @@ TEST_F(HelpWindowTest, TheDesktopsBrowserGetsWebAddressesOnly) {
 // it, still takes the user's clicks.
 TEST_F(HelpWindowTest, TheHelpWindowTakesInputBesideAModalWindow) {
     std::vector<std::string> opened;
-    const auto clickWebButton = [&] {
-        QToolButton* button = Form().ToolButtonWebBrouser;
-        QTest::mouseClick(Form().windowHandle(), Qt::LeftButton, {},
-                          button->mapTo(&Form(), button->rect().center()));
-    };
     for (bool helpFirst : {false, true}) {
         SCOPED_TRACE(helpFirst ? "help window first" : "modal window first");
         QWidget modal;
@@ -259,7 +271,157 @@ TEST_F(HelpWindowTest, TheHelpWindowTakesInputBesideAModalWindow) {
         ASSERT_TRUE(Shows("Первый"));
         ServeUntil([] { return false; }, std::chrono::milliseconds(100));
         opened.clear();
-        clickWebButton();
+        ClickWebButton(Form());
         EXPECT_EQ(opened, std::vector<std::string>{Url("one")});
     }
 }
+
+// A page of a site that is down fails; once the site is back, asking for help
+// again loads it (in the same browser, without a second message).
+TEST_F(HelpWindowTest, APageThatFailedLoadsWhenAskedForAgain) {
+    std::optional<testsupport::TestHttpServer> site(std::in_place);
+    const int port = site->Port();
+    const std::string url = site->Url() + "/help";
+    site.reset();
+    const auto list = List({{"Справка", url}});
+    TFormHelp::FormOpen(list.get());
+    ASSERT_TRUE(ServeUntil([&] { return !messages_.empty(); }));
+    EXPECT_EQ(messages_, std::vector<std::string>{
+                             "Ошибка загрузки данных: net::ERR_CONNECTION_REFUSED Код ошибки = -102"});
+    EXPECT_FALSE(Chromium().IsShowing(url));
+
+    site.emplace("127.0.0.1", port);
+    site->Script("/help", testsupport::HttpScript()
+                              .Body("<html><head><title>Справка</title></head><body>Текст</body></html>")
+                              .ContentType("text/html; charset=utf-8"));
+    QWebEngineView* view = Chromium().Browser();
+    TFormHelp::FormOpen(list.get());
+    ASSERT_TRUE(Shows("Справка"));
+    EXPECT_EQ(site->Hits("/help"), 1);
+    EXPECT_EQ(Chromium().Browser(), view);
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(Chromium().iError, 0);
+}
+
+// "WEB-браузере" starts the desktop's opener (here a recording stand-in for
+// xdg-open) with the page, and with none of the settings the program keeps
+// in its environment for its own engine: the helper's path, the resources,
+// the locales, the flags, the sandbox switched off.
+TEST_F(HelpWindowTest, TheDesktopsBrowserGetsNoneOfTheEnginesSettings) {
+    const std::string bin = root_ / "bin";
+    const std::string seen = root_ / "opened.env";
+    std::filesystem::create_directories(bin);
+    testsupport::WriteBytes(bin + "/xdg-open",
+                            "#!/bin/sh\n{ echo \"url=$1\"; env; } > '" + seen + ".part' && mv '" + seen + ".part' '" +
+                                seen + "'\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+
+    TFormHelp::FormOpen(List({{"Первый", Url("one")}}).get());
+    ASSERT_TRUE(Shows("Первый"));
+    // The program's engine runs on them.
+    for (const char* name : {"QTWEBENGINEPROCESS_PATH", "QTWEBENGINE_RESOURCES_PATH", "QTWEBENGINE_LOCALES_PATH",
+                             "QTWEBENGINE_CHROMIUM_FLAGS"})
+        EXPECT_NE(std::getenv(name), nullptr) << name;
+    ClickWebButton(Form());
+    const bool opened = ServeUntil([&] { return std::filesystem::exists(seen); });
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(opened);
+    const std::string env = testsupport::ReadBytes(seen);
+    EXPECT_TRUE(env.starts_with("url=" + Url("one") + "\n")) << env;
+    EXPECT_EQ(env.find("QTWEBENGINE"), std::string::npos) << env;
+}
+
+namespace {
+
+// The real message windows, shown modally, over the help window.
+class HelpWindowMessageTest : public HelpWindowTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        HelpWindowTest::SetUp();
+        if (GetParam()) {
+            windowManager_.emplace();
+            ASSERT_TRUE(windowManager_->WaitManaging());
+        }
+        InstallInfMessageWindows();
+    }
+
+    std::optional<testsupport::WindowManager> windowManager_;
+};
+
+} // namespace
+
+// The help window asked for from a modal window (as the program's main window
+// is); with the help window active, a link to a page that fails shows the
+// message window over it; "Ок" closes the message window, the program goes on
+// and the help window takes the user's clicks again. No window became the
+// owner of its own owner on the way (Qt walked that circle for ever when the
+// message window went).
+TEST_P(HelpWindowMessageTest, OkClosesTheMessageWindowOfALoadError) {
+    Page("links", "Ссылки", "<a id='down' href='http://127.0.0.1:9/'>сайт недоступен</a>");
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("Главное окно"));
+    main.setWindowModality(Qt::ApplicationModal);
+    main.resize(400, 300);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    TFormHelp::FormOpen(List({{"Ссылки", Url("links")}}).get());
+    ASSERT_TRUE(Shows("Ссылки"));
+    // Without a window manager only a window already on the screen is given
+    // the focus it asks for.
+    Form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+    EXPECT_EQ(testsupport::DisplayIsManaged(), GetParam());
+
+    testsupport::RealModalWindows realModal;
+    testsupport::MainThreadWatchdog watchdog("the message window of a load error", std::chrono::seconds(90));
+    // The user reads the message window and presses "Ок".
+    std::string shown;
+    QWidget* owner = nullptr;
+    bool pressed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<TInfMessageForm*>(QApplication::activeModalWidget());
+        if (pressed || box == nullptr || !box->isVisible() || !box->windowHandle()->isExposed())
+            return;
+        pressed = true;
+        shown = box->Text();
+        owner = box->parentWidget();
+        testsupport::GrabScreenToPng(std::string("help_load_error_") + (GetParam() ? "wm" : "nowm"));
+        QTest::mouseClick(box->btOk, Qt::LeftButton);
+    });
+    user.start(50);
+    Chromium().Browser()->page()->runJavaScript(QStringLiteral("document.getElementById('down').click()"));
+    ASSERT_TRUE(ServeUntil([&] {
+        return pressed && qobject_cast<TInfMessageForm*>(QApplication::activeModalWidget()) == nullptr;
+    }));
+    EXPECT_EQ(QApplication::activeModalWidget(), &main);
+    user.stop();
+
+    EXPECT_EQ(shown, "Ошибка загрузки данных: net::ERR_UNSAFE_PORT Код ошибки = -312");
+    EXPECT_EQ(owner, &Form());
+    // The help window still belongs to the window it was asked from.
+    EXPECT_EQ(Form().windowHandle()->transientParent(), main.windowHandle());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        EXPECT_EQ(qobject_cast<TInfMessageForm*>(w), nullptr);
+        if (QWindow* window = w->windowHandle()) {
+            EXPECT_FALSE(winowner::IsOwnerOf(window, window->transientParent()));
+        }
+    }
+    EXPECT_EQ(Status(), shown);
+
+    std::vector<std::string> opened;
+    Form().OpenUrl = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    ClickWebButton(Form());
+    EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:9/"});
+    testsupport::GrabScreenToPng(std::string("help_after_ok_") + (GetParam() ? "wm" : "nowm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, HelpWindowMessageTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithWindowManager" : "WithoutWindowManager";
+                         });

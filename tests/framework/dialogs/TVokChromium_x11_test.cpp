@@ -1,6 +1,8 @@
 // The browser component and its runtime: the first start without the runtime
 // folder (checked, fetched with the loading frame, checked again), a wrong
-// checksum, an incomplete folder, and the engine started once per process.
+// checksum, a runtime that did not come fetched at the next opening, an
+// incomplete folder, the engine started once per process, and the engine's
+// own pages in Russian.
 #include "framework/dialogs/TLoadingFrame.h"
 #include "framework/help/ChromiumRuntime.h"
 #include "framework/platform/SystemInfo.h"
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <filesystem>
 #include <set>
 
@@ -99,6 +102,29 @@ TEST_F(RuntimeFetchTest, AWrongChecksumLeavesNoRuntime) {
     EXPECT_EQ(Hits("one"), 0);
 }
 
+// A runtime that did not come (the server sent a broken archive) is fetched
+// at the next opening of the window, and the page shows.
+TEST_F(RuntimeFetchTest, ARuntimeThatDidNotComeIsFetchedAtTheNextOpening) {
+    const auto list = List({{"Первый", Url("one")}});
+    fs::create_directories(root_ / "broken");
+    fs::create_directories(root_ / "server");
+    {
+        KitDownloadServer broken(root_ / "broken");
+        broken.WrongBrowserChecksum(testsupport::BrowserRuntimeArchive(), "123");
+        TFormHelp::FormOpen(list.get());
+        ASSERT_FALSE(Chromium().isBrowserCreated);
+    }
+    KitDownloadServer server(root_ / "server");
+    TFormHelp::FormOpen(list.get());
+    EXPECT_EQ(server.BrowserHits(testsupport::BrowserRuntimeArchive()), 1);
+    EXPECT_TRUE(Complete());
+    ExpectNoLeftovers();
+    ASSERT_TRUE(Chromium().isBrowserCreated);
+    ASSERT_TRUE(Shows("Первый"));
+    EXPECT_EQ(Logged("TVokChromium.CreateChromium end ").size(), 1u);
+    EXPECT_EQ(Hits("one"), 1);
+}
+
 // An incomplete folder says what it lacks and is fetched again, once.
 TEST_F(RuntimeFetchTest, AnIncompleteFolderIsFetchedAgain) {
     KitDownloadServer server(root_.path());
@@ -163,4 +189,29 @@ TEST_F(HelpWindowTest, TheEngineStartsOncePerProcess) {
     ASSERT_NE(a->DevTools(), nullptr);
     EXPECT_TRUE(a->DevTools()->isVisible());
     EXPECT_EQ(a->Browser()->page()->devToolsPage(), a->DevTools()->page());
+}
+
+// The engine's own pages speak Russian: the error page of a load that failed
+// comes from the runtime folder's ru.pak.
+TEST_F(HelpWindowTest, TheEnginesOwnPagesSpeakRussian) {
+    TFormHelp::FormOpen(List({{"Недоступен", "http://127.0.0.1:9/"}}).get());
+    ASSERT_TRUE(ServeUntil([&] { return !messages_.empty(); }));
+    QWebEnginePage* page = Chromium().Browser()->page();
+    std::string text;
+    bool asking = false;
+    const bool russian = ServeUntil([&] {
+        if (!asking) {
+            asking = true;
+            page->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                [&](const QVariant& v) {
+                                    text = v.toString().toStdString();
+                                    asking = false;
+                                });
+        }
+        return text.find("ERR_UNSAFE_PORT") != std::string::npos;
+    });
+    ServeUntil([&] { return !asking; }); // no answer comes after the test
+    EXPECT_TRUE(russian) << text;
+    EXPECT_NE(text.find("Не удается получить доступ к сайту"), std::string::npos) << text;
+    EXPECT_EQ(text.find("This site"), std::string::npos) << text;
 }

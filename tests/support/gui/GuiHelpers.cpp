@@ -5,10 +5,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 
 #include "framework/dialogs/ModalHooks.h"
 
@@ -31,6 +36,34 @@ void TypeText(QWidget* fallback, const QString& text) {
         const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
         PressKey(fallback, key, modifiers, QString(c));
     }
+}
+
+namespace {
+std::atomic<int> realModalWindows{0};
+} // namespace
+
+RealModalWindows::RealModalWindows() { ++realModalWindows; }
+RealModalWindows::~RealModalWindows() { --realModalWindows; }
+bool RealModalWindowsAllowed() { return realModalWindows > 0; }
+
+MainThreadWatchdog::MainThreadWatchdog(std::string what, std::chrono::seconds timeout)
+    : thread_([this, what = std::move(what), timeout] {
+          std::unique_lock lock(mutex_);
+          if (done_.wait_for(lock, timeout, [this] { return disarmed_; }))
+              return;
+          std::fprintf(stderr, "FAILED: %s: the main thread did not come back within %lld s\n", what.c_str(),
+                       static_cast<long long>(timeout.count()));
+          std::fflush(stderr);
+          std::_Exit(1);
+      }) {}
+
+MainThreadWatchdog::~MainThreadWatchdog() {
+    {
+        std::lock_guard lock(mutex_);
+        disarmed_ = true;
+    }
+    done_.notify_one();
+    thread_.join();
 }
 
 bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -69,6 +102,12 @@ QString ScreenshotPath(const std::string& name) {
 std::string GrabToPng(QWidget* widget, const std::string& name) {
     const QString path = ScreenshotPath(name);
     widget->grab().save(path, "PNG");
+    return path.toStdString();
+}
+
+std::string GrabScreenToPng(const std::string& name) {
+    const QString path = ScreenshotPath(name);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(path, "PNG");
     return path.toStdString();
 }
 

@@ -5,8 +5,11 @@
 #include <QString>
 #include <Qt>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QWidget;
@@ -23,10 +26,42 @@ void TypeText(QWidget* fallback, const QString& text);
 // Makes every modal question a test did not answer a failure (main does it
 // once; a test that answered questions puts the guard back).
 void InstallModalGuards();
+// While one lives, a modal window runs its own loop and the test answers it
+// through its buttons: the guard of main() leaves it alone.
+class RealModalWindows {
+public:
+    RealModalWindows();
+    ~RealModalWindows();
+    RealModalWindows(const RealModalWindows&) = delete;
+    RealModalWindows& operator=(const RealModalWindows&) = delete;
+};
+bool RealModalWindowsAllowed();
+
+// A test whose main thread may hang (in Qt's own loops, where no time-out of
+// the test reaches) ends the test program with a failure and the reason when
+// it has not gone within the time-out, instead of holding a CPU until CTest
+// gives up on it.
+class MainThreadWatchdog {
+public:
+    MainThreadWatchdog(std::string what, std::chrono::seconds timeout);
+    ~MainThreadWatchdog();
+    MainThreadWatchdog(const MainThreadWatchdog&) = delete;
+    MainThreadWatchdog& operator=(const MainThreadWatchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool disarmed_ = false;
+    std::thread thread_;
+};
+
 // Serves the event loop until done; false after the time-out.
 bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 // Writes the widget's picture to <build>/screenshots/<name>.png; returns the path.
 std::string GrabToPng(QWidget* widget, const std::string& name);
+// The whole screen as the display shows it (window manager's frames
+// included), written like GrabToPng.
+std::string GrabScreenToPng(const std::string& name);
 // One picture of top-level windows as they lie on the screen (a window with
 // its popup or its hints), written like GrabToPng.
 std::string GrabWindowsToPng(const std::vector<QWidget*>& windows, const std::string& name);

@@ -22,7 +22,7 @@ namespace {
 class ModalGuard : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show)
+        if (event->type() == QEvent::Show && !testsupport::RealModalWindowsAllowed())
             if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isModal()) {
                 ADD_FAILURE() << "a modal dialog opened: " << dialog->windowTitle().toStdString();
                 QTimer::singleShot(0, dialog, &QDialog::reject);
