@@ -173,16 +173,19 @@ TEST_F(FirebirdListTest, LookUpsTakeTheLastMatchAndOnlyRunningServersByPort) {
 
 TEST_F(FirebirdListTest, AFreePortIsTheFirstThatCanBeListenedOn) {
     TFirebird list;
+    // Other tests running beside this one take ports of the same range, so
+    // the port after the held one may be taken between the look and the
+    // search: such a round is tried again with another port.
     int busy = 0;
-    std::unique_ptr<Listener> holder;
-    for (int i = 0; i < 20 && !holder; ++i) {
+    std::string found;
+    for (int i = 0; i < 20 && found != std::to_string(busy + 1); ++i) {
         busy = FreeTcpPort();
-        holder = std::make_unique<Listener>(busy);
-        if (holder->bad() || busy >= 65535 || PortListening(busy + 1))
-            holder.reset();
+        const Listener holder(busy);
+        if (holder.bad() || busy >= 65535 || PortListening(busy + 1))
+            continue;
+        found = list.FindPortFree(std::to_string(busy));
     }
-    ASSERT_TRUE(holder);
-    EXPECT_EQ(list.FindPortFree(std::to_string(busy)), std::to_string(busy + 1));
+    ASSERT_EQ(found, std::to_string(busy + 1));
     const auto log = Log();
     EXPECT_TRUE(Has(log, "Info: TFirebird.FindPortFree: Порт " + std::to_string(busy) + " занят"));
     EXPECT_TRUE(
