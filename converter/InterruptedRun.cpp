@@ -10,15 +10,20 @@
 #include "framework/system/T_Service.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <exception>
 #include <functional>
+#include <thread>
 
 namespace {
 
 const std::string kHead = "InterruptedRun.Complete: ";
-constexpr int kServiceStartPolls = 10;
+// A stop the dead run had asked for may still be under way, and a start
+// takes a moment: both are waited out, a second at a time.
+constexpr int kPendingPolls = 30;
+constexpr int kServiceStartAttempts = 3;
 
 void Info(const std::string& text) {
     WriteLog("Info: " + kHead + text);
@@ -28,6 +33,25 @@ void Warning(const std::string& text) {
 }
 void Error(const std::string& text) {
     WriteLog("Error: " + kHead + text);
+}
+
+std::string SummaryOf(bool broken, const std::string& lines) {
+    const std::string stars(86, '*');
+    return "\r\n" + stars + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
+           (broken ? "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n" : "") + lines + stars;
+}
+
+bool Pending(TJclServiceState state) {
+    return state == TJclServiceState::ssStopPending || state == TJclServiceState::ssStartPending;
+}
+
+TServiceRec WaitSettled(const std::string& name) {
+    TServiceRec rec = T_Service::ServiceByName(name);
+    for (int i = 0; i < kPendingPolls && Pending(rec.State); ++i) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        rec = T_Service::ServiceByName(name);
+    }
+    return rec;
 }
 
 TFirebirdItem* ServerByService(const TFirebird& list, const std::string& service, int fbNum) {
@@ -50,8 +74,7 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
     try {
         data = RunJournal::Load(journalFile);
     } catch (const std::exception& e) {
-        Error(e.what());
-        return {};
+        return SetAside(journalFile, e.what());
     }
     if (!data)
         return {};
@@ -71,7 +94,52 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
     return run.Summary();
 }
 
-bool InterruptedRun::OwnerAlive() const { return platform::IsAlive({data_.run.pid, data_.run.pidStart}); }
+std::string InterruptedRun::SetAside(const std::string& journalFile, const std::string& why) {
+    std::string text;
+    std::error_code ec;
+    platform::ReadFileBytes(journalFile, text, ec);
+    const RunJournalData found = RunJournal::Salvage(text);
+    const RunJournalRun& r = found.run;
+    // What the journal still says, and what is left to do by hand: nothing
+    // is renamed on a guess.
+    std::string lines = why + "\r\n";
+    lines += "Прерванная операция" + (r.operation.empty() ? "" : " \"" + r.operation + "\"") +
+             (r.started.empty() ? "" : " от " + r.started) + " не завершена, ее нужно завершить вручную\r\n";
+    const bool sourceThere = !r.source.empty() && T_File::FileExists(r.source);
+    if (r.source.empty())
+        lines += "Имя файла БД в журнале не найдено: верните исходной БД ее имя (операция переименовывает ее, "
+                 "добавляя к имени \"_\")\r\n";
+    else if (sourceThere)
+        lines += "Файл БД " + r.source + " на месте\r\n";
+    else if (!r.renamed.empty() && T_File::FileExists(r.renamed))
+        lines += "Исходная БД находится в файле " + r.renamed + ": переименуйте его в " + r.source + "\r\n";
+    else
+        lines += "Файл БД " + r.source + " не найден: найдите исходную БД и верните ей это имя\r\n";
+    std::string services;
+    for (const std::string& name : found.Values(RunJournal::kServiceStop, "service"))
+        services += (services.empty() ? "" : ", ") + name;
+    if (!services.empty())
+        lines += "Операция останавливала службы: " + services + ". Запустите их, когда БД будет на месте\r\n";
+    const std::string kept = TDBConvertor::KeptName(journalFile);
+    if (platform::MoveFileNoReplace(journalFile, kept, ec)) {
+        Info("Файл " + journalFile + " переименован в " + kept);
+        lines += "Журнал сохранен в файле " + kept + "\r\n";
+    } else {
+        const std::string refused = "Ошибка переименования файла " + journalFile + " в " + kept + ": " + ec.message();
+        Error(refused);
+        lines += refused + ". Пока журнал на месте, новая операция не начнется\r\n";
+    }
+    const std::string summary = SummaryOf(!sourceThere, lines);
+    Error(summary);
+    return summary;
+}
+
+bool InterruptedRun::OwnerAlive() const {
+    // Process ids and start times of another boot name other processes.
+    if (!data_.run.boot.empty() && data_.run.boot != platform::BootId())
+        return false;
+    return platform::IsAlive({data_.run.pid, data_.run.pidStart});
+}
 
 bool InterruptedRun::Complete() {
     const RunJournalRun& r = data_.run;
@@ -99,12 +167,12 @@ bool InterruptedRun::Complete() {
     const bool inPlace = T_File::FileExists(r.source);
     if (!inPlace)
         Line("Файл БД " + r.source + " НЕ ПОЛУЧЕН. Журнал " + journalFile_ + " сохранен для следующего запуска");
+    else if (!servicesOwed_.empty())
+        Line("Журнал " + journalFile_ + " сохранен для следующего запуска: не запущены службы " + servicesOwed_);
     Line(servicesStarted_ ? "Все остановленные службы запущены" : "Возникли проблемы с запуском остановленных служб.");
-    const std::string stars(86, '*');
-    summary_ = "\r\n" + stars + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
-               (inPlace ? "" : "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n") + lines_ + stars;
+    summary_ = SummaryOf(!inPlace, lines_);
     Info(summary_);
-    if (inPlace) {
+    if (inPlace && servicesOwed_.empty()) {
         std::error_code ec;
         if (!platform::RemoveTree(journalFile_, ec))
             Error("Ошибка удаления журнала " + journalFile_ + ": " + ec.message());
@@ -132,8 +200,9 @@ void InterruptedRun::EndGbakPair() {
         for (const platform::ProcessEntry& p : platform::ListProcesses()) {
             if (p.pgid != pgid)
                 continue;
+            // A zombie has ended already: nothing to end, nothing to log.
             const auto stat = platform::ReadProcStat(p.pid);
-            if (!stat)
+            if (!stat || stat->state == 'Z')
                 continue;
             const bool leader = p.pid == pgid && stat->startTime == start;
             const bool member = p.pid != pgid && stat->startTime >= start && platform::SameExeName(p.exe, gbak);
@@ -150,10 +219,26 @@ void InterruptedRun::EndGbakPair() {
     }
 }
 
+// Only the very file the final step recorded counts: a file moved back
+// there (by the final step, whose undo record was lost, or by hand) is the
+// source. Device and inode stay with the rename; a database only grows
+// while it is served, never shrinks.
 bool InterruptedRun::NewInPlace() const {
     const RunJournalRun& r = data_.run;
-    return data_.Has(RunJournal::kPlace) && !data_.Has(RunJournal::kPlaceUndone) && T_File::FileExists(r.source) &&
-           !T_File::FileExists(r.fresh);
+    const RunJournalAction* place = data_.Last(RunJournal::kPlace);
+    if (place == nullptr || data_.Has(RunJournal::kPlaceUndone) || T_File::FileExists(r.fresh))
+        return false;
+    platform::FileIdentity now;
+    std::error_code ec;
+    if (!platform::IdentifyFile(r.source, now, ec))
+        return false;
+    auto number = [](const std::string& text, auto& value) {
+        return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+    };
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    return number(place->Field("device"), device) && number(place->Field("inode"), inode) &&
+           number(place->Field("size"), size) && device == now.device && inode == now.inode && now.size >= size;
 }
 
 void InterruptedRun::FinishPlacing() {
@@ -238,14 +323,30 @@ void InterruptedRun::SettleNewServer() {
 
 void InterruptedRun::StartServices() {
     for (const std::string& name : data_.Values(RunJournal::kServiceStop, "service")) {
-        if (T_Service::ServiceByName(name).State == TJclServiceState::ssRunning)
-            continue;
-        Info("Запуск службы " + name);
-        const TServiceRec rec = T_Service::ServiceStart(name, kServiceStartPolls);
+        TServiceRec rec = WaitSettled(name);
+        for (int attempt = 1;
+             attempt <= kServiceStartAttempts && rec.Name != "none" && rec.State != TJclServiceState::ssRunning;
+             ++attempt) {
+            Info("Запуск службы " + name + (attempt > 1 ? " попытка " + std::to_string(attempt) : ""));
+            const std::string error = T_Service::ServiceStart(name, 0).Error;
+            rec = WaitSettled(name);
+            if (rec.State != TJclServiceState::ssRunning)
+                Warning("Ошибка запуска службы " + name + (error.empty() ? "" : ": " + error));
+            // A start refused for good is not tried again; one that met a
+            // pending stop is.
+            if (rec.State == TJclServiceState::ssStopped && error.find("Code: 1056.") == std::string::npos)
+                break;
+        }
         if (rec.State == TJclServiceState::ssRunning)
             continue;
         servicesStarted_ = false;
-        Warning("Ошибка запуска службы " + name + (rec.Error.empty() ? "" : ": " + rec.Error));
+        if (rec.Name == "none") {
+            // A service that is gone is owed no start.
+            Warning("Служба " + name + " не найдена");
+            Line("Служба " + name + " не найдена");
+            continue;
+        }
+        servicesOwed_ += (servicesOwed_.empty() ? "" : ", ") + name;
         Line("Служба " + name + " не запущена");
     }
 }

@@ -7,18 +7,22 @@
 //   - the gbak pair of the dead run is ended if it still runs: only the
 //     processes of its process group that are gbak and started with it;
 //   - when the final step had put the new database in place after all its
-//     checks, that stays: the servers finish swapping their ports, the source
-//     goes to its time-stamped name;
+//     checks (the very file it recorded is there), that stays: the servers
+//     finish swapping their ports, the source goes to its time-stamped name;
 //   - otherwise the source goes back under its name, the new database (made
 //     or half made) is kept under the "_bad" name, a new server that the
 //     conversion installed is stopped and disabled (one that was there
 //     before goes back to its port and its state);
-//   - the services the run stopped are started again.
+//   - the services the run stopped are started again (a stop still under
+//     way is waited out first).
 // Nothing that could be the only good copy of the database is deleted: only
 // the copy examined by gfix, once the source is back or kept. A file that is
 // in the way keeps a time-stamped name. Each action is logged, then a
-// summary. The journal goes once the database is under its name; otherwise
-// it stays for the next start to try again.
+// summary. The journal goes once the database is under its name and the
+// services it stopped run; otherwise it stays for the next start to try
+// again. A journal that cannot be read is set aside under a time-stamped
+// name, and the summary says what it still tells and what is left to do by
+// hand: nothing is renamed on a guess.
 #include "converter/RunJournal.h"
 
 #include <string>
@@ -34,11 +38,13 @@ public:
 
     // At start: completes the program folder's journal when there is one
     // whose program is gone. The summary, or empty when there was nothing to
-    // do. A journal that cannot be read is logged and kept.
+    // do.
     static std::string CompleteAtStart(const std::string& journalFile = RunJournal::DefaultFile());
 
 private:
-    // The program that wrote the journal still runs (pid and start time).
+    // A journal that cannot be read: its summary.
+    static std::string SetAside(const std::string& journalFile, const std::string& why);
+    // The program that wrote the journal still runs (boot, pid and start time).
     bool OwnerAlive() const;
     void EndGbakPair();
     bool NewInPlace() const;
@@ -58,5 +64,6 @@ private:
     std::string journalFile_;
     std::string lines_;
     bool servicesStarted_ = true;
+    std::string servicesOwed_; // the services that exist and do not run
     std::string summary_;
 };

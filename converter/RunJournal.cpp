@@ -13,15 +13,18 @@
 namespace {
 
 using nlohmann::json;
+// The run before its actions: a journal cut short keeps the run's facts.
+using ordered = nlohmann::ordered_json;
 
 constexpr int kFormat = 1;
 constexpr int kFileMode = 0600;
 
-json RunToJson(const RunJournalRun& r) {
-    return json{{"operation", r.operation}, {"started", r.started},   {"pid", r.pid},
-                {"pidStart", r.pidStart},   {"source", r.source},     {"renamed", r.renamed},
-                {"clone", r.clone},         {"fresh", r.fresh},       {"bad", r.bad},
-                {"fbNumOld", r.fbNumOld},   {"fbNumNew", r.fbNumNew}, {"portOld", r.portOld}};
+ordered RunToJson(const RunJournalRun& r) {
+    return ordered{{"operation", r.operation}, {"started", r.started},   {"pid", r.pid},
+                   {"pidStart", r.pidStart},   {"boot", r.boot},         {"source", r.source},
+                   {"renamed", r.renamed},     {"clone", r.clone},       {"fresh", r.fresh},
+                   {"bad", r.bad},             {"fbNumOld", r.fbNumOld}, {"fbNumNew", r.fbNumNew},
+                   {"portOld", r.portOld}};
 }
 
 RunJournalRun RunFromJson(const json& j) {
@@ -30,6 +33,7 @@ RunJournalRun RunFromJson(const json& j) {
     r.started = j.at("started").get<std::string>();
     r.pid = j.at("pid").get<int>();
     r.pidStart = j.at("pidStart").get<uint64_t>();
+    r.boot = j.value("boot", std::string());
     r.source = j.at("source").get<std::string>();
     r.renamed = j.at("renamed").get<std::string>();
     r.clone = j.at("clone").get<std::string>();
@@ -39,6 +43,61 @@ RunJournalRun RunFromJson(const json& j) {
     r.fbNumNew = j.at("fbNumNew").get<int>();
     r.portOld = j.at("portOld").get<std::string>();
     return r;
+}
+
+bool WriteDurably(const std::string& file, const std::string& text, std::error_code& ec) {
+    return platform::ReplaceFileContent(file, text, kFileMode, ec);
+}
+
+// A journal of an earlier run: where its database is, and what to do.
+std::string LeftBehind(const std::string& file) {
+    std::string text = "Найден журнал незавершенной операции " + file + ", новая операция не начинается";
+    try {
+        if (const auto data = RunJournal::Load(file)) {
+            const RunJournalRun& r = data->run;
+            if (platform::NameExists(r.source))
+                text += "\r\nФайл БД " + r.source + " на месте";
+            else if (platform::NameExists(r.renamed))
+                text += "\r\nБД находится в файле " + r.renamed + ", а не в файле " + r.source;
+            else
+                text += "\r\nНе найден ни файл БД " + r.source + ", ни файл " + r.renamed;
+        }
+    } catch (const std::exception& e) {
+        text += "\r\n" + std::string(e.what());
+    }
+    return text + "\r\nПерезапустите программу: при запуске она завершит незавершенную операцию";
+}
+
+// The value of the first "name": "value" pair from pos on, decoded, and pos
+// moved past it; nullopt when there is none. A plain scan: the text may be
+// any garbage of any length.
+std::optional<std::string> NextString(const std::string& text, size_t& pos, const std::string& name) {
+    const std::string quoted = "\"" + name + "\"";
+    for (size_t at = text.find(quoted, pos); at != std::string::npos; at = text.find(quoted, at + 1)) {
+        size_t i = text.find_first_not_of(" \t\r\n", at + quoted.size());
+        if (i == std::string::npos || text[i] != ':')
+            continue;
+        i = text.find_first_not_of(" \t\r\n", i + 1);
+        if (i == std::string::npos || text[i] != '"')
+            continue;
+        size_t end = i + 1;
+        while (end < text.size() && text[end] != '"')
+            end += text[end] == '\\' ? 2 : 1;
+        if (end >= text.size())
+            return std::nullopt; // cut inside the value
+        pos = end + 1;
+        try {
+            return json::parse(text.substr(i, end + 1 - i)).get<std::string>();
+        } catch (const std::exception&) {
+            // A mangled value says nothing; look further.
+        }
+    }
+    return std::nullopt;
+}
+
+std::string FirstString(const std::string& text, const std::string& name) {
+    size_t pos = 0;
+    return NextString(text, pos, name).value_or(std::string());
 }
 
 } // namespace
@@ -76,11 +135,13 @@ RunJournal::RunJournal(std::string file) : file_(std::move(file)) {}
 
 bool RunJournal::Begin(const RunJournalRun& run, std::string& error) {
     if (platform::NameExists(file_)) {
-        error = "Найден журнал незавершенной операции " + file_ + ", новая операция не начинается";
+        error = LeftBehind(file_);
         return false;
     }
     data_ = RunJournalData{run, {}};
     open_ = Write(error);
+    if (!open_)
+        error = "Ошибка записи журнала выполнения " + file_ + ": " + error;
     return open_;
 }
 
@@ -95,7 +156,8 @@ bool RunJournal::Record(const std::string& action, std::map<std::string, std::st
     if (Write(error))
         return true;
     data_.actions.pop_back();
-    WriteLog("Error: RunJournal.Record: Ошибка записи журнала выполнения " + file_ + ": " + error);
+    lastError_ = "Ошибка записи журнала выполнения " + file_ + ": " + error;
+    WriteLog("Error: RunJournal.Record: " + lastError_);
     return false;
 }
 
@@ -110,17 +172,35 @@ void RunJournal::Finish() {
 
 bool RunJournal::Write(std::string& error) {
     std::error_code ec;
-    if (platform::ReplaceFileContent(file_, ToText(data_), kFileMode, ec))
+    if ((writer_ ? writer_ : WriteDurably)(file_, ToText(data_), ec))
         return true;
     error = ec.message();
     return false;
 }
 
 std::string RunJournal::ToText(const RunJournalData& data) {
-    json actions = json::array();
+    ordered actions = ordered::array();
     for (const RunJournalAction& a : data.actions)
-        actions.push_back(json{{"action", a.action}, {"fields", a.fields}});
-    return json{{"format", kFormat}, {"run", RunToJson(data.run)}, {"actions", actions}}.dump(1) + "\n";
+        actions.push_back(ordered{{"action", a.action}, {"fields", a.fields}});
+    return ordered{{"format", kFormat}, {"run", RunToJson(data.run)}, {"actions", actions}}.dump(1) + "\n";
+}
+
+RunJournalData RunJournal::Salvage(const std::string& text) {
+    RunJournalData data;
+    data.run.operation = FirstString(text, "operation");
+    data.run.started = FirstString(text, "started");
+    data.run.source = FirstString(text, "source");
+    data.run.renamed = FirstString(text, "renamed");
+    // An action's kind comes before its fields.
+    size_t pos = 0;
+    while (const auto action = NextString(text, pos, "action")) {
+        if (*action != kServiceStop)
+            continue;
+        size_t at = pos;
+        if (const auto service = NextString(text, at, "service"))
+            data.actions.push_back({kServiceStop, {{"service", *service}}});
+    }
+    return data;
 }
 
 std::optional<RunJournalData> RunJournal::Load(const std::string& file) {

@@ -12,9 +12,11 @@
 // The file is JSON: the run's facts, then the actions in their order, each
 // with its fields as text.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 struct RunJournalAction {
@@ -30,6 +32,7 @@ struct RunJournalRun {
     std::string started;   // local time, "dd.mm.yyyy hh:nn:ss"
     int pid = 0;           // the program that ran it, and its start time in
     uint64_t pidStart = 0; // clock ticks after boot (against a reused pid)
+    std::string boot;      // of that boot (empty in journals that lack it)
     // The files of the run: the source, the source renamed, the copy, the new
     // database, where a failed new database is kept.
     std::string source;
@@ -53,6 +56,10 @@ struct RunJournalData {
     const RunJournalAction* Last(const std::string& action) const;
 };
 
+// Puts the whole text of a journal on disk under its name; False with ec
+// set when it could not.
+using RunJournalWriter = std::function<bool(const std::string& file, const std::string& text, std::error_code& ec)>;
+
 class RunJournal {
 public:
     // The action kinds.
@@ -67,7 +74,8 @@ public:
     static constexpr const char* kCopy = "copy";                    // from, to
     static constexpr const char* kGbak = "gbak";                    // pgid, start
     // The new database goes in place; what the servers' swap needs:
-    // oldService, newService, portOld, portNew.
+    // oldService, newService, portOld, portNew; and what tells the new file
+    // from any other later: device, inode, size.
     static constexpr const char* kPlace = "place";
     // Its move was refused: the source goes back after all.
     static constexpr const char* kPlaceUndone = "place-undone";
@@ -84,10 +92,16 @@ public:
 
     const std::string& File() const { return file_; }
     bool IsOpen() const { return open_; }
+    // The text of the last record that could not be written ("Ошибка записи
+    // журнала выполнения <file>: <why>"); empty while none failed.
+    const std::string& LastError() const { return lastError_; }
+    // Tests put the journal on a disk that fails; the durable replace else.
+    void WriteThrough(RunJournalWriter writer) { writer_ = std::move(writer); }
 
     // Starts the journal of a run. False, with the reason in error, when a
-    // journal of an earlier run is still there (it must be completed first)
-    // or the file cannot be written.
+    // journal of an earlier run is still there (it must be completed first:
+    // the text says where the database is and what to do) or the file
+    // cannot be written.
     bool Begin(const RunJournalRun& run, std::string& error);
     // Records an action before it is made; False (logged) when it could not
     // be put on disk, and then the action must not be made. An action already
@@ -102,6 +116,10 @@ public:
     static std::optional<RunJournalData> Load(const std::string& file);
     // The text of a journal (tests build damaged runs with it).
     static std::string ToText(const RunJournalData& data);
+    // What can still be found in the text of a journal that cannot be
+    // loaded: the run's files and the stopped services; empty where nothing
+    // was found.
+    static RunJournalData Salvage(const std::string& text);
 
 private:
     bool Write(std::string& error);
@@ -109,4 +127,6 @@ private:
     std::string file_;
     bool open_ = false;
     RunJournalData data_;
+    std::string lastError_;
+    RunJournalWriter writer_;
 };

@@ -196,6 +196,8 @@ void TDBConvertor::DoDBConvert() {
 
 void TDBConvertor::Cancel(int sig) {
     if (finalStep_) {
+        int none = 0;
+        heldSignal_.compare_exchange_strong(none, sig);
         WriteLog("Warning: " + std::string(kProcName) + ": Сигнал " + platform::SignalName(sig) +
                  " получен во время восстановления БД: восстановление доводится до конца");
         return;
@@ -256,6 +258,7 @@ bool TDBConvertor::BeginJournal() {
     const platform::ProcessIdentity self = platform::IdentityOf(platform::CurrentProcessId());
     run.pid = self.pid;
     run.pidStart = self.startTime;
+    run.boot = platform::BootId();
     run.source = source;
     run.renamed = TParam::RoleFile(source, "_");
     run.clone = TParam::RoleFile(source, "_clone");
@@ -267,7 +270,7 @@ bool TDBConvertor::BeginJournal() {
     std::string error;
     if (Journal.Begin(run, error))
         return true;
-    cMsg = "Ошибка записи журнала выполнения " + Journal.File() + ": " + error;
+    cMsg = error;
     WriteLog("Error: " + std::string(kProcName) + ": " + cMsg);
     return false;
 }

@@ -67,6 +67,8 @@ struct TSummaryFacts {
     bool workExists = false;  // a database file is in the source's place
     std::string cError;
     std::string cancelledBy; // the signal that cancelled the run; empty when none did
+    std::string heldOffBy;   // a signal that came during the final step, which went on to its end
+    bool sourceMoved = true; // the run renamed the source (it had something to put back)
     std::string failure;     // the step that failed the run and the end of its text
     std::string work;        // the source's place
     std::string renamed;     // the source under its new name
@@ -108,6 +110,8 @@ public:
     bool FBNewRanBefore = false;
     std::string cFileBad;
     std::string cFileBak;
+    // Step 2 renamed the source: the final step has it to put back.
+    bool IsSourceRenamed = false;
     bool IsOptimize = false;
     std::atomic<int> iStatus_id{kCreated};
     bool IsRevert = false;
@@ -140,6 +144,9 @@ public:
     void Cancel(int sig);
     // The signal that cancelled the run; 0 when none did.
     int CancelSignal() const { return cancelSignal_; }
+    // The first signal that came during the final step, which was not cut
+    // short by it; 0 when none came.
+    int HeldSignal() const { return heldSignal_; }
 
     // The journal of the run (tests point it elsewhere before the run).
     RunJournal Journal;
@@ -234,6 +241,7 @@ private:
     TSummaryServer SummaryServer(int fbNum) const;
 
     std::atomic<int> cancelSignal_{0};
+    std::atomic<int> heldSignal_{0};
     // The final step has begun: nothing cancels it any more.
     std::atomic<bool> finalStep_{false};
     // The gbak pair while it runs, for Cancel to end it.

@@ -9,6 +9,7 @@
 #include "converter/TDBConvertor.h"
 #include "converter/TParam.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/FileOps.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/system/TServiceRec.h"
@@ -72,9 +73,15 @@ bool TDBConvertor::DBWorkRevert() {
         }
         if (!lError)
             cError += "\r\n" + t;
-        // The journal must not read as "in place" for what goes back now.
-        if (recorded)
-            Journal.Record(RunJournal::kPlaceUndone);
+        // The journal must not read as "in place" for what goes back now:
+        // nothing moves back before it says so on disk. The next start puts
+        // the source back then.
+        if (recorded && !Journal.Record(RunJournal::kPlaceUndone)) {
+            t = Journal.LastError() + ": исходная БД не возвращается на место до следующего запуска программы";
+            Error(t);
+            cError += "\r\n" + t;
+            return;
+        }
         PutSourceBack(t);
     });
     if (!settled)
@@ -107,11 +114,25 @@ bool TDBConvertor::DBWorkRevert() {
 }
 
 bool TDBConvertor::RecordPlace(std::string& t) {
+    const std::string fresh = rcParam->rDBFix->DBFile;
+    // The restore writes without flushing: the new database and its name go
+    // on disk before the journal may keep it in place after a power failure.
+    platform::FileIdentity id;
+    std::error_code ec;
+    if (!platform::SyncFile(fresh, ec) || !platform::SyncFolder(T_FileName::ExtractFileFolder(fresh), ec) ||
+        !platform::IdentifyFile(fresh, id, ec)) {
+        t = "Ошибка записи на диск файла " + fresh + ": " + ec.message() + ": новая БД не ставится на место исходной";
+        Error(t);
+        return false;
+    }
     auto service = [](const TFirebirdItem* s) { return s != nullptr ? s->ServiceName : std::string(); };
     if (Journal.Record(RunJournal::kPlace, {{"oldService", service(rFBOld)},
                                             {"newService", service(rFBNew)},
                                             {"portOld", FBPortOld},
-                                            {"portNew", FBPortNew}}))
+                                            {"portNew", FBPortNew},
+                                            {"device", std::to_string(id.device)},
+                                            {"inode", std::to_string(id.inode)},
+                                            {"size", std::to_string(id.size)}}))
         return true;
     t = "Ошибка записи журнала выполнения " + Journal.File() + ": новая БД не ставится на место исходной";
     Error(t);
@@ -134,7 +155,12 @@ bool TDBConvertor::PutNewInPlace(std::string& t) {
         Error(t);
         cError += "\r\n" + t;
     }
-    Journal.Record(RunJournal::kRename, {{"from", p.rDBMain->DBFile}, {"to", cFileBak}});
+    if (!Journal.Record(RunJournal::kRename, {{"from", p.rDBMain->DBFile}, {"to", cFileBak}})) {
+        t = Journal.LastError() + ": файл " + p.rDBMain->DBFile + " не переименован в " + cFileBak;
+        Warning(t);
+        cError += "\r\n" + t;
+        return false;
+    }
     if (Move(p.rDBMain->DBFile, cFileBak, t, false, Warning))
         return true;
     cError += "\r\n" + t;
@@ -146,7 +172,14 @@ void TDBConvertor::PutSourceBack(std::string& t) {
     const std::string work = p.rDBWork->DBFile;
     const std::string renamed = p.rDBMain->DBFile;
     const std::string fresh = p.rDBFix->DBFile;
-    Move(renamed, work, t, true, Error);
+    // Only what the run changed goes back: a run that failed before the
+    // rename left the source where it was, and made no new database.
+    if (IsSourceRenamed) {
+        Move(renamed, work, t, true, Error);
+    } else {
+        t.clear();
+        Info("Исходная БД не перемещалась: " + work);
+    }
     IsRevert = p.rDBWork->Connect();
     if (!IsRevert) {
         t += "Ошибка подключения БД \"Исходная\" " + work;
@@ -154,7 +187,8 @@ void TDBConvertor::PutSourceBack(std::string& t) {
         lError = true;
         cError += "\r\n" + t;
     }
-    Move(fresh, cFileBad, t, false, Warning);
+    if (IsSourceRenamed)
+        Move(fresh, cFileBad, t, false, Warning);
     if (IsGBakOptimize())
         return;
     // Only the run's own server is disabled; one that was there before goes

@@ -167,7 +167,13 @@ bool TDBConvertor::DisconectRenameClone() {
     };
 
     const bool stopped = work.ProcessTerminate();
-    if (!stopped)
+    // A stop that the journal could not take was not made: the journal is
+    // what failed, not the service. (A journal write that fails fails the
+    // step it happens in, so a failure seen here is of this step.)
+    if (!stopped && !Journal.LastError().empty())
+        AppendLine(cMsg, Journal.LastError() + "\r\nСлужбы и приложения БД \"" + work.Caption +
+                             "\" не остановлены: их остановка не записана в журнал выполнения");
+    else if (!stopped)
         AppendLine(cMsg, "Ошибка отключения приложений от БД \"" + work.Caption + "\"\r\n" +
                              "Список активных приложений: " + work.ProcessToStr(true, true, true));
     p.ServicesAdd(); // also after a failure: what was stopped is started again
@@ -200,41 +206,47 @@ bool TDBConvertor::DisconectRenameClone() {
     cFileBad = TParam::RoleFile(source, "_bad");
 
     p.Disconnet();
-    // A database under the renamed name is the old database of an earlier run
-    // whose last rename was refused or that was cut off in its last step. It
-    // may be the only copy of it, so it is kept under a time-stamped name of
-    // its own, never deleted.
     auto journalFailed = [&] {
         AppendLine(cMsg, "Ошибка записи журнала выполнения " + Journal.File());
         return fail();
     };
-    if (T_File::FileExists(renamed)) {
-        const std::string kept = KeptName(renamed);
-        if (!Journal.Record(RunJournal::kRename, {{"from", renamed}, {"to", kept}}))
-            return journalFailed();
-        if (!T_File::FileRename(renamed, kept)) {
-            AppendLine(cMsg, "Ошибка переименования файла " + renamed + " в " + kept);
-            return fail();
-        }
-        AppendLine(cMsg, "Файл " + renamed + " переименован в " + kept);
-        WriteLog("Info: TDBConvertor." + op + ": Файл " + renamed + " переименован в " + kept);
-    }
-    // Copies and failed new databases of earlier runs: the source is intact.
-    const std::string leftovers[] = {clone, fix.DBFile, cFileBad};
+    // Copies and unfinished new databases of earlier runs: the source is intact.
     bool left = false;
-    for (const std::string& file : leftovers) {
-        T_File::FileDelete(file);
-        if (T_File::FileExists(file)) {
-            AppendLine(cMsg, "Ошибка удаления файла " + file);
-            left = true;
+    for (const std::string& file : {clone, fix.DBFile}) {
+        if (!T_File::FileExists(file))
+            continue;
+        if (T_File::FileDelete(file) && !T_File::FileExists(file)) {
+            WriteLog("Info: TDBConvertor." + op + ": Удален файл " + file);
+            continue;
         }
+        AppendLine(cMsg, "Ошибка удаления файла " + file);
+        left = true;
     }
     if (left)
         return fail();
+    // A database under the renamed name is the old database of an earlier run
+    // whose last rename was refused or that was cut off in its last step. It
+    // may be the only copy of it. A failed new database of an earlier run was
+    // kept for a closer look, as its summary said. Both are kept under
+    // time-stamped names of their own, never deleted.
+    for (const std::string& file : {renamed, cFileBad}) {
+        if (!T_File::FileExists(file))
+            continue;
+        const std::string kept = KeptName(file);
+        if (!Journal.Record(RunJournal::kRename, {{"from", file}, {"to", kept}}))
+            return journalFailed();
+        if (!T_File::FileRename(file, kept)) {
+            AppendLine(cMsg, "Ошибка переименования файла " + file + " в " + kept);
+            return fail();
+        }
+        AppendLine(cMsg, "Файл " + file + " переименован в " + kept);
+        WriteLog("Info: TDBConvertor." + op + ": Файл " + file + " переименован в " + kept);
+    }
 
     if (!Journal.Record(RunJournal::kRename, {{"from", source}, {"to", renamed}}))
         return journalFailed();
     T_File::FileRename(source, renamed);
+    IsSourceRenamed = !T_File::FileExists(source);
     if (T_File::FileExists(source) || !T_File::FileExists(renamed)) {
         AppendLine(cMsg, "Ошибка переименования файла " + source + " в " + renamed);
         return fail();

@@ -80,7 +80,9 @@ std::string TDBConvertor::SummaryText(const TSummaryFacts& f) {
     const std::string failed =
         (f.cancelledBy.empty() ? o + " завершена с ошибкой" : o + " прервана: получен сигнал " + f.cancelledBy) +
         f.cError + "\r\n" + (f.failure.empty() ? "" : "Ошибка на шаге " + f.failure + "\r\n");
-    const std::string restored = "Исходная БД восстановлена из БД \"Переименованная\" в файл " + f.work;
+    // A run that failed before it renamed the source had nothing to put back.
+    const std::string restored = f.sourceMoved ? "Исходная БД восстановлена из БД \"Переименованная\" в файл " + f.work
+                                               : "Исходная БД не перемещалась, она в файле " + f.work;
     const std::string replaced = "Исходная БД заменена на новую и сохранена в файле " + f.work;
     std::string out = "\r\n" + std::string(86, '*') + "\r\n" + "***  Summary" + "\r\n" + std::string(86, '.') + "\r\n";
     // The server block follows where the new database is: in place, the new
@@ -110,6 +112,8 @@ std::string TDBConvertor::SummaryText(const TSummaryFacts& f) {
                                    ", СЕЙЧАС ПРИЛОЖЕНИЯ НЕ МОГУТ РАБОТАТЬ С БАЗОЙ ДАННЫХ \r\n") +
                KeptNewLine(f);
     }
+    if (!f.heldOffBy.empty())
+        out += "Сигнал " + f.heldOffBy + " получен во время восстановления БД и отложен до его завершения\r\n";
     if (!f.optimize)
         out += f.placed ? BlockS(f) : BlockK(f);
     out += f.servicesStarted ? "Все остановленные службы запущены\r\n"
@@ -169,6 +173,9 @@ std::string TDBConvertor::SummaryToStr() {
         f.cancelledBy = platform::SignalName(CancelSignal());
     else
         f.failure = cFailure;
+    if (HeldSignal() != 0)
+        f.heldOffBy = platform::SignalName(HeldSignal());
+    f.sourceMoved = IsSourceRenamed;
     return SummaryText(f);
 }
 

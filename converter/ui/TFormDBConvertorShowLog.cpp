@@ -30,9 +30,11 @@ void TFormDBConvertor::ShowLog() {
         ShowReady();
     else
         ShowBusy();
-    // The program was asked to end: once the run has put everything back,
-    // the window goes and the program with it.
-    if (convertor.lIsReady && convertor.CancelSignal() != 0 && !closeAfterRun_) {
+    // The program was asked to end (before the final step or during it):
+    // once the run has put everything back, the window goes and the program
+    // with it.
+    const bool signalled = convertor.CancelSignal() != 0 || convertor.HeldSignal() != 0;
+    if (convertor.lIsReady && signalled && !closeAfterRun_) {
         closeAfterRun_ = true;
         QMetaObject::invokeMethod(
             this, [this] { reject(); }, Qt::QueuedConnection);

@@ -39,6 +39,21 @@ std::string MakeUniqueFolder(const std::string& prefix, std::error_code& ec);
 inline constexpr int kKeepMode = -1;
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec);
 
+// Puts what was written to the file, or what was renamed in or out of the
+// folder, on disk (fsync): it survives a power failure once this returns.
+bool SyncFile(const std::string& path, std::error_code& ec);
+bool SyncFolder(const std::string& folder, std::error_code& ec);
+
+// What tells a file apart from any other on the machine while it lives
+// (device and inode stay with a rename in its file system), and its size.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+};
+// The identity of the file at path (a link followed); ec set when there is none.
+bool IdentifyFile(const std::string& path, FileIdentity& id, std::error_code& ec);
+
 // Bytes free for the calling user on the file system that holds path;
 // ec set when the path does not exist.
 int64_t FreeBytes(const std::string& path, std::error_code& ec);

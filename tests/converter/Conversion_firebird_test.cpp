@@ -1,9 +1,13 @@
 // The first steps of a run against a private Firebird 3 server run as a
 // service of a temporary machine, on a copy of the fixture database.
 #include "converter/FirebirdKit.h"
+#include "converter/InterruptedRun.h"
 #include "converter/SystemClientFiles.h"
 #include "converter/TDBConvertor.h"
 #include "converter/TDBVerify.h"
+#include "framework/platform/FileOps.h"
+#include "framework/platform/Process.h"
+#include "framework/steps/HeadlessMainThread.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"
 #include "tests/converter/RunFiles.h"
@@ -14,9 +18,18 @@
 #include "tests/support/InstalledFbService.h"
 #include "tests/support/KitDownloadServer.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <limits>
+#include <linux/magic.h>
+#include <optional>
 #include <regex>
 #include <stdexcept>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -178,7 +191,7 @@ TEST_F(ConversionTest, AHeldLeftoverFailsStepTwoBeforeTheRename) {
     EXPECT_TRUE(Logged("Error: TDBConvertor.DisconectRenameClone: Ошибка удаления файла " + Sibling("_fix")));
     EXPECT_TRUE(fs::exists(source_));
     EXPECT_FALSE(fs::exists(Sibling("_")));
-    EXPECT_FALSE(fs::exists(Sibling("_bad")));
+    EXPECT_TRUE(ReadBytes(Sibling("_bad")) == "an older failure"); // kept, as a failed new database always is
     EXPECT_TRUE(ReadBytes(Sibling("_fix")) == "leftover");
 }
 
@@ -411,3 +424,307 @@ TEST_F(StructureTest, AReferenceThatDoesNotConnectRunsNoComparison) {
     EXPECT_TRUE(Logged("Error: TDBVerify.DBVerify: 1. Подключениe к БД \"Эталонная\""));
     EXPECT_TRUE(Finished().empty());
 }
+
+// The journal of the final step on a disk that fills up, and what the run
+// says of it.
+namespace {
+
+// A stand-in for a disk that fills up at a chosen write of the journal (a
+// fake: a real disk cannot be filled between two given writes of a run). It
+// also lets a test see each text before it is written.
+class JournalDiskFake {
+public:
+    int writes = 0;
+    int fullFrom = std::numeric_limits<int>::max(); // the first write that finds the disk full
+    std::function<void(const std::string& text)> onWrite;
+
+    RunJournalWriter Writer() {
+        return [this](const std::string& file, const std::string& text, std::error_code& ec) {
+            if (onWrite)
+                onWrite(text);
+            if (++writes >= fullFrom) {
+                ec = std::make_error_code(std::errc::no_space_on_device);
+                return false;
+            }
+            return platform::ReplaceFileContent(file, text, 0600, ec);
+        };
+    }
+};
+
+// Pages of the file not yet on disk (dirty or being written back), through
+// cachestat(2); nullopt where the kernel has no such call (before 6.5).
+std::optional<uint64_t> UnwrittenPages(const std::string& file) {
+    struct Range {
+        uint64_t off, len;
+    } range{0, 0};
+    struct Stat {
+        uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+    } stat{};
+    constexpr long kCachestat = 451;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const long rc = ::syscall(kCachestat, fd, &range, &stat, 0);
+    ::close(fd);
+    if (rc != 0)
+        return std::nullopt;
+    return stat.dirty + stat.writeback;
+}
+
+class JournalOfTheRunTest : public ConversionTest {
+protected:
+    void TearDown() override {
+        convertor_.reset();
+        ConversionTest::TearDown();
+    }
+    std::string JournalFile() const { return layout_.programDir + "dbconvertor.journal"; }
+    // The journal as the run begins it, written through the fake disk.
+    void BeginJournal(TDBConvertor& c) {
+        c.Journal.WriteThrough(disk_.Writer());
+        RunJournalRun run;
+        run.pid = platform::CurrentProcessId();
+        run.source = source_;
+        run.renamed = Sibling("_");
+        run.clone = Sibling("_clone");
+        run.fresh = Sibling("_fix");
+        run.bad = Sibling("_bad");
+        std::string error;
+        ASSERT_TRUE(c.Journal.Begin(run, error)) << error;
+    }
+    // The whole run in this process, on this thread as an unattended run
+    // waits for it; True when it finished without error.
+    bool RunWhole(TDBConvertor& c, HeadlessMainThread& mainThread) {
+        c.InProcess = true;
+        c.lIsReady = true;
+        c.DoDBConvert();
+        mainThread.PumpUntil([&] { return !c.InProcess.load(); }, std::chrono::milliseconds(20));
+        c.JoinWorker();
+        return c.iStatus_id == TDBConvertor::kFinished && !c.lError;
+    }
+    // Steps 1 to 6 of an optimisation with the journal on the fake disk: the
+    // run as its final step finds it; the source's bytes kept.
+    void RunToTheFinalStep() {
+        Start();
+        convertor_ = std::make_unique<TDBConvertor>(nullptr, nullptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(BeginJournal(*convertor_));
+        ASSERT_NO_FATAL_FAILURE(RunStepsOneToSix(*convertor_));
+        sourceBytes_ = ReadBytes(Sibling("_"));
+    }
+    std::string Stamped(const std::string& suffix) const {
+        return fs::path(source_).stem().string() + suffix + "_[0-9]{8}_[0-9]{6}\\.fdb";
+    }
+
+    JournalDiskFake disk_;
+    std::unique_ptr<TDBConvertor> convertor_;
+    std::string sourceBytes_;
+};
+
+// The placing was refused and the journal could not say so: nothing goes
+// back until it can, so that no start ever takes the source for the new
+// database. The next start puts the source back.
+TEST_F(JournalOfTheRunTest, NothingMovesBackBeforeTheUndoIsOnDisk) {
+    ASSERT_NO_FATAL_FAILURE(RunToTheFinalStep());
+    TDBConvertor& c = *convertor_;
+    const std::string& sourceBytes = sourceBytes_;
+    disk_.fullFrom = disk_.writes + 2; // the placing is recorded, its undo is not
+    {
+        HelperProcess holder = HelperProcess::Helper("flock", {Sibling("_fix")});
+        ASSERT_TRUE(holder.WaitReady());
+        EXPECT_FALSE(c.DBWorkRevert());
+    }
+    EXPECT_FALSE(fs::exists(source_));
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Sibling("_"))), "");
+    EXPECT_TRUE(fs::exists(Sibling("_fix")));
+    const std::string lost = "Ошибка записи журнала выполнения " + JournalFile() +
+                             ": No space left on device: исходная БД не возвращается на место до следующего запуска "
+                             "программы";
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DBWorkRevert: " + lost));
+    EXPECT_NE(c.cError.find("\r\n" + lost + "\r\n"), std::string::npos) << c.cError;
+    const std::string summary = c.SummaryToStr();
+    EXPECT_NE(summary.find("БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n"), std::string::npos) << summary;
+    ASSERT_TRUE(fs::exists(JournalFile()));
+
+    const std::string completed = InterruptedRun::CompleteAtStart(JournalFile());
+    EXPECT_NE(completed.find("Исходная БД восстановлена из БД \"Переименованная\" в файл " + source_), std::string::npos)
+        << completed;
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)), "");
+    EXPECT_TRUE(fs::exists(Sibling("_bad")));
+    EXPECT_FALSE(fs::exists(JournalFile()));
+}
+
+// The replaced source goes to its time-stamped name only once the journal
+// has that rename: otherwise it keeps its renamed name, and the summary says
+// so and why.
+TEST_F(JournalOfTheRunTest, TheReplacedSourceIsRenamedOnlyOnceRecorded) {
+    ASSERT_NO_FATAL_FAILURE(RunToTheFinalStep());
+    TDBConvertor& c = *convertor_;
+    const std::string& sourceBytes = sourceBytes_;
+    disk_.fullFrom = disk_.writes + 2; // the placing is recorded, the rename is not
+
+    EXPECT_FALSE(c.DBWorkRevert());
+
+    EXPECT_TRUE(c.IsRevert);
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Sibling("_"))), "");
+    ASSERT_NE(c.cFileBak, "");
+    EXPECT_FALSE(fs::exists(c.cFileBak));
+    const std::string refused = "Ошибка записи журнала выполнения " + JournalFile() + ": No space left on device: файл " +
+                                Sibling("_") + " не переименован в " + c.cFileBak;
+    EXPECT_TRUE(Logged("Warning: TDBConvertor.DBWorkRevert: " + refused));
+    const std::string summary = c.SummaryToStr();
+    EXPECT_NE(summary.find("Оптимизация БД (B/R) завершена с ошибкой\r\n" + refused + "\r\n"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("Сама исходная БД осталась в файле " + Sibling("_") + ", переименовать ее в " + c.cFileBak +
+                           " не удалось\r\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_FALSE(fs::exists(JournalFile())); // the new database is in place
+}
+
+// When the journal records the placing, the new database is on disk: a
+// power failure after it cannot leave a database in place that lacks pages.
+TEST_F(JournalOfTheRunTest, TheNewDatabaseIsOnDiskBeforeThePlacingIsRecorded) {
+    ASSERT_NO_FATAL_FAILURE(RunToTheFinalStep());
+    TDBConvertor& c = *convertor_;
+    struct statfs fsInfo {};
+    ASSERT_EQ(::statfs(Sibling("_fix").c_str(), &fsInfo), 0);
+    if (fsInfo.f_type == TMPFS_MAGIC)
+        GTEST_SKIP() << "a file system in memory writes nothing back";
+    // One page of the new database written again as it is: not on disk yet.
+    const std::string head = ReadBytes(Sibling("_fix")).substr(0, 4096);
+    {
+        const int fd = ::open(Sibling("_fix").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+        ::close(fd);
+    }
+    const std::optional<uint64_t> before = UnwrittenPages(Sibling("_fix"));
+    if (!before)
+        GTEST_SKIP() << "the kernel has no cachestat";
+    if (*before == 0)
+        GTEST_SKIP() << "the kernel wrote the page back at once: nothing left to flush";
+    std::optional<uint64_t> atPlacing;
+    disk_.onWrite = [&](const std::string& text) {
+        if (!atPlacing && text.find("\"" + std::string(RunJournal::kPlace) + "\"") != std::string::npos)
+            atPlacing = UnwrittenPages(Sibling("_fix"));
+    };
+
+    EXPECT_TRUE(c.DBWorkRevert());
+
+    ASSERT_TRUE(atPlacing.has_value());
+    EXPECT_EQ(*atPlacing, 0u);
+}
+
+// A signal that comes while the final step runs does not cut it short, and
+// the summary says that it came.
+TEST_F(JournalOfTheRunTest, ASignalDuringTheFinalStepIsHeldOffAndReported) {
+    Start();
+    HeadlessMainThread mainThread;
+    TDBConvertor c(nullptr, nullptr, &mainThread);
+    c.Journal.WriteThrough(disk_.Writer());
+    disk_.onWrite = [&](const std::string& text) {
+        if (text.find("\"" + std::string(RunJournal::kPlace) + "\"") != std::string::npos)
+            c.Cancel(SIGTERM);
+    };
+
+    EXPECT_TRUE(RunWhole(c, mainThread));
+
+    EXPECT_EQ(c.CancelSignal(), 0);
+    EXPECT_EQ(c.HeldSignal(), SIGTERM);
+    EXPECT_NE(c.cMsg.find("Оптимизация БД (B/R) успешно завершена\r\n"), std::string::npos) << c.cMsg;
+    EXPECT_NE(c.cMsg.find("Сигнал SIGTERM получен во время восстановления БД и отложен до его завершения\r\n"),
+              std::string::npos)
+        << c.cMsg;
+}
+
+// A journal of an earlier run keeps a new run from starting: the run says
+// where the database is and what to do, not that a write failed, and puts
+// back nothing it did not move.
+TEST_F(JournalOfTheRunTest, ARunRefusedBeforeItChangedAnythingSaysWhyAndMovesNothing) {
+    Start();
+    RunJournalData left;
+    left.run.pid = 999999;
+    left.run.source = source_;
+    left.run.renamed = Sibling("_");
+    WriteBytes(JournalFile(), RunJournal::ToText(left));
+    const std::string journalBytes = ReadBytes(JournalFile());
+    HeadlessMainThread mainThread;
+    TDBConvertor c(nullptr, nullptr, &mainThread);
+
+    EXPECT_FALSE(RunWhole(c, mainThread));
+
+    const std::string found = "Найден журнал незавершенной операции " + JournalFile() +
+                              ", новая операция не начинается\r\nФайл БД " + source_ +
+                              " на месте\r\nПерезапустите программу: при запуске она завершит незавершенную операцию";
+    EXPECT_NE(c.cMsg.find("Ошибка на шаге 1. Проверка версии и установка Firebird\r\n" + found + "\r\n"),
+              std::string::npos)
+        << c.cMsg;
+    EXPECT_EQ(c.cMsg.find("Ошибка записи журнала"), std::string::npos) << c.cMsg;
+    EXPECT_NE(c.cMsg.find("Исходная БД не перемещалась, она в файле " + source_ + "\r\n"), std::string::npos)
+        << c.cMsg;
+    EXPECT_EQ(c.cMsg.find("восстановлена"), std::string::npos) << c.cMsg;
+    EXPECT_TRUE(LoggedStarting("Error: TDBConvertor.DBWorkRevert").empty());
+    EXPECT_TRUE(LoggedStarting("Warning: TDBConvertor.DBWorkRevert").empty());
+    EXPECT_TRUE(ReadBytes(JournalFile()) == journalBytes);
+}
+
+// The journal could not take the stop of the product's service: the summary
+// names the journal, not the service, and nothing is stopped or renamed.
+TEST_F(JournalOfTheRunTest, AStopTheJournalCouldNotTakeNamesTheJournal) {
+    Start();
+    const std::string keeper = Root() + "Tovan/TovanKeeper.exe";
+    fs::copy_file(TestHelperPath(), keeper);
+    ASSERT_TRUE(T_Service::ServiceInstall("TovanKeeper", "Tovan Keeper", "", "LocalSystem",
+                                          "\"" + keeper + "\" attach 127.0.0.1 " + std::to_string(fb_->port()) +
+                                              " \"" + source_ + "\" \"" + Root() +
+                                              "Tovan/Firebird/firebird_3_client/libfbclient.so\""));
+    struct StopAtEnd {
+        ~StopAtEnd() { T_Service::ServiceStop("TovanKeeper", 0, false, 20); }
+    } stopAtEnd;
+    ASSERT_EQ(T_Service::ServiceStart("TovanKeeper", 10).State, TJclServiceState::ssRunning);
+    HeadlessMainThread mainThread;
+    TDBConvertor c(nullptr, nullptr, &mainThread);
+    TDBSysInfo& work = *rcParam->rDBWork;
+    for (int i = 0; i < 100 && work.ItemsByProcess("TovanKeeper.exe") == nullptr; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        work.LoadConnectedAppl();
+    }
+    ASSERT_NE(work.ItemsByProcess("TovanKeeper.exe"), nullptr);
+    c.Journal.WriteThrough(disk_.Writer());
+    disk_.fullFrom = 2; // the journal begins; the optimisation's first step records nothing
+
+    EXPECT_FALSE(RunWhole(c, mainThread));
+
+    EXPECT_NE(c.cMsg.find("Ошибка на шаге 2. Переименование БД, копирование БД\r\nОшибка записи журнала выполнения " +
+                          JournalFile() + ": No space left on device\r\nСлужбы и приложения БД \"" + work.Caption +
+                          "\" не остановлены: их остановка не записана в журнал выполнения\r\n"),
+              std::string::npos)
+        << c.cMsg;
+    EXPECT_EQ(c.cMsg.find("Ошибка отключения приложений"), std::string::npos) << c.cMsg;
+    EXPECT_NE(c.cMsg.find("Исходная БД не перемещалась, она в файле " + source_ + "\r\n"), std::string::npos)
+        << c.cMsg;
+    EXPECT_EQ(T_Service::ServiceByName("TovanKeeper").State, TJclServiceState::ssRunning);
+    EXPECT_TRUE(fs::exists(source_));
+}
+
+// A failed new database that an earlier run kept for a closer look is kept
+// still; the copies and unfinished new databases of earlier runs go, and the
+// log says so.
+TEST_F(JournalOfTheRunTest, AKeptFailedNewDatabaseIsKeptStillAndLeftoversGoWithALogLine) {
+    Start();
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(c));
+    WriteBytes(Sibling("_bad"), "kept for a closer look");
+    WriteBytes(Sibling("_fix"), "an unfinished restore");
+
+    ASSERT_TRUE(c.DisconectRenameClone()) << c.cMsg;
+
+    const std::vector<std::string> kept = DataFilesMatching(Stamped("_bad"));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadBytes(kept.front()), "kept for a closer look");
+    EXPECT_FALSE(fs::exists(Sibling("_bad")));
+    EXPECT_TRUE(Logged("Info: TDBConvertor.DisconectRenameClone: Файл " + Sibling("_bad") + " переименован в " +
+                       kept.front()));
+    EXPECT_NE(c.cMsg.find("Файл " + Sibling("_bad") + " переименован в " + kept.front() + "\r\n"), std::string::npos)
+        << c.cMsg;
+    EXPECT_FALSE(fs::exists(Sibling("_fix")));
+    EXPECT_TRUE(Logged("Info: TDBConvertor.DisconectRenameClone: Удален файл " + Sibling("_fix")));
+}
+
+} // namespace

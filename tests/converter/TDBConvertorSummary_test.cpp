@@ -232,6 +232,17 @@ INSTANTIATE_TEST_SUITE_P(
                         BlockS("Установлена новая служба Firebird Server - V4vok для работы Firebird 4.0.5.3140, "
                                "которая остановлена (порт 3050)\r\n") +
                         kStarted},
+        // A signal came while the final step ran: the step went on to its end.
+        SummaryCase{"ASignalHeldOffByTheFinalStep", With(Placed(), [](TSummaryFacts& f) { f.heldOffBy = "SIGTERM"; }),
+                    kPlacedDone + "Сигнал SIGTERM получен во время восстановления БД и отложен до его завершения\r\n" +
+                        kBlockS + kStarted},
+        // Failed before the source was renamed: nothing was put back.
+        SummaryCase{"FailedBeforeTheSourceWasRenamed", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.workExists = true;
+                        f.sourceMoved = false;
+                    }),
+                    kConvert + " завершена с ошибкой\r\n" +
+                        "Исходная БД не перемещалась, она в файле D:\\Data\\base.fdb\r\n" + kBlockK + kStarted},
         SummaryCase{"ServersNotFound", With(Placed(), [](TSummaryFacts& f) {
                         f.newServer = TSummaryServer{false, 4, "", "", "", ""};
                         f.oldServer = TSummaryServer{false, 3, "", "", "", ""};
@@ -331,6 +342,7 @@ TEST_F(SummaryFromTheRun, ReadsTheFilesTheServersAndTheClients) {
     ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerV4", TJclServiceStartType::sstDisabled));
     testsupport::WriteBytes(data + "base_bad.fdb", "db");
     convertor.iStatus_id = TDBConvertor::kFailed;
+    convertor.IsSourceRenamed = true;
     convertor.cFileBak.clear();
     const std::string failed = kHead + kConvert + " завершена с ошибкой\r\n" +
                                "Исходная БД восстановлена из БД \"Переименованная\" в файл " + data + "base.fdb\r\n" +

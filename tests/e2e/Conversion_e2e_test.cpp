@@ -198,6 +198,8 @@ TEST_F(ConversionMachine, AKitWithAWrongChecksumStopsTheRunAtStepOne) {
     EXPECT_TRUE(Logged("Error: TDBConvertor.FirebirdInst: Ошибка установки Firebird версии 4"));
     EXPECT_EQ(Service(kNewService).Name, "none");
     EXPECT_FALSE(fs::exists(Root() + "opt/Firebird/Firebird_4_x64/firebird.conf"));
+    // Nothing was renamed, so nothing was put back, and no error was made up for it.
+    EXPECT_FALSE(LoggedStart("Error: TDBConvertor.DBWorkRevert"));
 
     EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Db())), "");
     EXPECT_EQ(DataFiles(), std::vector<std::string>{fs::path(Db()).filename().string()});
@@ -208,7 +210,7 @@ TEST_F(ConversionMachine, AKitWithAWrongChecksumStopsTheRunAtStepOne) {
     EXPECT_NE(summary.find(kConvert + " завершена с ошибкой\r\n" +
                            "Ошибка на шаге 1. Проверка версии и установка Firebird\r\n" +
                            "Ошибка установки Firebird версии 4\r\n" +
-                           "Исходная БД восстановлена из БД \"Переименованная\" в файл " + Db() + "\r\n"),
+                           "Исходная БД не перемещалась, она в файле " + Db() + "\r\n"),
               std::string::npos)
         << summary;
     EXPECT_NE(summary.find("Старая служба Firebird Firebird Server - DefaultInstance оставлена без изменения\r\n" +

@@ -203,9 +203,32 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mod
     // The rename itself on disk too: a journal entry must not vanish with a
     // power failure after the change it announces was made.
     const std::string dir = std::filesystem::path(path).parent_path().string();
-    UniqueFd dirFd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd)
-        ::fsync(dirFd.get());
+    std::error_code dirEc;
+    SyncFolder(dir.empty() ? "." : dir, dirEc);
+    return true;
+}
+
+bool SyncFile(const std::string& path, std::error_code& ec) {
+    // Linux flushes a file's pages whatever the mode it was opened with.
+    const UniqueFd fd = OpenFd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, ec);
+    if (!fd)
+        return false;
+    return ::fsync(fd.get()) == 0 || Fail(ec);
+}
+
+bool SyncFolder(const std::string& folder, std::error_code& ec) {
+    const UniqueFd fd = OpenFd(folder, O_RDONLY | O_DIRECTORY, 0, ec);
+    if (!fd)
+        return false;
+    return ::fsync(fd.get()) == 0 || Fail(ec);
+}
+
+bool IdentifyFile(const std::string& path, FileIdentity& id, std::error_code& ec) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail(ec);
+    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size)};
+    ec.clear();
     return true;
 }
 
