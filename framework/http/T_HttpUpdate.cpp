@@ -235,13 +235,17 @@ void UpdateWorker(UpdateState& st) {
     } else if (!same) {
         WriteLog("Error hash for loading file " + name);
         st.MsgError = "Файл закачался, но хэш неверный" + kRetryHint;
-    } else if (!CopyMode(f.folder + name, temp) || !SetWriteTime(temp, server)) {
+    } else if (!SetWriteTime(temp, server)) {
         // Without the server's time the new program would fetch itself again at every start.
         Fail(st, "Не удалось установить время файла обновления " + temp);
     } else if (const std::string set = WriteTimeText(temp); set != written) {
         // The file system cannot hold that time (its range, its steps): the
         // new build would differ from the server at every start and update again.
         Fail(st, "Время файла обновления " + temp + " не удалось установить точно: " + set + " вместо " + written);
+    } else if (!CopyMode(f.folder + name, temp)) {
+        // Only after the time: setting it opens the file for writing, which
+        // the mode of a program file installed read-only (0555) would refuse.
+        Fail(st, "Не удалось установить права доступа файла обновления " + temp);
     } else {
         st.IsSuccess = SwapAndRestart(st, f, settings);
     }

@@ -72,8 +72,8 @@ protected:
 
     // Runs the old build and waits for the new one to have found nothing to
     // update and the command file to be gone.
-    void RunUpdate(const std::vector<std::string>& env = {}) {
-        EXPECT_EQ(Start(env), 0) << ReadBytes(mark_);
+    void RunUpdate(const std::vector<std::string>& env = {}, const std::vector<std::string>& prefix = {}) {
+        EXPECT_EQ(Start(env, prefix), 0) << ReadBytes(mark_);
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         auto newBuildEnded = [this] {
             const std::string mark = ReadBytes(mark_);
@@ -97,10 +97,11 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
 
-    void ExpectTheNewBuildInPlace() {
+    // The new build with the old one's mode.
+    void ExpectTheNewBuildInPlace(fs::perms mode = fs::status(DBC_SELFUPDATE_APP).permissions()) {
         EXPECT_EQ(ReadBytes(program_), newBuild_);
         EXPECT_EQ(WriteTime(program_), serverTime_) << "the server's time, so it is not fetched again";
-        EXPECT_TRUE(fs::status(program_).permissions() == fs::status(DBC_SELFUPDATE_APP).permissions());
+        EXPECT_TRUE(fs::status(program_).permissions() == mode);
         const std::string mark = ReadBytes(mark_);
         EXPECT_EQ(mark.rfind("old " + std::to_string(oldPid_) + "\nnew ", 0), 0u) << mark;
         EXPECT_EQ(std::count(mark.begin(), mark.end(), '\n'), 3) << "old, new, end: " << mark;
@@ -206,4 +207,25 @@ TEST_F(SelfUpdate, AProgramFileTheUserMayNotMoveIsAFailureNotARestart) {
     EXPECT_FALSE(fs::exists(folder_ + "updself.sh")) << "no restart command";
     EXPECT_FALSE(Logged("Обновление прошло успешно, завершаем себя"));
     EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 1);
+}
+
+// A program file installed without write permission (0555) in the user's own
+// folder: the user may replace it, and the new build keeps that mode. Its
+// time is set before, as setting it opens the file for writing. Shown as
+// nobody, for whom the mode counts, which needs root.
+TEST_F(SelfUpdate, AReadOnlyProgramFileIsUpdatedAndStaysReadOnly) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become nobody";
+    fs::permissions(root_.path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(pki_.RootFile(), fs::perms::others_read, fs::perm_options::add);
+    testsupport::WriteBytes(mark_, "");
+    for (const std::string& path : {folder_, program_, mark_})
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0) << path;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(program_, readOnly);
+
+    RunUpdate({}, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    ExpectTheNewBuildInPlace(readOnly);
+    EXPECT_FALSE(fs::exists(folder_ + "updapp_old"));
 }
