@@ -1,4 +1,4 @@
-#include "converter/DatabaseList.h"
+#include "converter/role/DatabaseList.h"
 
 #include "framework/log/FuncsMsg.h"
 #include "framework/platform/PathStyle.h"

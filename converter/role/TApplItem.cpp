@@ -1,4 +1,4 @@
-#include "converter/TApplItem.h"
+#include "converter/role/TApplItem.h"
 
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/Process.h"

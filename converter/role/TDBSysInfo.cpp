@@ -1,6 +1,6 @@
-#include "converter/TDBSysInfo.h"
+#include "converter/role/TDBSysInfo.h"
 
-#include "converter/AdminCredentials.h"
+#include "converter/servers/AdminCredentials.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/steps/IMainThread.h"

@@ -10,10 +10,10 @@
 // kReadFailed when reading failed, kNoFileName for a role without a file.
 //
 // A role is used by one thread at a time; nothing here is locked.
-#include "converter/RunControl.h"
-#include "converter/TApplItem.h"
-#include "converter/TFirebird.h"
-#include "converter/TFirebirdItem.h"
+#include "converter/role/RunControl.h"
+#include "converter/role/TApplItem.h"
+#include "converter/servers/TFirebird.h"
+#include "converter/servers/TFirebirdItem.h"
 #include "framework/db/rConDB.h"
 
 #include <chrono>

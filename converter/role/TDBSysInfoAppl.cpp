@@ -1,5 +1,5 @@
 // The programs attached to a role's database, and their stopping.
-#include "converter/TDBSysInfo.h"
+#include "converter/role/TDBSysInfo.h"
 
 #include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"

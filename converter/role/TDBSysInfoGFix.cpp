@@ -1,8 +1,8 @@
 // gfix's validation and mend of a role's database, and the page buffers of its header.
-#include "converter/TDBSysInfo.h"
+#include "converter/role/TDBSysInfo.h"
 
-#include "converter/AdminCredentials.h"
-#include "converter/FirebirdKit.h"
+#include "converter/servers/AdminCredentials.h"
+#include "converter/servers/FirebirdKit.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"

@@ -1,8 +1,8 @@
-#include "converter/TParam.h"
+#include "converter/role/TParam.h"
 
-#include "converter/AdminCredentials.h"
-#include "converter/DatabaseList.h"
-#include "converter/FirewallRule.h"
+#include "converter/servers/AdminCredentials.h"
+#include "converter/role/DatabaseList.h"
+#include "converter/servers/FirewallRule.h"
 #include "framework/log/FuncsMsg.h"
 #include "framework/platform/PathStyle.h"
 #include "framework/system/T_File.h"

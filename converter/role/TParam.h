@@ -4,8 +4,8 @@
 // from the product's database list, the file names of a run, the machine's
 // Firebird servers, the six database roles and the services a run stopped.
 // Creating it opens no database connection.
-#include "converter/TDBSysInfo.h"
-#include "converter/TFirebird.h"
+#include "converter/role/TDBSysInfo.h"
+#include "converter/servers/TFirebird.h"
 #include "framework/params/T_Param.h"
 #include "framework/system/TServiceRec.h"
 #include "framework/system/T_FileName.h"

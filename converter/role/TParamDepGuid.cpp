@@ -1,6 +1,6 @@
 // The department identifier that the product's keeper service keeps in its
 // settings file; the tool only logs it.
-#include "converter/TParam.h"
+#include "converter/role/TParam.h"
 
 #include "framework/log/FuncsMsg.h"
 #include "framework/platform/UniqueFd.h"

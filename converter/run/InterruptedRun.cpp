@@ -1,8 +1,8 @@
-#include "converter/InterruptedRun.h"
+#include "converter/run/InterruptedRun.h"
 
-#include "converter/FirebirdKit.h"
-#include "converter/TDBConvertor.h"
-#include "converter/TFirebird.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/run/TDBConvertor.h"
+#include "converter/servers/TFirebird.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/Processes.h"

@@ -23,7 +23,7 @@
 // again. A journal that cannot be read is set aside under a time-stamped
 // name, and the summary says what it still tells and what is left to do by
 // hand: nothing is renamed on a guess.
-#include "converter/RunJournal.h"
+#include "converter/run/RunJournal.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "converter/RunJournal.h"
+#include "converter/run/RunJournal.h"
 
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"

@@ -1,6 +1,6 @@
-#include "converter/RunSignals.h"
+#include "converter/run/RunSignals.h"
 
-#include "converter/TDBConvertor.h"
+#include "converter/run/TDBConvertor.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/TerminationSignals.h"
 

@@ -10,10 +10,10 @@
 // N_clone.E (the copy gfix examines and gbak backs up), N_fix.E (the new
 // database), N_bad.E (a failed new database kept), gfix_v.log, gfix_m.log,
 // backup.log, restory.log.
-#include "converter/RunControl.h"
-#include "converter/RunJournal.h"
-#include "converter/TDBSysInfo.h"
-#include "converter/TFirebirdItem.h"
+#include "converter/role/RunControl.h"
+#include "converter/run/RunJournal.h"
+#include "converter/role/TDBSysInfo.h"
+#include "converter/servers/TFirebirdItem.h"
 #include "framework/steps/TLoadFormClass.h"
 
 #include <atomic>

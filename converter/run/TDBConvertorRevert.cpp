@@ -4,10 +4,10 @@
 // failure the source goes back and the new database is kept aside. Either
 // way the services the run stopped are started again. No rename ever
 // replaces a file.
-#include "converter/FirebirdConf.h"
-#include "converter/Guarded.h"
-#include "converter/TDBConvertor.h"
-#include "converter/TParam.h"
+#include "converter/servers/FirebirdConf.h"
+#include "converter/run/Guarded.h"
+#include "converter/run/TDBConvertor.h"
+#include "converter/role/TParam.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/system/T_File.h"

@@ -1,6 +1,6 @@
-#include "converter/TDBVerify.h"
+#include "converter/run/TDBVerify.h"
 
-#include "converter/TParam.h"
+#include "converter/role/TParam.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"
 

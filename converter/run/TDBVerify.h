@@ -5,7 +5,7 @@
 // step of its own; every difference and every count that cannot be read fails
 // the comparison. The application's log table DBA_LOG with its triggers and
 // indices and the generator GEN_DBA_LOG_ID are left out.
-#include "converter/TDBSysInfo.h"
+#include "converter/role/TDBSysInfo.h"
 #include "framework/steps/TLoadFormClass.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "converter/AdminCredentials.h"
+#include "converter/servers/AdminCredentials.h"
 
 #include <cstdlib>
 #include <optional>

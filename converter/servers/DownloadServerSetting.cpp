@@ -1,4 +1,4 @@
-#include "converter/DownloadServerSetting.h"
+#include "converter/servers/DownloadServerSetting.h"
 
 #include "framework/http/HttpSettings.h"
 #include "framework/http/UrlParts.h"

@@ -1,4 +1,4 @@
-#include "converter/FirebirdConf.h"
+#include "converter/servers/FirebirdConf.h"
 
 #include "framework/text/TextUtils.h"
 

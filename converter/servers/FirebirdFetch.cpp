@@ -1,6 +1,6 @@
-#include "converter/FirebirdFetch.h"
+#include "converter/servers/FirebirdFetch.h"
 
-#include "converter/FirebirdKit.h"
+#include "converter/servers/FirebirdKit.h"
 #include "framework/http/FolderDownload.h"
 #include "framework/system/T_File.h"
 

@@ -1,4 +1,4 @@
-#include "converter/FirebirdKit.h"
+#include "converter/servers/FirebirdKit.h"
 
 #include "framework/http/MakerServers.h"
 #include "framework/log/FuncsLog.h"

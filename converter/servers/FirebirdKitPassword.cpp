@@ -1,7 +1,7 @@
-#include "converter/FirebirdKitPassword.h"
+#include "converter/servers/FirebirdKitPassword.h"
 
-#include "converter/AdminCredentials.h"
-#include "converter/FirebirdKit.h"
+#include "converter/servers/AdminCredentials.h"
+#include "converter/servers/FirebirdKit.h"
 #include "framework/platform/Spawn.h"
 #include "framework/platform/SystemError.h"
 #include "framework/text/TextUtils.h"

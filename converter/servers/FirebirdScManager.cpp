@@ -1,4 +1,4 @@
-#include "converter/FirebirdScManager.h"
+#include "converter/servers/FirebirdScManager.h"
 
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/SystemError.h"

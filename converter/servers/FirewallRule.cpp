@@ -1,4 +1,4 @@
-#include "converter/FirewallRule.h"
+#include "converter/servers/FirewallRule.h"
 
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/Firewall.h"

@@ -1,4 +1,4 @@
-#include "converter/SystemClientFiles.h"
+#include "converter/servers/SystemClientFiles.h"
 
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"

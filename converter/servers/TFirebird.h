@@ -7,8 +7,8 @@
 // server when it is not there) and registered as a service with the kit's
 // own instsvc under an instance name of this tool ("V3vok"). The system-wide
 // client is installed from the product client (TFirebirdSystemClient.cpp).
-#include "converter/FirebirdConf.h"
-#include "converter/TFirebirdItem.h"
+#include "converter/servers/FirebirdConf.h"
+#include "converter/servers/TFirebirdItem.h"
 
 #include <chrono>
 #include <functional>

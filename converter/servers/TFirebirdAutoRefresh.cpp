@@ -1,6 +1,6 @@
-#include "converter/TFirebirdAutoRefresh.h"
+#include "converter/servers/TFirebirdAutoRefresh.h"
 
-#include "converter/FirebirdScManager.h"
+#include "converter/servers/FirebirdScManager.h"
 #include "framework/log/FuncsLog.h"
 
 #include <exception>

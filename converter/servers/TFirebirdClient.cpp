@@ -1,8 +1,8 @@
-#include "converter/TFirebirdClient.h"
+#include "converter/servers/TFirebirdClient.h"
 
-#include "converter/FirebirdFetch.h"
-#include "converter/FirebirdKit.h"
-#include "converter/SystemClientFiles.h"
+#include "converter/servers/FirebirdFetch.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/servers/SystemClientFiles.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/MachineRoot.h"

@@ -1,10 +1,10 @@
 // The system client of TFirebird: the product client of a version copied
 // into the system folder under both library names, with its message file,
 // replacing only files whose version differs.
-#include "converter/FirebirdKit.h"
-#include "converter/SystemClientFiles.h"
-#include "converter/TFirebird.h"
-#include "converter/TFirebirdClient.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/servers/SystemClientFiles.h"
+#include "converter/servers/TFirebird.h"
+#include "converter/servers/TFirebirdClient.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"

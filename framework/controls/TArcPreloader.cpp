@@ -1,4 +1,4 @@
-#include "framework/dialogs/TArcPreloader.h"
+#include "framework/controls/TArcPreloader.h"
 
 #include <QPainter>
 

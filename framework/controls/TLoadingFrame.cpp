@@ -1,7 +1,7 @@
-#include "framework/dialogs/TLoadingFrame.h"
+#include "framework/controls/TLoadingFrame.h"
 
-#include "framework/dialogs/QtMainThread.h"
-#include "framework/dialogs/TArcPreloader.h"
+#include "framework/qt/QtMainThread.h"
+#include "framework/controls/TArcPreloader.h"
 #include "framework/log/FuncsLog.h"
 
 #include <QApplication>

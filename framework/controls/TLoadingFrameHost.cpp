@@ -1,7 +1,7 @@
-#include "framework/dialogs/TLoadingFrameHost.h"
+#include "framework/controls/TLoadingFrameHost.h"
 
-#include "framework/dialogs/QtMainThread.h"
-#include "framework/dialogs/TLoadingFrame.h"
+#include "framework/qt/QtMainThread.h"
+#include "framework/controls/TLoadingFrame.h"
 
 namespace {
 

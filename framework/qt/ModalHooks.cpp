@@ -1,4 +1,4 @@
-#include "framework/dialogs/ModalHooks.h"
+#include "framework/qt/ModalHooks.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "framework/dialogs/QtMainThread.h"
+#include "framework/qt/QtMainThread.h"
 
 #include "framework/log/FuncsLog.h"
 

@@ -1,4 +1,4 @@
-#include "framework/text/FileUtils.h"
+#include "framework/system/FileUtils.h"
 
 #include "framework/platform/FileOps.h"
 #include "framework/platform/FileShare.h"
@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace text {
+namespace fileutils {
 
 namespace {
 constexpr int kTries = 16;
@@ -29,7 +29,7 @@ std::string IncludeTrailingBackslash(const std::string& s) {
 }
 
 void WriteTextOEM(const std::string& fileName, const std::string& s) {
-    const std::string bytes = Encode(s + "\r\n", OemCodePage());
+    const std::string bytes = text::Encode(s + "\r\n", text::OemCodePage());
     for (int attempt = 0; attempt < kTries; ++attempt) {
         std::error_code ec;
         platform::UniqueFd fd = platform::OpenExclusive(fileName, O_WRONLY | O_CREAT, 0644, ec);
@@ -95,11 +95,11 @@ std::string FileToAnsi(const std::string& fileName) {
     return bytes;
 }
 
-DateTime FileTimeToDateTime(uint64_t fileTime) {
+text::DateTime FileTimeToDateTime(uint64_t fileTime) {
     return {static_cast<double>(fileTime) / kFileTimePerDay - kDaysFrom1601To1899};
 }
 
-uint64_t DateTimeToFileTime(DateTime dt) {
+uint64_t DateTimeToFileTime(text::DateTime dt) {
     return static_cast<uint64_t>(std::llround((dt.days + kDaysFrom1601To1899) * kFileTimePerDay));
 }
 
@@ -109,7 +109,7 @@ bool SetFileDateTime(const std::string& fileName, uint64_t fileTime, int kind) {
     if (!fd || (kind != 0 && kind != 1))
         return false; // POSIX keeps no settable creation time
     // The FILETIME is read as local time, as the Windows build does.
-    const std::time_t t = ToTimeT(FileTimeToDateTime(fileTime));
+    const std::time_t t = text::ToTimeT(FileTimeToDateTime(fileTime));
     timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
     times[kind == 0 ? 0 : 1] = {t, 0};
     return ::futimens(fd.get(), times) == 0;
@@ -117,4 +117,4 @@ bool SetFileDateTime(const std::string& fileName, uint64_t fileTime, int kind) {
 
 bool SetFileWriteTime(const std::string& fileName, uint64_t fileTime) { return SetFileDateTime(fileName, fileTime, 1); }
 
-} // namespace text
+} // namespace fileutils

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace text {
+namespace fileutils {
 
 // Appends the native delimiter unless s is empty or already ends with "\" or "/".
 std::string IncludeTrailingBackslash(const std::string& s);
@@ -32,10 +32,10 @@ bool FileContainsText(const std::string& fileName, const std::string& needle, ui
 std::string FileToAnsi(const std::string& fileName);
 
 // FILETIME: 100 ns intervals since 1601-01-01.
-DateTime FileTimeToDateTime(uint64_t fileTime);
-uint64_t DateTimeToFileTime(DateTime dt);
+text::DateTime FileTimeToDateTime(uint64_t fileTime);
+uint64_t DateTimeToFileTime(text::DateTime dt);
 // kind 0 last access, 1 last write, 2 creation (not settable here: False).
 bool SetFileDateTime(const std::string& fileName, uint64_t fileTime, int kind);
 bool SetFileWriteTime(const std::string& fileName, uint64_t fileTime);
 
-} // namespace text
+} // namespace fileutils

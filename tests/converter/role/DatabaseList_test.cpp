@@ -1,6 +1,6 @@
 // The product's database list: which entry a start takes, and how its
 // server text becomes a local host and a port.
-#include "converter/DatabaseList.h"
+#include "converter/role/DatabaseList.h"
 #include "framework/text/CodePage.h"
 #include "tests/converter/ConverterFixture.h"
 

@@ -3,7 +3,7 @@
 // running as the service FirebirdServerV3vok of a temporary machine, the
 // product's client folder of version 3 filled from the kit builder's client
 // package, and a copy of the fixture database (Cyrillic path with a blank).
-#include "converter/TDBSysInfo.h"
+#include "converter/role/TDBSysInfo.h"
 #include "tests/converter/RoleLog.h"
 #include "tests/framework/system/ServiceFixture.h"
 #include "tests/support/FbKits.h"

@@ -1,6 +1,6 @@
 // Which attached programs may be ended: only a local attachment whose
 // process is still the program the server reported, never our own.
-#include "converter/TApplItem.h"
+#include "converter/role/TApplItem.h"
 #include "tests/converter/RoleLog.h"
 #include "tests/framework/system/MachineRootFixture.h"
 #include "tests/support/HelperProcess.h"

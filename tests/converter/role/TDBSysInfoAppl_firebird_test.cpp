@@ -1,10 +1,10 @@
 // Programs attached to a role's database are stopped: the product's service
 // through the service manager (and remembered), a known program by name, the
 // rest disconnected on the server and then ended as verified local processes.
-#include "converter/TParam.h"
+#include "converter/role/TParam.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/platform/Process.h"
-#include "tests/converter/RoleFirebirdFixture.h"
+#include "tests/converter/role/RoleFirebirdFixture.h"
 #include "tests/support/HelperProcess.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 // administrator's password in its environment only.
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
-#include "tests/converter/RoleFirebirdFixture.h"
+#include "tests/converter/role/RoleFirebirdFixture.h"
 #include "tests/support/FbInstance.h"
 #include "tests/support/FileBytes.h"
 

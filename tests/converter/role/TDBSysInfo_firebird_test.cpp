@@ -1,8 +1,8 @@
 // A role loaded from the fixture database through the product's client of
 // the server's version, and a database without the department objects.
-#include "converter/TFirebirdClient.h"
+#include "converter/servers/TFirebirdClient.h"
 #include "framework/text/Convert.h"
-#include "tests/converter/RoleFirebirdFixture.h"
+#include "tests/converter/role/RoleFirebirdFixture.h"
 #include "tests/support/KitDownloadServer.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 // A database role without a server: its markers, a missing file or client
 // library, its attached-program items with their text and the services
 // found behind them on an emulated machine.
-#include "converter/TDBSysInfo.h"
+#include "converter/role/TDBSysInfo.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/RoleLog.h"

@@ -2,7 +2,7 @@
 // The backup piped into the restore on its own: rcParam with one Firebird 3
 // server whose programs lie in a given folder, the copy and the new database
 // in <root>/data/, and a converter set for an optimisation with a short watch.
-#include "converter/TDBConvertor.h"
+#include "converter/run/TDBConvertor.h"
 #include "tests/converter/ConverterFixture.h"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 // The completion of a run that ended without its final step, from the
 // journal it left, for each state its files can be in (an optimisation: no
 // server changes hands), and the journal itself.
-#include "converter/InterruptedRun.h"
-#include "converter/RunJournal.h"
+#include "converter/run/InterruptedRun.h"
+#include "converter/run/RunJournal.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Processes.h"

@@ -4,8 +4,8 @@
 // whose interpreter is a copy of the shell named "gbak", so that it counts
 // as a gbak process. A foreign "gbak" outside the command file must neither
 // be waited for nor killed.
-#include "tests/converter/BackupFixture.h"
-#include "tests/converter/RunFiles.h"
+#include "tests/converter/run/BackupFixture.h"
+#include "tests/converter/run/RunFiles.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/HelperProcess.h"
 

@@ -1,7 +1,7 @@
 // The backup piped into the restore with the real gbak of a built kit, on a
 // copy of the fixture database (gbak opens the files with its own engine, so
 // no server runs).
-#include "tests/converter/BackupFixture.h"
+#include "tests/converter/run/BackupFixture.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FixtureDatabase.h"

@@ -1,6 +1,6 @@
 // The services a run stopped: remembered from the source's attached programs,
 // started again at the end, listed for the report.
-#include "converter/TParam.h"
+#include "converter/role/TParam.h"
 #include "tests/framework/system/ServiceFixture.h"
 
 #include <memory>

@@ -1,5 +1,5 @@
 // The pre-checks of a run and the unattended start they refuse.
-#include "converter/TDBConvertor.h"
+#include "converter/run/TDBConvertor.h"
 #include "framework/steps/HeadlessMainThread.h"
 #include "tests/converter/ConverterFixture.h"
 

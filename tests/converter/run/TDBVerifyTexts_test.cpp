@@ -1,5 +1,5 @@
 // The texts of the structure comparison: one row per kind of object.
-#include "converter/TDBVerify.h"
+#include "converter/run/TDBVerify.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The product client fetched from the download server the first time it is
 // needed, and what a failed fetch leaves; a server kit whose checksum does
 // not match is refused before anything is installed.
-#include "converter/TFirebird.h"
-#include "converter/TFirebirdClient.h"
+#include "converter/servers/TFirebird.h"
+#include "converter/servers/TFirebirdClient.h"
 #include "framework/system/T_Service.h"
-#include "tests/converter/KitServerTest.h"
+#include "tests/converter/servers/KitServerTest.h"
 #include "tests/support/ArchiveBuilder.h"
 
 #include <filesystem>

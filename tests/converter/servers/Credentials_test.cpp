@@ -3,7 +3,7 @@
 // (here a recording stand-in for xdg-open) and a command file's other
 // commands never see them. Taken once per process, so this runs in a test
 // program of its own.
-#include "converter/AdminCredentials.h"
+#include "converter/servers/AdminCredentials.h"
 #include "framework/system/T_Cmd.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LogFixture.h"

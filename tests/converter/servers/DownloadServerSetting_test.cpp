@@ -1,6 +1,6 @@
 // The download server named in the program's environment: applied when
 // every value is well-formed, refused as a whole otherwise.
-#include "converter/DownloadServerSetting.h"
+#include "converter/servers/DownloadServerSetting.h"
 #include "framework/http/HttpSettings.h"
 #include "tests/support/LogFixture.h"
 #include "tests/support/ScopedHttpSettings.h"

@@ -1,6 +1,6 @@
 // The port of firebird.conf: what is read, and the file byte for byte after
 // the port is set.
-#include "converter/FirebirdConf.h"
+#include "converter/servers/FirebirdConf.h"
 
 #include "framework/text/CodePage.h"
 

@@ -2,9 +2,9 @@
 // machine: found by version and by port, moved to another port, installed
 // from a kit that is there, and removed only when this tool installed them.
 // The kits labelled 4 and 2.5 hold Firebird 3 ("relabelled").
-#include "converter/FirebirdConf.h"
-#include "converter/FirebirdKit.h"
-#include "converter/TFirebird.h"
+#include "converter/servers/FirebirdConf.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/servers/TFirebird.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_Service.h"
 #include "tests/framework/system/MachineRootFixture.h"

@@ -1,4 +1,4 @@
-#include "converter/FirewallRule.h"
+#include "converter/servers/FirewallRule.h"
 
 #include "framework/system/T_RegWin.h"
 #include "tests/framework/system/MachineRootFixture.h"

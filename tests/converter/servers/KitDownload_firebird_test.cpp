@@ -2,12 +2,12 @@
 // client library of a server's version at the first connection, and a
 // server kit that is not there when a version is installed. The kits
 // labelled 4 and 2.5 hold Firebird 3 ("relabelled").
-#include "converter/FirebirdConf.h"
-#include "converter/TFirebird.h"
+#include "converter/servers/FirebirdConf.h"
+#include "converter/servers/TFirebird.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/db/rConDB.h"
 #include "framework/system/T_Service.h"
-#include "tests/converter/KitServerTest.h"
+#include "tests/converter/servers/KitServerTest.h"
 #include "tests/support/FbInstance.h"
 #include "tests/support/InstalledFbService.h"
 

@@ -2,12 +2,12 @@
 // message file in the machine's system folder, replaced only when their
 // version differs, a library in use moved aside, and the rules that judge
 // two files the same.
-#include "converter/FirebirdKit.h"
-#include "converter/SystemClientFiles.h"
-#include "converter/TFirebird.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/servers/SystemClientFiles.h"
+#include "converter/servers/TFirebird.h"
 #include "framework/system/T_RegWin.h"
 #include "framework/text/Convert.h"
-#include "tests/converter/KitServerTest.h"
+#include "tests/converter/servers/KitServerTest.h"
 #include "tests/support/HelperProcess.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // manager says until no service is between states, the items change only
 // when the list's thread takes the records, a service that has gone is not
 // filled from anything, and an unreadable manager ends the follower.
-#include "converter/TFirebird.h"
+#include "converter/servers/TFirebird.h"
 #include "framework/platform/ServiceManager.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/RoleLog.h"

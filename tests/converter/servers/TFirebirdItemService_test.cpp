@@ -1,7 +1,7 @@
 // Stopping an item's service that takes its time: the manager answers
 // "busy" (1061) while the stop is pending, and the item waits and tries again
 // until the service is down.
-#include "converter/TFirebirdItem.h"
+#include "converter/servers/TFirebirdItem.h"
 #include "framework/system/T_RegWin.h"
 #include "tests/framework/system/ServiceFixture.h"
 

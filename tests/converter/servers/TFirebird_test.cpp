@@ -1,9 +1,9 @@
 // The service list and its items without a running server: reading an
 // item, versions, look-ups, the free-port search, the install reasons, the
 // port change of a stopped server, refused removals and the client files.
-#include "converter/FirebirdKit.h"
-#include "converter/TFirebird.h"
-#include "converter/TFirebirdClient.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/servers/TFirebird.h"
+#include "converter/servers/TFirebirdClient.h"
 #include "framework/system/T_Service.h"
 #include "framework/text/Convert.h"
 #include "tests/framework/system/MachineRootFixture.h"

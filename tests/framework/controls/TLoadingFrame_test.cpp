@@ -1,9 +1,9 @@
-#include "framework/dialogs/TArcPreloader.h"
-#include "framework/dialogs/TLoadingFrame.h"
-#include "framework/dialogs/QtMainThread.h"
+#include "framework/controls/TArcPreloader.h"
+#include "framework/controls/TLoadingFrame.h"
+#include "framework/qt/QtMainThread.h"
 #include "framework/steps/TLoadFormClass.h"
 #include "tests/support/LogFixture.h"
-#include "framework/dialogs/TLoadingFrameHost.h"
+#include "framework/controls/TLoadingFrameHost.h"
 
 #include <QApplication>
 #include <QEventLoop>

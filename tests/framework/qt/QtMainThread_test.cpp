@@ -1,4 +1,4 @@
-#include "framework/dialogs/QtMainThread.h"
+#include "framework/qt/QtMainThread.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

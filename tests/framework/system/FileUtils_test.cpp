@@ -1,4 +1,4 @@
-#include "framework/text/FileUtils.h"
+#include "framework/system/FileUtils.h"
 
 #include "framework/platform/FileShare.h"
 #include "tests/support/FileBytes.h"
@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using namespace fileutils;
 using namespace text;
 using testsupport::ReadBytes;
 using testsupport::TempDir;
