@@ -1,7 +1,7 @@
 // The window's opening, its actions and the change handlers of its fields.
 #include "converter/ui/TFormDBConvertor.h"
 
-#include "converter/TParam.h"
+#include "converter/role/TParam.h"
 #include "converter/ui/TFormFirebird.h"
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokFilenameEdit.h"
@@ -9,7 +9,7 @@
 #include "framework/controls/TvokMemo.h"
 #include "framework/controls/TvokRadioGroup.h"
 #include "framework/controls/VokValue.h"
-#include "framework/dialogs/ModalHooks.h"
+#include "framework/qt/ModalHooks.h"
 #include "framework/dialogs/TFormHelp.h"
 #include "framework/help/HelpSites.h"
 #include "framework/help/T_Help.h"

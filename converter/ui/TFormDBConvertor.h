@@ -8,9 +8,9 @@
 // The window is split by concern: building (TFormDBConvertorBuild.cpp), the
 // opening, actions and change handlers (TFormDBConvertor.cpp) and the refresh
 // from the converter's state (TFormDBConvertorShowLog.cpp).
-#include "converter/TDBConvertor.h"
-#include "framework/dialogs/QtMainThread.h"
-#include "framework/dialogs/TLoadingFrameHost.h"
+#include "converter/run/TDBConvertor.h"
+#include "framework/qt/QtMainThread.h"
+#include "framework/controls/TLoadingFrameHost.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,6 +1,6 @@
 // The window from the converter's state: its progress callback. It runs on
 // the main thread, while a run's worker waits for it.
-#include "converter/TParam.h"
+#include "converter/role/TParam.h"
 #include "converter/ui/TFormDBConvertor.h"
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokFilenameEdit.h"

@@ -2,10 +2,10 @@
 // focused item, the list and the disk, and which actions that enables.
 #include "converter/ui/TFormFirebird.h"
 
-#include "converter/FirebirdKit.h"
-#include "converter/SystemClientFiles.h"
-#include "converter/TFirebird.h"
-#include "converter/TFirebirdItem.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/servers/SystemClientFiles.h"
+#include "converter/servers/TFirebird.h"
+#include "converter/servers/TFirebirdItem.h"
 #include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/controls/TvokComboBox.h"
 #include "framework/controls/TvokEdit.h"

@@ -2,8 +2,8 @@
 // item's values.
 #include "converter/ui/TFormFirebird.h"
 
-#include "converter/TFirebird.h"
-#include "converter/TFirebirdItem.h"
+#include "converter/servers/TFirebird.h"
+#include "converter/servers/TFirebirdItem.h"
 #include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/controls/TVirtualTreeFixedColumn.h"
 #include "framework/controls/TVirtualTreeLinesStyle.h"

@@ -1,6 +1,6 @@
 #include "framework/controls/TVokChromium.h"
 
-#include "framework/dialogs/ModalHooks.h"
+#include "framework/qt/ModalHooks.h"
 #include "framework/log/FuncsLog.h"
 
 #include <QPrintDialog>

@@ -9,8 +9,8 @@
 #include "framework/controls/TVokChromium.h"
 
 #include "framework/controls/DisplayRendering.h"
-#include "framework/dialogs/QtMainThread.h"
-#include "framework/dialogs/TLoadingFrameHost.h"
+#include "framework/qt/QtMainThread.h"
+#include "framework/controls/TLoadingFrameHost.h"
 #include "framework/help/ChromiumRuntime.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/SystemInfo.h"

@@ -2,7 +2,7 @@
 
 #include "framework/controls/T_DataFld.h"
 #include "framework/controls/VokValue.h"
-#include "framework/dialogs/ModalHooks.h"
+#include "framework/qt/ModalHooks.h"
 
 #include <QAction>
 #include <QStyle>

@@ -1,7 +1,7 @@
 #include "framework/dialogs/InfMessageWindows.h"
 
-#include "framework/dialogs/ModalHooks.h"
-#include "framework/dialogs/QtMainThread.h"
+#include "framework/qt/ModalHooks.h"
+#include "framework/qt/QtMainThread.h"
 #include "framework/dialogs/TInfMessageDetailForm.h"
 #include "framework/dialogs/TInfMessageForm.h"
 #include "framework/log/FuncsLog.h"

@@ -12,7 +12,7 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CodePage.h"
-#include "framework/text/FileUtils.h"
+#include "framework/system/FileUtils.h"
 #include "framework/text/TextUtils.h"
 
 #include <stdexcept>
@@ -67,7 +67,7 @@ struct VokState : TTransferJob {
 
 void VokWorker(VokState& st) {
     const std::string& target = st.cfFileName;
-    if (!text::CanOpenWrite(target)) {
+    if (!fileutils::CanOpenWrite(target)) {
         st.MsgError = "Файл не закачался: файл " + target + " занят или недоступен для записи";
         return;
     }

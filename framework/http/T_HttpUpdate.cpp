@@ -22,7 +22,7 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CodePage.h"
-#include "framework/text/FileUtils.h"
+#include "framework/system/FileUtils.h"
 #include "framework/text/TextUtils.h"
 
 #include <cstdio>
@@ -83,7 +83,7 @@ bool SetWriteTime(const std::string& file, text::DateTime dt) {
     for (int i = 0; i < kTimeTries; ++i) {
         if (i > 0)
             HttpPause(kTimePauseMs);
-        if (text::SetFileWriteTime(file, text::DateTimeToFileTime(dt)))
+        if (fileutils::SetFileWriteTime(file, fileutils::DateTimeToFileTime(dt)))
             return true;
     }
     return false;
@@ -178,7 +178,7 @@ void UpdateWorker(UpdateState& st) {
     f.pid = platform::CurrentProcessId();
     const std::string& name = f.name;
     const std::string temp = UpdSelfTemp(f);
-    if (!text::CanOpenWrite(temp) || !T_File::FileDelete(temp)) {
+    if (!fileutils::CanOpenWrite(temp) || !T_File::FileDelete(temp)) {
         st.MsgError = "Временный файл обновления " + temp + " занят или недоступен для записи" + kRetryHint;
         WriteLog("Error: T_Http.UpdateApplVerWithProgress: " + st.MsgError);
         return;

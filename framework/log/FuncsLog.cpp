@@ -1,9 +1,9 @@
 #include "framework/log/FuncsLog.h"
 
 #include "framework/platform/FileShare.h"
+#include "framework/platform/PathStyle.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/SystemInfo.h"
-#include "framework/system/T_FileName.h"
 #include "framework/text/DateTime.h"
 #include "framework/text/Unicode.h"
 
@@ -34,11 +34,17 @@ LogUnitState& State() {
 
 constexpr int kKeepDays = 90;
 
-std::string ProgramDirFrom(const std::string& executablePath) {
-    return T_FileName::ExtractFileFolder(executablePath);
-}
+// The log sits below the file-name helpers: it splits names with the platform's own.
+constexpr platform::PathStyle kNative = platform::NativePathStyle();
 
-std::string LogFolder() { return T_FileName::FolderSlejIns(GetProgramDir()) + "Logs/"; }
+std::string ProgramDirFrom(const std::string& executablePath) { return platform::FolderPart(executablePath, kNative); }
+
+std::string LogFolder() {
+    std::string folder = GetProgramDir();
+    if (!folder.empty() && folder.back() != platform::PathDelimiter(kNative))
+        folder += platform::PathDelimiter(kNative);
+    return folder + "Logs/";
+}
 
 std::string DayFileName(const std::string& logName) {
     const text::DateTimeParts p = text::DecodeDateTime(text::Now());
@@ -102,7 +108,7 @@ void WriteLog(const std::string& Msg, const std::string& LogName, const std::str
         return;
     try {
         const std::string name = LogName.empty() ? DefaultLogName() : LogName;
-        const bool hasFolder = !T_FileName::ExtractFileFolder(name).empty();
+        const bool hasFolder = !platform::FolderPart(name, kNative).empty();
         HousekeepingIfNewDay(hasFolder);
 
         std::string fileName;
@@ -152,7 +158,9 @@ std::string DefaultLogName() {
 void LogUnitStart(const std::string& executablePath) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    s.defaultLogName = T_FileName::ExtractFileName(executablePath);
+    s.defaultLogName = platform::NamePart(executablePath, kNative);
+    if (const auto dot = s.defaultLogName.rfind('.'); dot != std::string::npos)
+        s.defaultLogName.erase(dot);
     s.programDir = ProgramDirFrom(executablePath);
     s.dayStamp = 0;
 }

@@ -10,12 +10,6 @@ using Style = platform::PathStyle;
 
 bool IsDelimiter(char c, Style style) { return style == Style::Windows ? c == '\\' : c == '/'; }
 
-// Index of the last character that ends a folder part: a delimiter, or on
-// Windows also the colon of a drive.
-std::string::size_type LastFolderEnd(const std::string& s, Style style) {
-    return style == Style::Windows ? s.find_last_of("\\:") : s.find_last_of('/');
-}
-
 bool EndsWithDelimiter(const std::string& s, Style style) { return !s.empty() && IsDelimiter(s.back(), style); }
 
 // A head that names a drive or share root ("C:\", "\\srv\share\") or the POSIX root.
@@ -76,13 +70,11 @@ std::string T_FileName::ExtractDrive(const std::string& cfFile, Style style) {
 }
 
 std::string T_FileName::ExtractFileFolder(const std::string& cfFile, Style style) {
-    const auto i = LastFolderEnd(cfFile, style);
-    return i == std::string::npos ? std::string() : cfFile.substr(0, i + 1);
+    return platform::FolderPart(cfFile, style);
 }
 
 std::string T_FileName::ExtractFileNameExt(const std::string& cfFile, Style style) {
-    const auto i = LastFolderEnd(cfFile, style);
-    return i == std::string::npos ? cfFile : cfFile.substr(i + 1);
+    return platform::NamePart(cfFile, style);
 }
 
 std::string T_FileName::ExtractFileExt(const std::string& cfFile, Style style) {

@@ -2,7 +2,7 @@
 // A test on its own emulated machine with the program installed at
 // <root>/Tovan/Convertor/ and the product's database list at <root>/Tovan/tovan.xml;
 // rcParam is made by MakeParam and freed with the test.
-#include "converter/TParam.h"
+#include "converter/role/TParam.h"
 #include "framework/log/ThreadLog.h"
 #include "tests/converter/RoleLog.h"
 #include "tests/framework/system/MachineRootFixture.h"

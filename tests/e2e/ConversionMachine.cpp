@@ -1,6 +1,6 @@
 #include "tests/e2e/ConversionMachine.h"
 
-#include "converter/FirebirdConf.h"
+#include "converter/servers/FirebirdConf.h"
 #include "framework/platform/Processes.h"
 #include "framework/platform/ServiceManager.h"
 #include "framework/system/T_Service.h"

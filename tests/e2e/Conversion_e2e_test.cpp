@@ -6,7 +6,7 @@
 // The server the run installs serves with the program's administrator
 // password; a failed run disables only a server it installed, and one that
 // was there before serves on its own port again.
-#include "converter/TDBConvertor.h"
+#include "converter/run/TDBConvertor.h"
 #include "tests/e2e/ConversionMachine.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbInstance.h"

@@ -4,7 +4,7 @@
 // Afterwards the database is under its own name with the same data, the
 // product's service runs again, no gbak of the dead run is left, and the
 // second start (which completes the dead run first) converts successfully.
-#include "converter/TDBConvertor.h"
+#include "converter/run/TDBConvertor.h"
 #include "tests/e2e/ConversionMachine.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"

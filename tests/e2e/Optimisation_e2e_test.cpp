@@ -2,10 +2,10 @@
 // server: an optimisation that puts the new database in place, and runs that
 // fail at the steps where real faults strike, each leaving the source in
 // place with its pages as they were.
-#include "converter/TDBConvertor.h"
+#include "converter/run/TDBConvertor.h"
 #include "framework/platform/Processes.h"
 #include "framework/system/T_Service.h"
-#include "tests/converter/RunFiles.h"
+#include "tests/converter/run/RunFiles.h"
 #include "tests/e2e/ConversionMachine.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"

@@ -1,6 +1,6 @@
 #include "tests/support/FbKits.h"
 
-#include "converter/AdminCredentials.h"
+#include "converter/servers/AdminCredentials.h"
 
 #include <arpa/inet.h>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "tests/support/InstalledFbService.h"
 
-#include "converter/FirebirdKit.h"
+#include "converter/servers/FirebirdKit.h"
 #include "framework/platform/MachineRoot.h"
 #include "framework/platform/ServiceManager.h"
 #include "framework/system/T_Service.h"

@@ -6,7 +6,7 @@
 // "-c" (the 2.5 kits' classic server) is accepted; the server is the same.
 // The instance is "DefaultInstance" unless named; letters, digits and "_".
 // Exit status 0 on success, 1 on failure (printed), 2 on misuse.
-#include "converter/FirebirdKit.h"
+#include "converter/servers/FirebirdKit.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_Service.h"
 

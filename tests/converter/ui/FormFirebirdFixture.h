@@ -3,12 +3,12 @@
 // program folder (MakeParam, after the services are registered), the window
 // shown offscreen, its questions answered and recorded, its messages caught
 // and its 5-second waits recorded instead of slept.
-#include "converter/TFirebird.h"
-#include "converter/TFirebirdItem.h"
+#include "converter/servers/TFirebird.h"
+#include "converter/servers/TFirebirdItem.h"
 #include "converter/ui/TFormFirebird.h"
 #include "framework/controls/TVirtualSearchStringTree.h"
-#include "framework/dialogs/ModalHooks.h"
-#include "framework/dialogs/TLoadingFrame.h"
+#include "framework/qt/ModalHooks.h"
+#include "framework/controls/TLoadingFrame.h"
 #include "framework/log/FuncsMsg.h"
 #include "tests/converter/ConverterFixture.h"
 #include "tests/support/gui/GuiHelpers.h"

@@ -9,7 +9,7 @@
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokMemo.h"
 #include "framework/controls/TvokRadioGroup.h"
-#include "framework/dialogs/ModalHooks.h"
+#include "framework/qt/ModalHooks.h"
 #include "tests/converter/ConverterFixture.h"
 #include "tests/support/gui/GuiHelpers.h"
 

@@ -1,10 +1,10 @@
 // The main window over a private Firebird 3 server run as a service of a
 // temporary machine, on a copy of the fixture database: what it shows of the
 // source, the choice of the target version, and a run followed to its end.
-#include "converter/SystemClientFiles.h"
-#include "converter/TFirebirdClient.h"
+#include "converter/servers/SystemClientFiles.h"
+#include "converter/servers/TFirebirdClient.h"
 #include "framework/controls/VokValue.h"
-#include "framework/dialogs/TLoadingFrame.h"
+#include "framework/controls/TLoadingFrame.h"
 #include "converter/ui/TFormFirebird.h"
 #include "tests/converter/ui/MainWindowFixture.h"
 #include "tests/support/FbKits.h"

@@ -4,16 +4,16 @@
 // kit comes from the loopback download server, and the system client
 // installation, which stops the service attached to a database and starts it
 // again once the library is in place.
-#include "converter/FirebirdConf.h"
-#include "converter/FirebirdKit.h"
-#include "converter/SystemClientFiles.h"
-#include "converter/TFirebirdClient.h"
-#include "converter/TParam.h"
+#include "converter/servers/FirebirdConf.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/servers/SystemClientFiles.h"
+#include "converter/servers/TFirebirdClient.h"
+#include "converter/role/TParam.h"
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokRadioGroup.h"
 #include "framework/system/T_Service.h"
-#include "tests/converter/RoleFirebirdFixture.h"
+#include "tests/converter/role/RoleFirebirdFixture.h"
 #include "tests/converter/ui/FormFirebirdFixture.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/InstalledFbService.h"

@@ -2,9 +2,9 @@
 // running server: the tree and its columns, the card following the focus,
 // which actions the list, the card and the disk enable, the questions and
 // what answering them does, and a picture for a person to look at.
-#include "converter/FirebirdKit.h"
-#include "converter/SystemClientFiles.h"
-#include "converter/TFirebirdClient.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/servers/SystemClientFiles.h"
+#include "converter/servers/TFirebirdClient.h"
 #include "framework/controls/ApplicationMainForm.h"
 #include "framework/controls/FuncsScale.h"
 #include "framework/controls/TVirtualTreeFixedColumn.h"

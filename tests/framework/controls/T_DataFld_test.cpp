@@ -2,7 +2,7 @@
 #include "framework/controls/TvokFilenameEdit.h"
 #include "framework/controls/TvokMemo.h"
 #include "framework/controls/TvokRadioGroup.h"
-#include "framework/dialogs/ModalHooks.h"
+#include "framework/qt/ModalHooks.h"
 #include "tests/support/gui/GuiHelpers.h"
 
 #include <QRadioButton>

@@ -7,7 +7,7 @@
 #include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/controls/TVokChromium.h"
 #include "framework/controls/TvokLabel.h"
-#include "framework/dialogs/ModalHooks.h"
+#include "framework/qt/ModalHooks.h"
 #include "framework/dialogs/TFormHelp.h"
 #include "framework/help/T_Help.h"
 #include "framework/log/FuncsMsg.h"

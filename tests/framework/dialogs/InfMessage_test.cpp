@@ -7,7 +7,7 @@
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokMemo.h"
 #include "framework/dialogs/InfMessageWindows.h"
-#include "framework/dialogs/ModalHooks.h"
+#include "framework/qt/ModalHooks.h"
 #include "framework/dialogs/TInfMessageDetailForm.h"
 #include "framework/dialogs/TInfMessageForm.h"
 #include "framework/system/FuncsSkin.h"

@@ -3,7 +3,7 @@
 // checksum, a runtime that did not come fetched at the next opening, an
 // incomplete folder, the engine started once per process, and the engine's
 // own pages in Russian.
-#include "framework/dialogs/TLoadingFrame.h"
+#include "framework/controls/TLoadingFrame.h"
 #include "framework/help/ChromiumRuntime.h"
 #include "framework/platform/SystemInfo.h"
 #include "tests/framework/dialogs/HelpWindowFixture.h"

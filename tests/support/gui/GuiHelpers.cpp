@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "framework/dialogs/ModalHooks.h"
+#include "framework/qt/ModalHooks.h"
 
 namespace testsupport {
 

@@ -1,0 +1,131 @@
+#include "converter/role/DatabaseList.h"
+
+#include "framework/log/FuncsMsg.h"
+#include "framework/platform/PathStyle.h"
+#include "framework/platform/SystemError.h"
+#include "framework/platform/UniqueFd.h"
+#include "framework/system/T_FileName.h"
+#include "framework/text/CaseFold.h"
+#include "framework/text/CodePage.h"
+#include "framework/text/TextUtils.h"
+
+#include <algorithm>
+#include <pugixml.hpp>
+
+namespace {
+
+constexpr const char* kLocalAddress = "127.0.0.1";
+constexpr const char* kDefaultPort = "3050";
+
+// The product's Windows programs may write the list in 1251 and say so in
+// the declaration; pugixml reads only the Unicode encodings and Latin-1.
+bool Declares1251(const std::string& bytes) {
+    const std::string head = text::UpperAscii(bytes.substr(0, bytes.find("?>")));
+    return head.starts_with("<?XML") && head.find("WINDOWS-1251") != std::string::npos;
+}
+
+// Line and column (from 1) of a byte offset into the text.
+std::string Position(const std::string& text, ptrdiff_t offset) {
+    const size_t end = std::min(static_cast<size_t>(std::max<ptrdiff_t>(offset, 0)), text.size());
+    size_t line = 1, lineStart = 0;
+    for (size_t i = 0; i < end; ++i)
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    return "строка " + std::to_string(line) + ", позиция " + std::to_string(end - lineStart + 1);
+}
+
+// Empty when the list was read; else why not, and for a list that is no
+// well-formed XML where the parser stopped.
+std::string LoadList(const std::string& file, pugi::xml_document& doc) {
+    std::string bytes;
+    std::error_code ec;
+    if (!platform::ReadFileBytes(file, bytes, ec))
+        return platform::OsErrorText(ec);
+    pugi::xml_parse_result result;
+    std::string text = bytes;
+    if (Declares1251(bytes)) {
+        text = text::Decode(bytes, text::CodePage::Cp1251);
+        result = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    } else {
+        result = doc.load_buffer(bytes.data(), bytes.size());
+    }
+    if (result)
+        return {};
+    return std::string(result.description()) + " (" + Position(text, result.offset) + ")";
+}
+
+} // namespace
+
+std::string DatabaseList::FileFor(const std::string& programDir) {
+    const char d = platform::PathDelimiter(T_FileName::kNative);
+    return T_FileName::ExpandFrom(std::string("..") + d + "tovan.xml", programDir, T_FileName::kNative);
+}
+
+void DatabaseList::SplitServer(const std::string& cfServer, std::string& host, std::string& port) {
+    if (cfServer.empty()) {
+        host = kLocalAddress;
+        port = kDefaultPort;
+        return;
+    }
+    const auto slash = cfServer.find('/');
+    if (slash == std::string::npos) {
+        host = cfServer;
+        port = kDefaultPort;
+    } else {
+        host = cfServer.substr(0, slash);
+        port = cfServer.substr(slash + 1);
+    }
+}
+
+std::string DatabaseList::LocalHost(const std::string& cfHost) {
+    if (cfHost == kLocalAddress || text::LowerText(cfHost) == "localhost")
+        return cfHost;
+    WriteLogAsync("Создание резервной копии доступно только для локальной базы данных. Хост " + cfHost +
+                  " изменен на 127.0.0.1");
+    return kLocalAddress;
+}
+
+bool DatabaseList::ValidPort(const std::string& cfPort) {
+    if (cfPort.empty() || cfPort.size() > 5 || !text::IsDigits(cfPort))
+        return false;
+    const int port = std::stoi(cfPort);
+    return port >= 1 && port <= 65535;
+}
+
+TDatabaseChoice DatabaseList::Read(const std::string& cfFile, std::string& alias) {
+    TDatabaseChoice choice;
+    pugi::xml_document doc;
+    if (const std::string why = LoadList(cfFile, doc); !why.empty()) {
+        WriteLogAsync("Error: TParam.Create: Ошибка при загрузке: " + cfFile);
+        WriteLogAsync("Error: TParam.Create: " + why);
+        return choice;
+    }
+    for (pugi::xml_node node : doc.document_element().children()) {
+        if (node.type() != pugi::node_element || std::string(node.name()) != "Base")
+            continue;
+        const std::string nodeAlias = node.attribute("AliasBase").as_string();
+        const bool take = alias.empty() ? node.attribute("WasLast").as_int(0) == 1
+                                        : text::UpperText(nodeAlias) == text::UpperText(alias);
+        if (!take)
+            continue;
+        alias = nodeAlias;
+        const std::string server = node.attribute("Server").as_string();
+        const std::string fbVer = node.attribute("firebird_ver").as_string();
+        const std::string file = node.attribute("FilePath").as_string();
+        std::string host, port;
+        SplitServer(server, host, port);
+        host = LocalHost(host);
+        // The port goes into the connection string: nothing but a number may.
+        if (!ValidPort(port)) {
+            WriteLogAsync("Error: TParam.Create: Некорректный порт " + port + " в " + cfFile + " для " + nodeAlias);
+            choice = TDatabaseChoice{};
+            continue;
+        }
+        choice = TDatabaseChoice{true, host, port, fbVer, file};
+        WriteLogAsync("tovan.xml: " + std::string(node.name()) + ", " + nodeAlias + ", " + file + ", " + server + ", " +
+                      fbVer + ", " + choice.file);
+    }
+    return choice;
+}

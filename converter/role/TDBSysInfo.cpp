@@ -1,0 +1,236 @@
+#include "converter/role/TDBSysInfo.h"
+
+#include "converter/servers/AdminCredentials.h"
+#include "framework/db/TmpQuery.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/steps/IMainThread.h"
+#include "framework/platform/FileOps.h"
+#include "framework/platform/SystemError.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_FileName.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+constexpr const char* kSysInfoSql = "select  rdb$character_set_name as CharSet,  RDB$GET_CONTEXT ('SYSTEM', "
+                                    "'ENGINE_VERSION') as ENGINE_VERSION from RDB$DATABASE ";
+
+// The "drive" whose free space a file uses: its drive where names have one;
+// here, where they do not, the nearest existing folder of the file.
+std::string DriveOf(const std::string& file) {
+    const std::string drive = T_FileName::ExtractDrive(file);
+    if (!drive.empty())
+        return drive;
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    while (!folder.empty() && !std::filesystem::is_directory(folder, ec) && folder != folder.parent_path())
+        folder = folder.parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+} // namespace
+
+TDBSysInfo::TDBSysInfo(const std::string& cfCaption, const std::string& cfHost, const std::string& cfPort,
+                       const std::string& cfCharSet, const std::string& cfUserName, const std::string& cfPassword,
+                       const std::string& cfFBVerNum, const std::string& cfDBFile, TFirebirdItem* rfFirebirdItem,
+                       TFirebird* rfFirebirdList) {
+    Init(cfCaption, cfHost, cfPort, cfCharSet, cfUserName, cfPassword, cfFBVerNum, cfDBFile, rfFirebirdItem,
+         rfFirebirdList);
+    ConDB = std::make_unique<TConDB>();
+    Clear();
+}
+
+TDBSysInfo::~TDBSysInfo() {
+    ClearItems();
+    ConDB.reset();
+}
+
+int TDBSysInfo::FBNum() const {
+    const std::string& version = IsConnected() ? FBVer : FBVerNum;
+    return !version.empty() && version[0] >= '0' && version[0] <= '9' ? version[0] - '0' : 0;
+}
+
+bool TDBSysInfo::FileExist() const { return !DBFile.empty() && T_File::FileExists(DBFile); }
+
+bool TDBSysInfo::Init(const std::string& cfCaption, const std::string& cfHost, const std::string& cfPort,
+                      const std::string& cfCharSet, const std::string& cfUserName, const std::string& cfPassword,
+                      const std::string& cfFBVerNum, const std::string& cfDBFile, TFirebirdItem* rfFirebirdItem,
+                      TFirebird* rfFirebirdList) {
+    Caption = cfCaption;
+    Host = cfHost;
+    Port = cfPort;
+    CharSet = cfCharSet;
+    UserName = cfUserName;
+    Password = cfPassword;
+    FBVerNum = cfFBVerNum;
+    DBFile = cfDBFile;
+    Firebird = rfFirebirdItem;
+    FirebirdList = rfFirebirdList;
+    AllProcessDisconnect = AllServicesStop = AllServicesStart = Is_Centr = false;
+    Dep_id = -1;
+    DB_GUID.clear();
+    return true;
+}
+
+void TDBSysInfo::Clear() {
+    ClearMain();
+    ClearItems();
+}
+
+void TDBSysInfo::ClearMain() {
+    CharSet.clear();
+    FBVer.clear();
+    FileSize = DriveFreeSpace = kNotLoaded;
+    Firebird = nullptr;
+    IsErrorCritical = AllProcessDisconnect = AllServicesStop = AllServicesStart = false;
+}
+
+void TDBSysInfo::ClearItems() { Items.clear(); }
+
+bool TDBSysInfo::Connect() {
+    if (!FileExist())
+        return false;
+    if (ConDB->IsConnected())
+        return true;
+    // The product's client of the server's major version, fetched when missing.
+    // Only the thread of the windows is served while it waits for a fetch.
+    IMainThread* pump = MainThread != nullptr && MainThread->IsMainThread() ? MainThread : nullptr;
+    const std::string library =
+        Firebird != nullptr ? Firebird->FBClient(pump) : TFirebird::DBLibraryByPort(Port, pump);
+    if (library.empty() || library == "none" || !T_File::FileExists(library)) {
+        WriteLog("Error: TDBSysInfo.Connect: Нет клиентской библиотеки Firebird для подключения к БД " + RoleText() +
+                 (Firebird != nullptr ? " (служба " + Firebird->ServiceName + ", версия " + Firebird->FirebirdVer + ")"
+                                      : " (порт " + Port + ")"));
+        return false;
+    }
+    WriteLog("Подключение к БД Host=" + Host + " Port=" + Port + " CharSet=" + CharSet + " UserName=" + UserName +
+             " Password=" + admin::kHiddenPassword + " DBFile=" + DBFile + " LibraryName=" + library);
+    ConDB->Connect(Host, Port, CharSet, UserName, Password, DBFile, library);
+    return ConDB->IsConnected();
+}
+
+bool TDBSysInfo::Disconnect() {
+    // A connection to a file that is gone under this name stays open.
+    if (!FileExist())
+        return true;
+    ConDB->Disconnect();
+    return ConDB->DB() == nullptr;
+}
+
+bool TDBSysInfo::ReConnect() { return Disconnect() && Connect(); }
+
+bool TDBSysInfo::IsConnected() const { return FileExist() && ConDB && ConDB->IsConnected(); }
+
+bool TDBSysInfo::LoadFileInf() {
+    bool result = true;
+    const std::string drive = DriveOf(DBFile);
+    std::error_code ec;
+    const int64_t free = platform::FreeBytes(drive, ec);
+    if (ec) {
+        result = false;
+        WriteLog("Warning: TDBSysInfo.LoadFileInf: Ошибка определения размера свободного места на диске : " + drive +
+                 " - " + platform::OsErrorText(ec));
+        DriveFreeSpace = kReadFailed;
+    } else {
+        DriveFreeSpace = free;
+    }
+    if (T_File::FileExists(DBFile)) {
+        const auto size = std::filesystem::file_size(DBFile, ec);
+        if (ec) {
+            result = false;
+            WriteLog("Warning: TDBSysInfo.LoadFileInf: Ошибка определения размера файла базы данных " + DBFile + ": " +
+                     platform::OsErrorText(ec));
+            FileSize = kReadFailed;
+        } else {
+            FileSize = static_cast<int64_t>(size);
+        }
+    } else {
+        FileSize = kNotLoaded;
+        WriteLog("Warning: TDBSysInfo.LoadFileInf: Файл базы данных " + DBFile + " не найден: ");
+    }
+    return result;
+}
+
+bool TDBSysInfo::LoadDBSysInf() {
+    bool result = true;
+    if (IsConnected()) {
+        TpFIBTransaction* tr = ConDB->RdTr();
+        // An error of this query reaches the caller.
+        const auto dataSet = GiveMeResultSet_(kSysInfoSql, {}, tr);
+        try {
+            CharSet = dataSet->FieldByName("CharSet").toString();
+            FBVer = dataSet->FieldByName("ENGINE_VERSION").toString();
+        } catch (const std::exception& e) {
+            WriteLog(std::string("Error: TDBSysInfo.LoadDBSysInf: Ошибка загрузки системных параметров БД: ") +
+                     e.what());
+            result = false;
+        }
+        FBVerNum = FBVer;
+        // A database without the department objects loads 0, False and empty.
+        Dep_id = FastSQLValInt64("select DEP_ID from SP_CUR_DEP", {}, tr);
+        Is_Centr = (FastSQLValInt64("select  is_centr from is_centr", {}, tr) & 0xFF) != 0;
+        Pref_id = FastSQLValInt64("select gen_id(GEN_CUR_DEP_ID,0) from RDB$DATABASE", {}, tr);
+        DB_GUID = FastSQLValStr("select VALUE_STR from option_values where TABLE_NAME='INFO' and OPTION_NAME=:p1",
+                                {"GL_DB_GUID"}, tr);
+    } else {
+        CharSet.clear();
+        FBVer.clear();
+        WriteLog("Warning: TDBSysInfo.LoadDBSysInf: база не доступна");
+    }
+    // The server is chosen by major version, not by port.
+    Firebird = FirebirdList != nullptr ? FirebirdList->FindByFBNum(FBNum()) : nullptr;
+    return result;
+}
+
+bool TDBSysInfo::Refresh() {
+    if (DBFile.empty()) {
+        ClearMain();
+        DriveFreeSpace = FileSize = kNoFileName;
+        return true;
+    }
+    bool result = LoadFileInf();
+    if (T_File::FileExists(DBFile)) {
+        if (!ReConnect())
+            return false;
+        // Each runs whatever the one before gave.
+        result = LoadDBSysInf() && result;
+        result = LoadConnectedAppl() && result;
+        result = LoadServiceParam() && result;
+    }
+    return result;
+}
+
+std::string TDBSysInfo::FirebirdDir() const {
+    return Firebird != nullptr ? T_FileName::FolderSlejIns(Firebird->FirebirdDir) : std::string();
+}
+
+std::string TDBSysInfo::StatusToStr() const {
+    if (IsConnected())
+        return "Файл базы данных найден и подключен";
+    if (FileExist())
+        return "Найден файл базы данных, но не подключен";
+    return "Нет файла базы данных";
+}
+
+std::string TDBSysInfo::RoleText() const { return "\"" + Caption + "\" " + DBFile; }
+
+void TDBSysInfo::Wait(std::chrono::milliseconds ms) const {
+    if (Pause) {
+        Pause(ms);
+        return;
+    }
+    // A cancelled run does not sit out its pauses.
+    constexpr std::chrono::milliseconds kSlice(100);
+    const auto until = std::chrono::steady_clock::now() + ms;
+    while (!Cancelled()) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kSlice));
+    }
+}
+
+bool TDBSysInfo::DBValidation() { return true; }

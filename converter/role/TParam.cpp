@@ -1,0 +1,236 @@
+#include "converter/role/TParam.h"
+
+#include "converter/servers/AdminCredentials.h"
+#include "converter/role/DatabaseList.h"
+#include "converter/servers/FirewallRule.h"
+#include "framework/log/FuncsMsg.h"
+#include "framework/platform/PathStyle.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_Service.h"
+#include "framework/system/T_WinInfo.h"
+#include "framework/text/CaseFold.h"
+#include "framework/text/TextUtils.h"
+
+#include <exception>
+#include <set>
+
+TParam* rcParam = nullptr;
+
+namespace {
+
+constexpr const char* kLocalAddress = "127.0.0.1";
+constexpr const char* kSupportAddress = "support@tovan.ru";
+
+// The major version that a version text begins with; 0 for an empty text or
+// one that does not begin with a digit (logged: the run then keeps the
+// source's version).
+int MajorOf(const std::string& version) {
+    if (version.empty())
+        return 0;
+    if (version[0] < '0' || version[0] > '9') {
+        WriteLogAsync("Warning: TParam.Create: Некорректная версия Firebird: " + version);
+        return 0;
+    }
+    return version[0] - '0';
+}
+
+} // namespace
+
+std::string TParam::RoleFile(const std::string& cfFile, const std::string& cfSuffix, T_FileName::Style style) {
+    // A name without an extension still gets its suffix.
+    return cfFile.empty() ? std::string() : T_FileName::InsertBeforeExt(cfFile, cfSuffix, style);
+}
+
+TParam::TParam(std::vector<std::string> args, const std::string& executablePath)
+    : T_Param(std::move(args), executablePath) {
+    const std::string stars(72, '*');
+    WriteLogAsync(stars);
+    WriteLogAsync("*** ЗАПУСК ПРОГРАММЫ  " + cAppl() + "  версия: " + cvApplicationVersion + "  ***");
+    WriteLogAsync(stars);
+    WriteLogAsync(T_WinInfo::GetCurCmd());
+
+    AddParam("AliasBase", "",
+             "Алиас \"Исходной\" БД в списке из tovan.xml. По умолчанию берется последняя активная БД");
+    AddParam("FirebirdNum", "",
+             "Версия Firebird для новой базы данных при конвертировании. По умолчанию совпадает с версией "
+             "\"Исходной\" БД");
+    AddParam("CLIENT_DEP_ID", "",
+             "Номер подразделения в БД PC (client_dep_params.id). Используется для отправки отчета в PC. По "
+             "умолчанию отчет не отправляется.");
+    AddParam("timeout", "",
+             "Задержка в секундах перед выполнением основной части программы. Используется для остановки SyncRecv "
+             "перед обработкой БД. По умолчанию 0.");
+
+    DBWorkHost = kLocalAddress;
+    DBWorkUserName = admin::kUserName;
+    DBWorkPassword = admin::plumtrees();
+
+    AliasBase(T_FileName::QuoteDel(AliasBase()));
+    LoadDatabaseList();
+    FirebirdNum(text::Trim(T_FileName::QuoteDel(text::Trim(FirebirdNum()))));
+
+    DBMainFile = RoleFile(DBWorkFile, "_");
+    DBCloneFile = RoleFile(DBWorkFile, "_clone");
+    DBFixFile = RoleFile(DBWorkFile, "_fix");
+    DBExtFile = DBMainFile;
+
+    // Written after the list was read: it keeps the alias chosen now.
+    FreeLists();
+    if (!T_File::FileExists(cvFileIni)) {
+        try {
+            SaveToFile(cvFileIni);
+        } catch (const std::exception& e) {
+            WriteLogAsync(std::string("Error: TParam.Create: ") + e.what());
+        }
+    }
+
+    MemSize = T_WinInfo::GetMemSize();
+    WriteLogAsync("Info: TParam.Create: Полный объем физической памяти в MB = " + std::to_string(MemSize) + " M");
+
+    rFirebirdList = std::make_unique<TFirebird>();
+
+    cPathTmp = T_FileName::Expand(std::string("Temp") + platform::PathDelimiter(T_FileName::kNative));
+    if (!T_File::FolderCreate(cPathTmp))
+        WriteLogAsync("Error: TParam.Create: Ошибка создания каталога: " + cPathTmp);
+
+    CheckFirewall();
+
+    TFirebirdItem* s1 = rFirebirdList->FindByPort(DBWorkPort);
+    TFirebirdItem* s2 = rFirebirdList->FindByFBNum(MajorOf(FirebirdNum()));
+    const std::string p2 = s2 != nullptr ? s2->FirebirdPort : std::string();
+    TFirebird* list = rFirebirdList.get();
+    auto role = [&](const char* caption, const std::string& port, const std::string& version,
+                    const std::string& file, TFirebirdItem* server) {
+        return std::make_unique<TDBSysInfo>(caption, DBWorkHost, port, DBWorkCharSet, DBWorkUserName, DBWorkPassword,
+                                            version, file, server, list);
+    };
+    rDBWork = role("Исходная", DBWorkPort, DBWorkFBVerNum, DBWorkFile, s1);
+    rDBMain = role("Переименованная", DBWorkPort, DBWorkFBVerNum, DBMainFile, s1);
+    rDBClone = role("Копия", DBWorkPort, DBWorkFBVerNum, DBCloneFile, s1);
+    rDBFix = role("Новая", p2, FirebirdNum(), DBFixFile, s2);
+    rDBExt = role("Эталонная", DBWorkPort, DBWorkFBVerNum, DBExtFile, s1);
+    rDBDep = role("Подразделение", DBWorkPort, DBWorkFBVerNum, "", s1);
+
+    try {
+        DEP_GUID = GetDepGUID();
+    } catch (const std::exception& e) {
+        WriteLogAsync(std::string("Warning: TParam.GetDepGUID: ") + e.what());
+        DEP_GUID.clear();
+    }
+    EMail = kSupportAddress;
+}
+
+TParam::~TParam() {
+    // The roles go first: they point at the service list's items.
+    rDBWork.reset();
+    rDBMain.reset();
+    rDBClone.reset();
+    rDBFix.reset();
+    rDBExt.reset();
+    rDBDep.reset();
+    rFirebirdList.reset();
+    StoppedServices.clear();
+}
+
+void TParam::LoadDatabaseList() {
+    std::string alias = AliasBase();
+    const TDatabaseChoice choice = DatabaseList::Read(DatabaseList::FileFor(cPathAppl()), alias);
+    AliasBase(alias);
+    if (!choice.taken)
+        return;
+    DBWorkHost = choice.host;
+    DBWorkPort = choice.port;
+    DBWorkFBVerNum = choice.fbVer;
+    DBWorkUserName = admin::kUserName;
+    DBWorkPassword = admin::plumtrees();
+    DBWorkCharSet.clear();
+    DBWorkFile = choice.file;
+}
+
+bool TParam::CheckFirewall() {
+    const std::string exe = cFileAppl();
+    const std::string rule = firewall::RuleName(exe);
+    const std::string command = firewall::RuleCommand(exe);
+    if (firewall::RuleRegistered(rule))
+        return true;
+    std::string error;
+    if (firewall::AddRule(exe, error))
+        WriteLogAsync("Info: TParam.CheckFirewall: Добавлено разрешение " + rule + " на скачивание файлов: " + command);
+    else
+        WriteLogAsync("Error: TParam.CheckFirewall: Ошибка установки разрешения на скачивание файлов: " + command);
+    return true;
+}
+
+bool TParam::ServicesAddFrom(TDBSysInfo* rfDBSysInfo) {
+    if (rfDBSysInfo == nullptr)
+        return true;
+    for (const auto& item : rfDBSysInfo->Items) {
+        // A service this tool asked to stop counts although it may still be
+        // marked active: a stop refused to a later service ends the stopping
+        // before the reload that marks the stopped ones inactive.
+        if (!item->IsService || (item->IsActive && !item->ServiceNeedOn))
+            continue;
+        bool known = false;
+        for (const TServiceRec& rec : StoppedServices)
+            known = known || rec.Name == item->ServiceName;
+        if (!known) {
+            TServiceRec rec;
+            rec.Name = item->ServiceName;
+            rec.State = TJclServiceState::ssStopped;
+            StoppedServices.push_back(std::move(rec));
+        }
+    }
+    return true;
+}
+
+bool TParam::ServicesAdd() { return ServicesAddFrom(rDBWork.get()); }
+
+bool TParam::ServicesStart() {
+    for (const TDBSysInfo* role : {rDBWork.get(), rDBFix.get()})
+        if (role != nullptr)
+            WriteLogAsync(role->FBVer + " " + role->FBVerNum + " " + role->FirebirdDir());
+    bool result = true;
+    for (TServiceRec& rec : StoppedServices) {
+        if (rec.State != TJclServiceState::ssStopped)
+            continue;
+        if (T_Service::ServiceStart(rec.Name, ServiceStartPolls).State == TJclServiceState::ssRunning)
+            rec.State = TJclServiceState::ssRunning;
+        else
+            result = false; // stays stopped: a later call tries again
+    }
+    return result;
+}
+
+std::string TParam::StoppedServicesToStr(bool lfStoppedOnly) const {
+    std::string out;
+    for (const TServiceRec& rec : StoppedServices)
+        if (rec.State == TJclServiceState::ssStopped || !lfStoppedOnly)
+            out += "Service=" + rec.Name + " " + T_Service::ServiceStateToStr(rec.State) + "\r\n";
+    return out;
+}
+
+int TParam::GetDBDoubleCount() const {
+    std::set<std::string> files;
+    for (const TDBSysInfo* role : {rDBWork.get(), rDBMain.get(), rDBClone.get(), rDBFix.get()})
+        if (role != nullptr && T_File::FileExists(role->DBFile))
+            files.insert(text::UpperText(role->DBFile));
+    return static_cast<int>(files.size());
+}
+
+int TParam::Disconnet() {
+    int count = 0;
+    for (TDBSysInfo* role : {rDBWork.get(), rDBMain.get(), rDBClone.get(), rDBFix.get(), rDBExt.get()})
+        if (role != nullptr && role->Disconnect())
+            ++count;
+    return count;
+}
+
+TParamScope::TParamScope(std::vector<std::string> args, const std::string& executablePath)
+    : param_(std::make_unique<TParam>(std::move(args), executablePath)) {
+    rcParam = param_.get();
+}
+
+TParamScope::~TParamScope() {
+    rcParam = nullptr;
+    param_.reset();
+}

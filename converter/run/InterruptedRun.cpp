@@ -1,0 +1,367 @@
+#include "converter/run/InterruptedRun.h"
+
+#include "converter/servers/FirebirdKit.h"
+#include "converter/run/TDBConvertor.h"
+#include "converter/servers/TFirebird.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/platform/FileOps.h"
+#include "framework/platform/Processes.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_Service.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <exception>
+#include <functional>
+#include <thread>
+
+namespace {
+
+const std::string kHead = "InterruptedRun.Complete: ";
+// A stop the dead run had asked for may still be under way, and a start
+// takes a moment: both are waited out, a second at a time.
+constexpr int kPendingPolls = 30;
+constexpr int kServiceStartAttempts = 3;
+
+void Info(const std::string& text) {
+    WriteLog("Info: " + kHead + text);
+}
+void Warning(const std::string& text) {
+    WriteLog("Warning: " + kHead + text);
+}
+void Error(const std::string& text) {
+    WriteLog("Error: " + kHead + text);
+}
+
+std::string SummaryOf(bool broken, const std::string& lines) {
+    const std::string stars(86, '*');
+    return "\r\n" + stars + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
+           (broken ? "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n" : "") + lines + stars;
+}
+
+bool Pending(TJclServiceState state) {
+    return state == TJclServiceState::ssStopPending || state == TJclServiceState::ssStartPending;
+}
+
+TServiceRec WaitSettled(const std::string& name) {
+    TServiceRec rec = T_Service::ServiceByName(name);
+    for (int i = 0; i < kPendingPolls && Pending(rec.State); ++i) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        rec = T_Service::ServiceByName(name);
+    }
+    return rec;
+}
+
+TFirebirdItem* ServerByService(const TFirebird& list, const std::string& service, int fbNum) {
+    if (!service.empty()) {
+        for (const auto& item : list.Items)
+            if (item->ServiceName == service)
+                return item.get();
+        return nullptr;
+    }
+    return list.FindByFBNum(fbNum);
+}
+
+} // namespace
+
+InterruptedRun::InterruptedRun(RunJournalData data, std::string journalFile)
+    : data_(std::move(data)), journalFile_(std::move(journalFile)) {}
+
+std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
+    std::optional<RunJournalData> data;
+    try {
+        data = RunJournal::Load(journalFile);
+    } catch (const std::exception& e) {
+        return SetAside(journalFile, e.what());
+    }
+    if (!data)
+        return {};
+    InterruptedRun run(std::move(*data), journalFile);
+    if (run.OwnerAlive()) {
+        Warning("Журнал " + journalFile + " ведет работающая программа PID=" + std::to_string(run.data_.run.pid) +
+                ", он не трогается");
+        return {};
+    }
+    // Nothing here may keep the program from starting: the journal stays for
+    // the next start then.
+    try {
+        run.Complete();
+    } catch (const std::exception& e) {
+        Error(e.what());
+    }
+    return run.Summary();
+}
+
+std::string InterruptedRun::SetAside(const std::string& journalFile, const std::string& why) {
+    std::string text;
+    std::error_code ec;
+    platform::ReadFileBytes(journalFile, text, ec);
+    const RunJournalData found = RunJournal::Salvage(text);
+    const RunJournalRun& r = found.run;
+    // What the journal still says, and what is left to do by hand: nothing
+    // is renamed on a guess.
+    std::string lines = why + "\r\n";
+    lines += "Прерванная операция" + (r.operation.empty() ? "" : " \"" + r.operation + "\"") +
+             (r.started.empty() ? "" : " от " + r.started) + " не завершена, ее нужно завершить вручную\r\n";
+    const bool sourceThere = !r.source.empty() && T_File::FileExists(r.source);
+    if (r.source.empty())
+        lines += "Имя файла БД в журнале не найдено: верните исходной БД ее имя (операция переименовывает ее, "
+                 "добавляя к имени \"_\")\r\n";
+    else if (sourceThere)
+        lines += "Файл БД " + r.source + " на месте\r\n";
+    else if (!r.renamed.empty() && T_File::FileExists(r.renamed))
+        lines += "Исходная БД находится в файле " + r.renamed + ": переименуйте его в " + r.source + "\r\n";
+    else
+        lines += "Файл БД " + r.source + " не найден: найдите исходную БД и верните ей это имя\r\n";
+    std::string services;
+    for (const std::string& name : found.Values(RunJournal::kServiceStop, "service"))
+        services += (services.empty() ? "" : ", ") + name;
+    if (!services.empty())
+        lines += "Операция останавливала службы: " + services + ". Запустите их, когда БД будет на месте\r\n";
+    const std::string kept = TDBConvertor::KeptName(journalFile);
+    if (platform::MoveFileNoReplace(journalFile, kept, ec)) {
+        Info("Файл " + journalFile + " переименован в " + kept);
+        lines += "Журнал сохранен в файле " + kept + "\r\n";
+    } else {
+        const std::string refused = "Ошибка переименования файла " + journalFile + " в " + kept + ": " + ec.message();
+        Error(refused);
+        lines += refused + ". Пока журнал на месте, новая операция не начнется\r\n";
+    }
+    const std::string summary = SummaryOf(!sourceThere, lines);
+    Error(summary);
+    return summary;
+}
+
+bool InterruptedRun::OwnerAlive() const {
+    // Process ids and start times of another boot name other processes.
+    if (!data_.run.boot.empty() && data_.run.boot != platform::BootId())
+        return false;
+    return platform::IsAlive({data_.run.pid, data_.run.pidStart});
+}
+
+bool InterruptedRun::Complete() {
+    const RunJournalRun& r = data_.run;
+    Info("Найден журнал незавершенной операции \"" + r.operation + "\" от " + r.started +
+         " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
+    Line("Прерванная операция \"" + r.operation + "\" от " + r.started + " завершена при запуске программы");
+    // Each part goes on whatever the one before met: the services are
+    // started again in any case.
+    auto guarded = [](const char* what, const std::function<void()>& part) {
+        try {
+            part();
+        } catch (const std::exception& e) {
+            Error(std::string(what) + ": " + e.what());
+        }
+    };
+    guarded("Завершение gbak", [this] { EndGbakPair(); });
+    guarded("Восстановление БД", [this] {
+        if (NewInPlace())
+            FinishPlacing();
+        else
+            PutSourceBack();
+    });
+    guarded("Запуск служб", [this] { StartServices(); });
+
+    const bool inPlace = T_File::FileExists(r.source);
+    if (!inPlace)
+        Line("Файл БД " + r.source + " НЕ ПОЛУЧЕН. Журнал " + journalFile_ + " сохранен для следующего запуска");
+    else if (!servicesOwed_.empty())
+        Line("Журнал " + journalFile_ + " сохранен для следующего запуска: не запущены службы " + servicesOwed_);
+    Line(servicesStarted_ ? "Все остановленные службы запущены" : "Возникли проблемы с запуском остановленных служб.");
+    summary_ = SummaryOf(!inPlace, lines_);
+    Info(summary_);
+    if (inPlace && servicesOwed_.empty()) {
+        std::error_code ec;
+        if (!platform::RemoveTree(journalFile_, ec))
+            Error("Ошибка удаления журнала " + journalFile_ + ": " + ec.message());
+    }
+    return inPlace;
+}
+
+// Only processes of the recorded group, and only while it is still that
+// group: of the same boot, its leader either gone or the very process started
+// then (a group id is free again once its group is empty, and a new group of
+// that id has a new leader). Of its members only gbak processes started no
+// earlier are ended; the leader (the command file's shell) too.
+void InterruptedRun::EndGbakPair() {
+    const std::string gbak = fbkit::Program("gbak");
+    const std::string boot = platform::BootId();
+    for (const RunJournalAction& a : data_.actions) {
+        if (a.action != RunJournal::kGbak)
+            continue;
+        const int pgid = std::stoi(a.Field("pgid"));
+        const uint64_t start = std::stoull(a.Field("start"));
+        if (pgid <= 1 || (!a.Field("boot").empty() && a.Field("boot") != boot))
+            continue;
+        if (const auto leader = platform::ReadProcStat(pgid); leader && leader->startTime != start)
+            continue;
+        for (const platform::ProcessEntry& p : platform::ListProcesses()) {
+            if (p.pgid != pgid)
+                continue;
+            // A zombie has ended already: nothing to end, nothing to log.
+            const auto stat = platform::ReadProcStat(p.pid);
+            if (!stat || stat->state == 'Z')
+                continue;
+            const bool leader = p.pid == pgid && stat->startTime == start;
+            const bool member = p.pid != pgid && stat->startTime >= start && platform::SameExeName(p.exe, gbak);
+            if (!leader && !member)
+                continue;
+            std::error_code ec;
+            const platform::ProcessRef process = platform::ProcessRef::Open(p.pid, ec);
+            if (!process || process.Exe() != p.exe)
+                continue;
+            Info("Завершается процесс прерванной операции PID=" + std::to_string(p.pid) + " " + p.exe);
+            if (!process.Signal(SIGKILL, ec) || !process.WaitEnd(std::chrono::seconds(30)))
+                Error("Процесс PID=" + std::to_string(p.pid) + " не завершен: " + ec.message());
+        }
+    }
+}
+
+// Only the very file the final step recorded counts: a file moved back
+// there (by the final step, whose undo record was lost, or by hand) is the
+// source. Device and inode stay with the rename; a database only grows
+// while it is served, never shrinks.
+bool InterruptedRun::NewInPlace() const {
+    const RunJournalRun& r = data_.run;
+    const RunJournalAction* place = data_.Last(RunJournal::kPlace);
+    if (place == nullptr || data_.Has(RunJournal::kPlaceUndone) || T_File::FileExists(r.fresh))
+        return false;
+    platform::FileIdentity now;
+    std::error_code ec;
+    if (!platform::IdentifyFile(r.source, now, ec))
+        return false;
+    auto number = [](const std::string& text, auto& value) {
+        return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+    };
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    return number(place->Field("device"), device) && number(place->Field("inode"), inode) &&
+           number(place->Field("size"), size) && device == now.device && inode == now.inode && now.size >= size;
+}
+
+void InterruptedRun::FinishPlacing() {
+    const RunJournalRun& r = data_.run;
+    const RunJournalAction& place = *data_.Last(RunJournal::kPlace);
+    Info("Новая БД уже на месте исходной: " + r.source);
+    Line("Новая БД уже была на месте исходной: " + r.source);
+    if (r.fbNumOld != r.fbNumNew) {
+        const TFirebird list;
+        TFirebirdItem* oldServer = ServerByService(list, place.Field("oldService"), r.fbNumOld);
+        TFirebirdItem* newServer = ServerByService(list, place.Field("newService"), r.fbNumNew);
+        TDBConvertor::MoveServers(oldServer, newServer, place.Field("portOld"), place.Field("portNew"));
+        if (newServer != nullptr)
+            Line("Служба " + newServer->ServiceName + " на порту " + fbconf::PortOrDefault(newServer->FirebirdPort) +
+                 (T_Service::ServiceByName(newServer->ServiceName).State == TJclServiceState::ssRunning
+                      ? " работает"
+                      : " НЕ ЗАПУЩЕНА"));
+        if (oldServer != nullptr)
+            Line("Старая служба " + oldServer->ServiceName + " отключена, ее порт " +
+                 fbconf::PortOrDefault(oldServer->FirebirdPort));
+    }
+    if (T_File::FileExists(r.renamed)) {
+        const std::string kept = TDBConvertor::KeptName(r.source);
+        if (Move(r.renamed, kept))
+            Line("Сама исходная БД сохранена в файле " + kept);
+    }
+    // The source is kept under its time-stamped name: the copy is only a copy.
+    if (T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
+        Info("Удален файл " + r.clone);
+}
+
+void InterruptedRun::PutSourceBack() {
+    const RunJournalRun& r = data_.run;
+    if (!T_File::FileExists(r.source)) {
+        if (!T_File::FileExists(r.renamed)) {
+            Error("Не найден ни файл " + r.source + ", ни файл " + r.renamed);
+        } else if (Move(r.renamed, r.source)) {
+            Line("Исходная БД восстановлена из БД \"Переименованная\" в файл " + r.source);
+        }
+    } else {
+        Info("Исходная БД на месте: " + r.source);
+        Line("Исходная БД на месте: " + r.source);
+        if (T_File::FileExists(r.renamed))
+            Warning("Файл " + r.renamed + " оставлен как есть: исходная БД на месте");
+    }
+    if (T_File::FileExists(r.fresh)) {
+        const std::string bad = FreeName(r.bad);
+        if (Move(r.fresh, bad))
+            Line("Сама новая БД сохранена в файле " + bad + " для дальнейшего исследования");
+    }
+    // With the source back the copy gfix examined is only a copy.
+    if (T_File::FileExists(r.source) && T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
+        Info("Удален файл " + r.clone);
+    if (r.fbNumOld != r.fbNumNew)
+        SettleNewServer();
+}
+
+// Only a server the run installed is stopped and disabled; one that was there
+// before goes back to the port and the state the run found it in.
+void InterruptedRun::SettleNewServer() {
+    const RunJournalRun& r = data_.run;
+    const std::vector<std::string> installed = data_.Values(RunJournal::kServerInstall, "fbNum");
+    const bool own = std::find(installed.begin(), installed.end(), std::to_string(r.fbNumNew)) != installed.end();
+    const RunJournalAction* chosen = data_.Last(RunJournal::kServerNew);
+    if (!own && chosen == nullptr)
+        return;
+    const TFirebird list;
+    TFirebirdItem* server = ServerByService(list, chosen != nullptr ? chosen->Field("service") : "", r.fbNumNew);
+    if (server == nullptr)
+        return;
+    if (own) {
+        TDBConvertor::DisableServer(server);
+        Line("Новая служба " + server->ServiceName + " остановлена и отключена");
+        return;
+    }
+    TDBConvertor::PutServerBack(server, chosen->Field("port"), chosen->Field("running") == "1");
+    Line("Служба " + server->ServiceName + ", установленная ранее, на порту " +
+         fbconf::PortOrDefault(server->FirebirdPort) +
+         (T_Service::ServiceByName(server->ServiceName).State == TJclServiceState::ssRunning ? " работает"
+                                                                                              : " остановлена"));
+}
+
+void InterruptedRun::StartServices() {
+    for (const std::string& name : data_.Values(RunJournal::kServiceStop, "service")) {
+        TServiceRec rec = WaitSettled(name);
+        for (int attempt = 1;
+             attempt <= kServiceStartAttempts && rec.Name != "none" && rec.State != TJclServiceState::ssRunning;
+             ++attempt) {
+            Info("Запуск службы " + name + (attempt > 1 ? " попытка " + std::to_string(attempt) : ""));
+            const std::string error = T_Service::ServiceStart(name, 0).Error;
+            rec = WaitSettled(name);
+            if (rec.State != TJclServiceState::ssRunning)
+                Warning("Ошибка запуска службы " + name + (error.empty() ? "" : ": " + error));
+            // A start refused for good is not tried again; one that met a
+            // pending stop is.
+            if (rec.State == TJclServiceState::ssStopped && error.find("Code: 1056.") == std::string::npos)
+                break;
+        }
+        if (rec.State == TJclServiceState::ssRunning)
+            continue;
+        servicesStarted_ = false;
+        if (rec.Name == "none") {
+            // A service that is gone is owed no start.
+            Warning("Служба " + name + " не найдена");
+            Line("Служба " + name + " не найдена");
+            continue;
+        }
+        servicesOwed_ += (servicesOwed_.empty() ? "" : ", ") + name;
+        Line("Служба " + name + " не запущена");
+    }
+}
+
+bool InterruptedRun::Move(const std::string& from, const std::string& to) {
+    if (T_File::FileRename(from, to)) {
+        Info("Файл " + from + " переименован в " + to);
+        return true;
+    }
+    const std::string text = "Ошибка переименования файла " + from + " в " + to;
+    Error(text);
+    Line(text);
+    return false;
+}
+
+std::string InterruptedRun::FreeName(const std::string& file) {
+    return T_File::FileExists(file) ? TDBConvertor::KeptName(file) : file;
+}

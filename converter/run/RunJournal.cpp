@@ -1,0 +1,227 @@
+#include "converter/run/RunJournal.h"
+
+#include "framework/log/FuncsLog.h"
+#include "framework/platform/FileOps.h"
+#include "framework/platform/SystemError.h"
+#include "framework/platform/UniqueFd.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+using nlohmann::json;
+// The run before its actions: a journal cut short keeps the run's facts.
+using ordered = nlohmann::ordered_json;
+
+constexpr int kFormat = 1;
+constexpr int kFileMode = 0600;
+
+ordered RunToJson(const RunJournalRun& r) {
+    return ordered{{"operation", r.operation}, {"started", r.started},   {"pid", r.pid},
+                   {"pidStart", r.pidStart},   {"boot", r.boot},         {"source", r.source},
+                   {"renamed", r.renamed},     {"clone", r.clone},       {"fresh", r.fresh},
+                   {"bad", r.bad},             {"fbNumOld", r.fbNumOld}, {"fbNumNew", r.fbNumNew},
+                   {"portOld", r.portOld}};
+}
+
+RunJournalRun RunFromJson(const json& j) {
+    RunJournalRun r;
+    r.operation = j.at("operation").get<std::string>();
+    r.started = j.at("started").get<std::string>();
+    r.pid = j.at("pid").get<int>();
+    r.pidStart = j.at("pidStart").get<uint64_t>();
+    r.boot = j.value("boot", std::string());
+    r.source = j.at("source").get<std::string>();
+    r.renamed = j.at("renamed").get<std::string>();
+    r.clone = j.at("clone").get<std::string>();
+    r.fresh = j.at("fresh").get<std::string>();
+    r.bad = j.at("bad").get<std::string>();
+    r.fbNumOld = j.at("fbNumOld").get<int>();
+    r.fbNumNew = j.at("fbNumNew").get<int>();
+    r.portOld = j.at("portOld").get<std::string>();
+    return r;
+}
+
+bool WriteDurably(const std::string& file, const std::string& text, std::error_code& ec) {
+    return platform::ReplaceFileContent(file, text, kFileMode, ec);
+}
+
+// A journal of an earlier run: where its database is, and what to do.
+std::string LeftBehind(const std::string& file) {
+    std::string text = "Найден журнал незавершенной операции " + file + ", новая операция не начинается";
+    try {
+        if (const auto data = RunJournal::Load(file)) {
+            const RunJournalRun& r = data->run;
+            if (platform::NameExists(r.source))
+                text += "\r\nФайл БД " + r.source + " на месте";
+            else if (platform::NameExists(r.renamed))
+                text += "\r\nБД находится в файле " + r.renamed + ", а не в файле " + r.source;
+            else
+                text += "\r\nНе найден ни файл БД " + r.source + ", ни файл " + r.renamed;
+        }
+    } catch (const std::exception& e) {
+        text += "\r\n" + std::string(e.what());
+    }
+    return text + "\r\nПерезапустите программу: при запуске она завершит незавершенную операцию";
+}
+
+// The value of the first "name": "value" pair from pos on, decoded, and pos
+// moved past it; nullopt when there is none. A plain scan: the text may be
+// any garbage of any length.
+std::optional<std::string> NextString(const std::string& text, size_t& pos, const std::string& name) {
+    const std::string quoted = "\"" + name + "\"";
+    for (size_t at = text.find(quoted, pos); at != std::string::npos; at = text.find(quoted, at + 1)) {
+        size_t i = text.find_first_not_of(" \t\r\n", at + quoted.size());
+        if (i == std::string::npos || text[i] != ':')
+            continue;
+        i = text.find_first_not_of(" \t\r\n", i + 1);
+        if (i == std::string::npos || text[i] != '"')
+            continue;
+        size_t end = i + 1;
+        while (end < text.size() && text[end] != '"')
+            end += text[end] == '\\' ? 2 : 1;
+        if (end >= text.size())
+            return std::nullopt; // cut inside the value
+        pos = end + 1;
+        try {
+            return json::parse(text.substr(i, end + 1 - i)).get<std::string>();
+        } catch (const std::exception&) {
+            // A mangled value says nothing; look further.
+        }
+    }
+    return std::nullopt;
+}
+
+std::string FirstString(const std::string& text, const std::string& name) {
+    size_t pos = 0;
+    return NextString(text, pos, name).value_or(std::string());
+}
+
+} // namespace
+
+std::string RunJournalAction::Field(const std::string& name) const {
+    const auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+}
+
+bool RunJournalData::Has(const std::string& action) const {
+    return Last(action) != nullptr;
+}
+
+std::vector<std::string> RunJournalData::Values(const std::string& action, const std::string& field) const {
+    std::vector<std::string> out;
+    for (const RunJournalAction& a : actions)
+        if (a.action == action)
+            if (std::string v = a.Field(field); !v.empty() && std::find(out.begin(), out.end(), v) == out.end())
+                out.push_back(std::move(v));
+    return out;
+}
+
+const RunJournalAction* RunJournalData::Last(const std::string& action) const {
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it)
+        if (it->action == action)
+            return &*it;
+    return nullptr;
+}
+
+std::string RunJournal::DefaultFile() {
+    return GetProgramDir() + DefaultLogName() + ".journal";
+}
+
+RunJournal::RunJournal(std::string file) : file_(std::move(file)) {}
+
+bool RunJournal::Begin(const RunJournalRun& run, std::string& error) {
+    if (platform::NameExists(file_)) {
+        error = LeftBehind(file_);
+        return false;
+    }
+    data_ = RunJournalData{run, {}};
+    open_ = Write(error);
+    if (!open_)
+        error = "Ошибка записи журнала выполнения " + file_ + ": " + error;
+    return open_;
+}
+
+bool RunJournal::Record(const std::string& action, std::map<std::string, std::string> fields) {
+    if (!open_)
+        return true;
+    for (const RunJournalAction& a : data_.actions)
+        if (a.action == action && a.fields == fields)
+            return true;
+    data_.actions.push_back({action, std::move(fields)});
+    std::string error;
+    if (Write(error))
+        return true;
+    data_.actions.pop_back();
+    lastError_ = "Ошибка записи журнала выполнения " + file_ + ": " + error;
+    WriteLog("Error: RunJournal.Record: " + lastError_);
+    return false;
+}
+
+void RunJournal::Finish() {
+    if (!open_)
+        return;
+    open_ = false;
+    std::error_code ec;
+    if (!platform::RemoveTree(file_, ec))
+        WriteLog("Error: RunJournal.Finish: Ошибка удаления журнала выполнения " + file_ + ": " + ec.message());
+}
+
+bool RunJournal::Write(std::string& error) {
+    std::error_code ec;
+    if ((writer_ ? writer_ : WriteDurably)(file_, ToText(data_), ec))
+        return true;
+    error = ec.message();
+    return false;
+}
+
+std::string RunJournal::ToText(const RunJournalData& data) {
+    ordered actions = ordered::array();
+    for (const RunJournalAction& a : data.actions)
+        actions.push_back(ordered{{"action", a.action}, {"fields", a.fields}});
+    return ordered{{"format", kFormat}, {"run", RunToJson(data.run)}, {"actions", actions}}.dump(1) + "\n";
+}
+
+RunJournalData RunJournal::Salvage(const std::string& text) {
+    RunJournalData data;
+    data.run.operation = FirstString(text, "operation");
+    data.run.started = FirstString(text, "started");
+    data.run.source = FirstString(text, "source");
+    data.run.renamed = FirstString(text, "renamed");
+    // An action's kind comes before its fields.
+    size_t pos = 0;
+    while (const auto action = NextString(text, pos, "action")) {
+        if (*action != kServiceStop)
+            continue;
+        size_t at = pos;
+        if (const auto service = NextString(text, at, "service"))
+            data.actions.push_back({kServiceStop, {{"service", *service}}});
+    }
+    return data;
+}
+
+std::optional<RunJournalData> RunJournal::Load(const std::string& file) {
+    std::string text;
+    std::error_code ec;
+    if (!platform::ReadFileBytes(file, text, ec)) {
+        if (ec == std::errc::no_such_file_or_directory)
+            return std::nullopt;
+        throw std::runtime_error("Ошибка чтения журнала выполнения " + file + ": " + ec.message());
+    }
+    try {
+        const json j = json::parse(text);
+        if (j.at("format").get<int>() != kFormat)
+            throw std::runtime_error("неизвестный формат");
+        RunJournalData data;
+        data.run = RunFromJson(j.at("run"));
+        for (const json& a : j.at("actions"))
+            data.actions.push_back(
+                {a.at("action").get<std::string>(), a.at("fields").get<std::map<std::string, std::string>>()});
+        return data;
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Журнал выполнения " + file + " не читается: " + e.what());
+    }
+}

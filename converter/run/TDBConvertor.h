@@ -1,0 +1,250 @@
+#pragma once
+// The conversion (to a newer Firebird) or optimisation (same version) of the
+// source database, as numbered steps in one worker thread: the server of the
+// target version and the client libraries, the stop of attached programs with
+// the renaming and copying of the source, gfix's validation and mend of the
+// copy, the backup piped into the restore, the structure comparison, and at
+// last putting the right database in place. One run per program start.
+//
+// Files of a run for a source D/N.E, all in D: N_.E (the source renamed),
+// N_clone.E (the copy gfix examines and gbak backs up), N_fix.E (the new
+// database), N_bad.E (a failed new database kept), gfix_v.log, gfix_m.log,
+// backup.log, restory.log.
+#include "converter/role/RunControl.h"
+#include "converter/run/RunJournal.h"
+#include "converter/role/TDBSysInfo.h"
+#include "converter/servers/TFirebirdItem.h"
+#include "framework/steps/TLoadFormClass.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+// What the pre-checks of a run look at.
+struct TConvertFacts {
+    bool connected = false;
+    std::string sourceCaption;
+    // Where the source is; the reason for no connection when it is not there.
+    std::string sourceFile;
+    bool sourceFileExists = true;
+    bool admin = false;
+    int fbNumOld = 0;
+    int fbNumNew = 0;
+    int64_t fileSize = 0;  // the source's, or a marker below 0
+    int64_t freeSpace = 0; // of the source's drive, or a marker below 0
+    std::string newDrive;  // where the new database goes
+    // The source server's version when it is older than 2.5.7, else empty.
+    std::string archaicVersion;
+};
+
+// What the summary of a run reports on a server.
+struct TSummaryServer {
+    bool found = false;
+    int fbNum = 0; // the version it was looked up by
+    std::string displayName;
+    std::string version;
+    std::string port;
+    std::string folder;
+    // Its state at the end of the run, as the service manager has it.
+    bool running = true;
+    bool disabled = false;
+    // The run installed it (the new server only).
+    bool installed = true;
+};
+
+// What the summary of a run looks at.
+struct TSummaryFacts {
+    std::string operName;
+    bool finished = false;   // the steps before the final one went without error
+    bool revert = false;     // the database in place connects
+    bool placed = false;     // the new database was put in place
+    bool bakExists = false;  // the replaced source is kept under its time-stamped name
+    bool badExists = false;   // a failed new database is kept
+    bool freshExists = false; // the new database kept its own name (its move aside was refused)
+    bool workExists = false;  // a database file is in the source's place
+    std::string cError;
+    std::string cancelledBy; // the signal that cancelled the run; empty when none did
+    std::string heldOffBy;   // a signal that came during the final step, which went on to its end
+    bool sourceMoved = true; // the run renamed the source (it had something to put back)
+    std::string failure;     // the step that failed the run and the end of its text
+    std::string work;        // the source's place
+    std::string renamed;     // the source under its new name
+    std::string bak;         // the time-stamped name of the replaced source
+    std::string bad;         // where a failed new database is kept
+    std::string fresh;       // the new database's own name
+    bool optimize = true;
+    TSummaryServer newServer;
+    TSummaryServer oldServer;
+    std::string clientFolder;        // of the product client of the new version; empty when missing
+    std::string systemClientVersion; // of the system-wide client library
+    bool servicesStarted = false;
+};
+
+class CmdOutputLog;
+class CmdRun;
+
+class TDBConvertor : public TLoadFormClass, private IRunControl {
+public:
+    static constexpr const char* kOptimizeName = "Оптимизация БД (B/R)";
+    static constexpr const char* kConvertName = "Конвертация БД";
+    static constexpr const char* kProcName = "TDBConvertor.DoDBConvert";
+
+    enum Status { kCreated = 0, kRunning = 2, kFailed = 3, kFinished = 5 };
+
+    // Loads the source role (connecting it). rfForm and ffShowLog are null in
+    // an unattended run; mainThread serves the callback and the frame.
+    TDBConvertor(ILoadingFrameOwner* rfForm, TShowLog ffShowLog, IMainThread* mainThread);
+    ~TDBConvertor() override; // joins a running worker first
+
+    TFirebirdItem* rFBOld = nullptr; // the source's server; not owned
+    TFirebirdItem* rFBNew = nullptr; // the new server when the version rises; not owned
+    // The run installed rFBNew (none of its version was there). A failed run
+    // stops and disables only such a server; one that was there before is
+    // put back on the port it had (FBNewPortBefore), running or stopped as
+    // it was (FBNewRanBefore).
+    bool IsFBNewInstalled = false;
+    std::string FBNewPortBefore;
+    bool FBNewRanBefore = false;
+    std::string cFileBad;
+    std::string cFileBak;
+    // Step 2 renamed the source: the final step has it to put back.
+    bool IsSourceRenamed = false;
+    bool IsOptimize = false;
+    std::atomic<int> iStatus_id{kCreated};
+    bool IsRevert = false;
+    bool IsServicesStart = false;
+    int FBNumOld = 0;
+    int FBNumNew = 0;
+    std::string FBPortOld;
+    std::string FBPortNew;
+    // The step that failed the run and the end of its text (for the summary);
+    // empty while none has.
+    std::string cFailure;
+    // An unattended run goes on; the worker clears it when it ends.
+    std::atomic<bool> InProcess{false};
+
+    // The watch of the backup piped into the restore: how often it looks at
+    // the gbak pair, and how long both logs may stay still before the pair is
+    // ended (tests shorten both).
+    std::chrono::milliseconds BackupPollInterval{10000};
+    std::chrono::milliseconds BackupStallLimit{std::chrono::minutes(50)};
+
+    // One unattended run on the calling thread, which looks every poll
+    // whether it has ended; True only when the run finished without error
+    // (False when refused or failed).
+    static bool RunDoDBConvert(std::chrono::milliseconds poll = std::chrono::milliseconds(1000));
+
+    // Cancels a run in progress, from any thread (a termination signal): the
+    // gbak pair and a running gfix end at once, the steps left are skipped
+    // and the final step puts the source back. sig names the cause in the
+    // log and the summary. A run that is not under way is not affected.
+    void Cancel(int sig);
+    // The signal that cancelled the run; 0 when none did.
+    int CancelSignal() const { return cancelSignal_; }
+    // The first signal that came during the final step, which was not cut
+    // short by it; 0 when none came.
+    int HeldSignal() const { return heldSignal_; }
+
+    // The journal of the run (tests point it elsewhere before the run).
+    RunJournal Journal;
+
+    // Reloads the source (main thread).
+    void DoLoad();
+    // Starts a run in the worker thread and returns at once.
+    void DoDBConvert();
+
+    bool IsGBakOptimize();
+    std::string GetcOperName();
+    std::string cOperName() { return GetcOperName(); }
+    // The pre-checks; the reason is left in cMsg.
+    bool GetCanDoConvert();
+    bool CanDoConvert() { return GetCanDoConvert(); }
+    // The reasons against a run, each ending with a line break; empty: none.
+    static std::string CheckReasons(const TConvertFacts& facts);
+
+    // The steps of a run; each leaves its result text in cMsg.
+    bool CheckFirebirdVer();
+    bool FirebirdInst();
+    bool DisconectRenameClone();
+    bool CopyDBMainToDBClone();
+    bool GFixValidate();
+    bool GFixMend();
+    bool MakeBackup();
+    bool DBVerify();
+    bool DBWorkRevert();
+
+    std::string SummaryToStr();
+    // The report of a run from what it looks at.
+    static std::string SummaryText(const TSummaryFacts& facts);
+    bool SendReport();
+
+    // Where a replaced database is kept: "_" and the time stamp
+    // (yyyymmdd_hhnnss) before the extension of the file's name.
+    static std::string KeptName(const std::string& file);
+
+private:
+    // IRunControl, for the roles during the run.
+    bool Cancelled() const override { return cancelSignal_ != 0; }
+    bool BeforeServiceStop(const std::string& service) override;
+    bool BeforeProgramEnd(uint32_t pid, const std::string& path) override;
+    // The roles of the run report to it (or to none after it).
+    void AttachRoles(IRunControl* control);
+    std::string CancelText() const;
+    // A step of 1 to 6: not begun when the run is cancelled, and failed when
+    // it was cancelled meanwhile, with the reason in cMsg. The first step
+    // that fails leaves its caption and text in cFailure.
+    bool CancellableStep(const std::string& caption, const std::function<bool()>& step);
+    // Begins the journal; False with the reason in cMsg.
+    bool BeginJournal();
+
+    void DoDBConvertThread();
+    // gfix on the copy: its text in cMsg, okText on success.
+    bool RunGFix(const std::string& op, bool (TDBSysInfo::*gfix)(), const std::string& okText,
+                 const std::string& errorText);
+    // Appends a line to cMsg and logs it as an error of the operation.
+    void AddError(const std::string& op, const std::string& text);
+
+    // The watch of the gbak pair until its command file ends; False when both
+    // logs stood still too long and the pair was ended (the reason in cMsg).
+    bool WatchGbak(CmdRun& run, const std::string& backupLog, const CmdOutputLog& output);
+    // Ends the gbak pair: the whole process group of its command file.
+    void KillGbak(CmdRun& run);
+    // The new database has taken the source's place: the servers swap ports
+    // when the version changed, the database in place is loaded, the source
+    // goes to its kept name. False when the source could not be renamed.
+    bool PutNewInPlace(std::string& text);
+    // The source back in its place after a failure; the new database kept aside.
+    void PutSourceBack(std::string& text);
+    // The journal learns that the new database goes in place; False with the
+    // reason in text when it could not (the source then goes back).
+    bool RecordPlace(std::string& text);
+    // The new server takes the old server's port, the old one is disabled.
+    void SwapServers();
+
+public:
+    // The servers' side of a conversion put in place: both stopped, the new
+    // server on the old port and started, the old one on the new port and
+    // disabled. Each step is skipped for a server that is not known, and
+    // nothing is done twice, so an interrupted swap may be run again.
+    static void MoveServers(TFirebirdItem* oldServer, TFirebirdItem* newServer, const std::string& portOld,
+                            const std::string& portNew);
+    // The new server of a failed conversion: stopped and disabled (when known).
+    static void DisableServer(TFirebirdItem* server);
+    // A newer server that was there before a failed conversion: back on its
+    // port (empty: 3050), and running or stopped as it was (when known).
+    static void PutServerBack(TFirebirdItem* server, const std::string& port, bool running);
+
+private:
+    TSummaryServer SummaryServer(int fbNum) const;
+
+    std::atomic<int> cancelSignal_{0};
+    std::atomic<int> heldSignal_{0};
+    // The final step has begun: nothing cancels it any more.
+    std::atomic<bool> finalStep_{false};
+    // The gbak pair while it runs, for Cancel to end it.
+    std::mutex gbakMutex_;
+    CmdRun* gbakRun_ = nullptr;
+};

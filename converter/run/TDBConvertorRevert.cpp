@@ -1,0 +1,242 @@
+// Step 7 of a run, which always runs: after success the new database takes
+// the source's place (the source kept under a time-stamped name) and, when
+// the version changed, the new server takes the old server's port; after a
+// failure the source goes back and the new database is kept aside. Either
+// way the services the run stopped are started again. No rename ever
+// replaces a file.
+#include "converter/servers/FirebirdConf.h"
+#include "converter/run/Guarded.h"
+#include "converter/run/TDBConvertor.h"
+#include "converter/role/TParam.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/platform/FileOps.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_FileName.h"
+#include "framework/system/TServiceRec.h"
+
+#include <exception>
+
+namespace {
+
+using converter::Guarded;
+
+const std::string kProc = "TDBConvertor.DBWorkRevert";
+const std::string kHead = kProc + ": ";
+
+void Info(const std::string& text) { WriteLog("Info: " + kHead + text); }
+void Warning(const std::string& text) { WriteLog("Warning: " + kHead + text); }
+void Error(const std::string& text) { WriteLog("Error: " + kHead + text); }
+
+// Renames without replacing anything. Either outcome's text goes into t and
+// the log: after a rename that the step goes on reporting on it is added to
+// t, otherwise it replaces t; a refusal is logged by logRefused.
+bool Move(const std::string& from, const std::string& to, std::string& t, bool addDone,
+          void (*logRefused)(const std::string&)) {
+    if (T_File::FileRename(from, to)) {
+        const std::string done = "Файл " + from + " переименован в " + to;
+        t = addDone ? t + done + "\r\n" : done;
+        Info(t);
+        return true;
+    }
+    t = "Ошибка переименования файла " + from + " в " + to;
+    logRefused(t);
+    return false;
+}
+
+} // namespace
+
+std::string TDBConvertor::KeptName(const std::string& file) {
+    // A name without an extension gets the stamp too.
+    return TParam::RoleFile(file, T_FileName::BackupStamp());
+}
+
+bool TDBConvertor::DBWorkRevert() {
+    Info("Start");
+    IsRevert = IsServicesStart = false;
+    cError.clear();
+    std::string t;
+    TParam& p = *rcParam;
+    p.Disconnet();
+    const std::string work = p.rDBWork->DBFile;
+    const std::string fresh = p.rDBFix->DBFile;
+
+    // A run that went well ends well only with the new database in place and
+    // the source under its kept name; anything else is reported as an error.
+    const bool runFailed = lError;
+    bool completed = false;
+    // Whatever fails here, the stopped services are still started below.
+    const bool settled = Guarded(kProc, [&] {
+        bool recorded = false;
+        if (!lError && (recorded = RecordPlace(t)) && Move(fresh, work, t, true, Error)) {
+            completed = PutNewInPlace(t);
+            return;
+        }
+        if (!lError)
+            cError += "\r\n" + t;
+        // The journal must not read as "in place" for what goes back now:
+        // nothing moves back before it says so on disk. The next start puts
+        // the source back then.
+        if (recorded && !Journal.Record(RunJournal::kPlaceUndone)) {
+            t = Journal.LastError() + ": исходная БД не возвращается на место до следующего запуска программы";
+            Error(t);
+            cError += "\r\n" + t;
+            return;
+        }
+        PutSourceBack(t);
+    });
+    if (!settled)
+        cError += "\r\nОшибка восстановления БД \"Исходная\" " + work;
+
+    if (IsRevert)
+        T_File::FileDelete(p.rDBClone->DBFile);
+    try {
+        IsServicesStart = p.ServicesStart();
+        if (!IsServicesStart) {
+            t = "Ошибка запуска служб: " + p.StoppedServicesToStr(true);
+            Warning(t);
+            cError += "\r\n" + t;
+        }
+    } catch (const std::exception& e) {
+        IsServicesStart = false;
+        Warning(std::string("Ошибка запуска служб: ") + e.what());
+    }
+    // A database that is not under its name when the step ends is left to
+    // the next start to settle: the journal stays.
+    if (T_File::FileExists(work)) {
+        Journal.Finish();
+    } else if (Journal.IsOpen()) {
+        t = "Файл БД " + work + " не получен, журнал выполнения " + Journal.File() +
+            " сохранен: незавершенная операция будет завершена при следующем запуске программы";
+        Error(t);
+        cError += "\r\n" + t;
+    }
+    return IsRevert && IsServicesStart && (runFailed || completed);
+}
+
+bool TDBConvertor::RecordPlace(std::string& t) {
+    const std::string fresh = rcParam->rDBFix->DBFile;
+    // The restore writes without flushing: the new database and its name go
+    // on disk before the journal may keep it in place after a power failure.
+    platform::FileIdentity id;
+    std::error_code ec;
+    if (!platform::SyncFile(fresh, ec) || !platform::SyncFolder(T_FileName::ExtractFileFolder(fresh), ec) ||
+        !platform::IdentifyFile(fresh, id, ec)) {
+        t = "Ошибка записи на диск файла " + fresh + ": " + ec.message() + ": новая БД не ставится на место исходной";
+        Error(t);
+        return false;
+    }
+    auto service = [](const TFirebirdItem* s) { return s != nullptr ? s->ServiceName : std::string(); };
+    if (Journal.Record(RunJournal::kPlace, {{"oldService", service(rFBOld)},
+                                            {"newService", service(rFBNew)},
+                                            {"portOld", FBPortOld},
+                                            {"portNew", FBPortNew},
+                                            {"device", std::to_string(id.device)},
+                                            {"inode", std::to_string(id.inode)},
+                                            {"size", std::to_string(id.size)}}))
+        return true;
+    t = "Ошибка записи журнала выполнения " + Journal.File() + ": новая БД не ставится на место исходной";
+    Error(t);
+    return false;
+}
+
+bool TDBConvertor::PutNewInPlace(std::string& t) {
+    TParam& p = *rcParam;
+    const std::string work = p.rDBWork->DBFile;
+    // From here on the new database is in place: the summary says so and the
+    // source goes to its kept name, whatever the servers or the connection do.
+    cFileBak = KeptName(work);
+    Guarded(kProc, [&] {
+        if (!IsGBakOptimize())
+            SwapServers();
+        IsRevert = p.rDBWork->Refresh();
+    });
+    if (!IsRevert) {
+        t += "Ошибка подключения БД \"Исходная\" " + work;
+        Error(t);
+        cError += "\r\n" + t;
+    }
+    if (!Journal.Record(RunJournal::kRename, {{"from", p.rDBMain->DBFile}, {"to", cFileBak}})) {
+        t = Journal.LastError() + ": файл " + p.rDBMain->DBFile + " не переименован в " + cFileBak;
+        Warning(t);
+        cError += "\r\n" + t;
+        return false;
+    }
+    if (Move(p.rDBMain->DBFile, cFileBak, t, false, Warning))
+        return true;
+    cError += "\r\n" + t;
+    return false;
+}
+
+void TDBConvertor::PutSourceBack(std::string& t) {
+    TParam& p = *rcParam;
+    const std::string work = p.rDBWork->DBFile;
+    const std::string renamed = p.rDBMain->DBFile;
+    const std::string fresh = p.rDBFix->DBFile;
+    // Only what the run changed goes back: a run that failed before the
+    // rename left the source where it was, and made no new database.
+    if (IsSourceRenamed) {
+        Move(renamed, work, t, true, Error);
+    } else {
+        t.clear();
+        Info("Исходная БД не перемещалась: " + work);
+    }
+    IsRevert = p.rDBWork->Connect();
+    if (!IsRevert) {
+        t += "Ошибка подключения БД \"Исходная\" " + work;
+        Error(t);
+        lError = true;
+        cError += "\r\n" + t;
+    }
+    if (IsSourceRenamed)
+        Move(fresh, cFileBad, t, false, Warning);
+    if (IsGBakOptimize())
+        return;
+    // Only the run's own server is disabled; one that was there before goes
+    // back as the run found it.
+    if (IsFBNewInstalled)
+        DisableServer(rFBNew);
+    else
+        PutServerBack(rFBNew, FBNewPortBefore, FBNewRanBefore);
+}
+
+void TDBConvertor::SwapServers() {
+    TDBSysInfo& work = *rcParam->rDBWork;
+    work.Firebird = rFBNew;
+    work.Port = FBPortOld;
+    MoveServers(rFBOld, rFBNew, FBPortOld, FBPortNew);
+}
+
+void TDBConvertor::MoveServers(TFirebirdItem* oldServer, TFirebirdItem* newServer, const std::string& portOld,
+                               const std::string& portNew) {
+    // Both are stopped first, so that moving the ports restarts neither.
+    for (TFirebirdItem* server : {oldServer, newServer})
+        if (server != nullptr)
+            server->ServiceStop();
+    if (oldServer != nullptr)
+        oldServer->SetPort(portNew);
+    if (newServer != nullptr)
+        newServer->SetPort(portOld);
+    if (newServer != nullptr)
+        newServer->ServiceStart();
+    if (oldServer != nullptr)
+        oldServer->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
+}
+
+void TDBConvertor::DisableServer(TFirebirdItem* server) {
+    if (server == nullptr)
+        return;
+    server->ServiceStop();
+    server->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
+}
+
+void TDBConvertor::PutServerBack(TFirebirdItem* server, const std::string& port, bool running) {
+    if (server == nullptr)
+        return;
+    // An empty port and 3050 are one port: the server is not restarted for it.
+    if (fbconf::PortOrDefault(server->FirebirdPort) != fbconf::PortOrDefault(port))
+        server->SetPort(port);
+    if (running)
+        server->ServiceStart();
+    else
+        server->ServiceStop();
+}

@@ -1,0 +1,182 @@
+// The report of a run: which database is in place and where the other one
+// is kept, the servers when the version changed, and the stopped services.
+#include "converter/servers/FirebirdConf.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/servers/SystemClientFiles.h"
+#include "converter/run/TDBConvertor.h"
+#include "converter/role/TParam.h"
+#include "framework/platform/TerminationSignals.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_FileName.h"
+#include "framework/system/T_Service.h"
+
+namespace {
+
+const char* const kBroken = "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n";
+
+// The new server as it is when the run ends: installed by the run or there
+// before, serving on its port or stopped.
+std::string NewServerLines(const TSummaryServer& s) {
+    if (!s.found)
+        return "Новая служба Firebird " + std::to_string(s.fbNum) + " не найдена\r\n";
+    const std::string port = fbconf::PortOrDefault(s.port);
+    const std::string state = s.running    ? "работает через порт " + port
+                              : s.disabled ? "остановлена и отключена (порт " + port + ")"
+                                           : "остановлена (порт " + port + ")";
+    const std::string server = s.installed ? "Установлена новая служба " + s.displayName + " для работы Firebird " +
+                                                 s.version + ", которая " + state
+                                           : "Служба " + s.displayName + " для работы Firebird " + s.version +
+                                                 ", установленная ранее, " + state;
+    return server + "\r\n" + "Файлы сервера размещаются в папке " + s.folder + "\r\n";
+}
+
+std::string ClientLines(const TSummaryFacts& f) {
+    return "Клиент Firebird установлен в папку " + f.clientFolder + "\r\n" +
+           "Системный клиент Firebird заменен на версию " + f.systemClientVersion + "\r\n";
+}
+
+// The new server took the old port.
+std::string BlockS(const TSummaryFacts& f) {
+    const TSummaryServer& o = f.oldServer;
+    const std::string old = o.found ? "Старая служба " + o.displayName + " для работы Firebird " + o.version +
+                                          " изменила порт на " + fbconf::PortOrDefault(o.port) + "\r\n"
+                                    : "Старая служба Firebird " + std::to_string(o.fbNum) + " не найдена\r\n";
+    return NewServerLines(f.newServer) + old + ClientLines(f);
+}
+
+// The old server kept its port.
+std::string BlockK(const TSummaryFacts& f) {
+    const TSummaryServer& o = f.oldServer;
+    const std::string old = o.found ? "Старая служба Firebird " + o.displayName + " оставлена без изменения\r\n"
+                                    : "Старая служба Firebird " + std::to_string(o.fbNum) + " не найдена\r\n";
+    return old + NewServerLines(f.newServer) + ClientLines(f);
+}
+
+// Where the replaced source is: under its time-stamped name, or still under
+// its renamed one when that rename was refused.
+std::string KeptSourceLine(const TSummaryFacts& f) {
+    if (f.bakExists)
+        return "Сама исходная БД сохранена в файле " + f.bak + "\r\n";
+    return "Сама исходная БД осталась в файле " + f.renamed + ", переименовать ее в " + f.bak +
+           " не удалось\r\n";
+}
+
+// Where a new database that was made is kept: under its "_bad" name, or
+// under its own when that move was refused; empty when none was made.
+std::string KeptNew(const TSummaryFacts& f) { return f.badExists ? f.bad : f.freshExists ? f.fresh : ""; }
+
+std::string KeptNewLine(const TSummaryFacts& f) {
+    if (KeptNew(f).empty())
+        return {};
+    return "Сама новая БД заменена сохранена в файле " + KeptNew(f) + " для дальнейшего исследования\r\n";
+}
+
+} // namespace
+
+std::string TDBConvertor::SummaryText(const TSummaryFacts& f) {
+    const std::string o = f.operName;
+    // A run that a termination signal cancelled says so instead of "with an error".
+    // The step that failed the run says why, in its own words.
+    const std::string failed =
+        (f.cancelledBy.empty() ? o + " завершена с ошибкой" : o + " прервана: получен сигнал " + f.cancelledBy) +
+        f.cError + "\r\n" + (f.failure.empty() ? "" : "Ошибка на шаге " + f.failure + "\r\n");
+    // A run that failed before it renamed the source had nothing to put back.
+    const std::string restored = f.sourceMoved ? "Исходная БД восстановлена из БД \"Переименованная\" в файл " + f.work
+                                               : "Исходная БД не перемещалась, она в файле " + f.work;
+    const std::string replaced = "Исходная БД заменена на новую и сохранена в файле " + f.work;
+    std::string out = "\r\n" + std::string(86, '*') + "\r\n" + "***  Summary" + "\r\n" + std::string(86, '.') + "\r\n";
+    // The server block follows where the new database is: in place, the new
+    // server has the old port.
+    if (f.finished && f.placed && f.revert) {
+        if (f.bakExists && !f.badExists)
+            out += o + " успешно завершена\r\n" + replaced + "\r\n" + KeptSourceLine(f);
+        else
+            out += failed + replaced + "\r\n" + KeptSourceLine(f);
+    } else if (f.finished && f.placed) {
+        out += kBroken + o + " успешно завершена\r\n" + replaced + ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" +
+               KeptSourceLine(f);
+    } else if (f.finished && f.revert) {
+        // Every step went well, but the new database could not take the
+        // source's place: the source went back.
+        out += failed + restored + "\r\n";
+        if (!KeptNew(f).empty())
+            out += "Сама новая БД в рабочем состоянии, но не переименование в исзодную не получилось, сохранена в "
+                   "файле " +
+                   KeptNew(f) + " для дальнейшего исследования\r\n";
+    } else if (f.revert) {
+        out += failed + restored + "\r\n" + KeptNewLine(f);
+    } else {
+        out += kBroken + failed +
+               (f.workExists ? restored + ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n"
+                             : "НЕ УДАЛОСЬ получить файл БД \"Переименованная\" " + f.work +
+                                   ", СЕЙЧАС ПРИЛОЖЕНИЯ НЕ МОГУТ РАБОТАТЬ С БАЗОЙ ДАННЫХ \r\n") +
+               KeptNewLine(f);
+    }
+    if (!f.heldOffBy.empty())
+        out += "Сигнал " + f.heldOffBy + " получен во время восстановления БД и отложен до его завершения\r\n";
+    if (!f.optimize)
+        out += f.placed ? BlockS(f) : BlockK(f);
+    out += f.servicesStarted ? "Все остановленные службы запущены\r\n"
+                             : "Возникли проблемы с запуском остановленных служб.\r\n";
+    return out + std::string(86, '*');
+}
+
+TSummaryServer TDBConvertor::SummaryServer(int fbNum) const {
+    TSummaryServer s;
+    s.fbNum = fbNum;
+    const TFirebirdItem* item = rcParam->rFirebirdList->FindByFBNum(fbNum);
+    if (item == nullptr)
+        return s;
+    s.found = true;
+    s.displayName = item->DisplayName;
+    s.version = item->FirebirdVer;
+    s.port = item->FirebirdPort;
+    s.folder = item->FirebirdDir;
+    // What the service manager says now, not the list's snapshot.
+    const TServiceRec now = T_Service::ServiceByName(item->ServiceName);
+    s.running = now.State == TJclServiceState::ssRunning;
+    s.disabled = now.StartType == TJclServiceStartType::sstDisabled;
+    return s;
+}
+
+std::string TDBConvertor::SummaryToStr() {
+    const TParam& p = *rcParam;
+    TSummaryFacts f;
+    f.operName = GetcOperName();
+    f.finished = iStatus_id == kFinished;
+    f.revert = IsRevert;
+    f.placed = !cFileBak.empty();
+    f.bakExists = T_File::FileExists(cFileBak);
+    f.badExists = T_File::FileExists(cFileBad);
+    f.fresh = p.rDBFix->DBFile;
+    f.freshExists = T_File::FileExists(f.fresh);
+    f.workExists = T_File::FileExists(p.rDBWork->DBFile);
+    f.cError = cError;
+    f.work = p.rDBWork->DBFile;
+    f.renamed = p.rDBMain->DBFile;
+    f.bak = cFileBak;
+    f.bad = cFileBad;
+    f.optimize = IsGBakOptimize();
+    if (!f.optimize) {
+        // The run's own versions: those of the roles "Новая" and
+        // "Переименованная", fixed when the run began.
+        const int newNum = FBNumNew;
+        f.newServer = SummaryServer(newNum);
+        f.newServer.installed = IsFBNewInstalled;
+        f.oldServer = SummaryServer(FBNumOld);
+        const std::string client = p.rFirebirdList->FBClientFile(newNum);
+        f.clientFolder = client.empty() ? std::string() : T_FileName::ExtractFileFolder(client);
+        f.systemClientVersion = TFirebird::FBClientVers(fbkit::SystemFolder() + fbkit::kClientLibrary);
+    }
+    f.servicesStarted = IsServicesStart;
+    if (CancelSignal() != 0)
+        f.cancelledBy = platform::SignalName(CancelSignal());
+    else
+        f.failure = cFailure;
+    if (HeldSignal() != 0)
+        f.heldOffBy = platform::SignalName(HeldSignal());
+    f.sourceMoved = IsSourceRenamed;
+    return SummaryText(f);
+}
+
+bool TDBConvertor::SendReport() { return true; }

@@ -1,0 +1,154 @@
+// Programs attached to a role's database are stopped: the product's service
+// through the service manager (and remembered), a known program by name, the
+// rest disconnected on the server and then ended as verified local processes.
+#include "converter/role/TParam.h"
+#include "framework/db/TmpQuery.h"
+#include "framework/platform/Process.h"
+#include "tests/converter/role/RoleFirebirdFixture.h"
+#include "tests/support/HelperProcess.h"
+
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+using namespace std::chrono_literals;
+using S = TJclServiceState;
+
+namespace {
+
+class AttachedProgramsTest : public RoleFirebirdTest {
+protected:
+    // A copy of the test helper under the program's name.
+    std::string Program(const std::string& name) {
+        const std::string path = Root() + "Tovan/" + name;
+        fs::create_directories(Root() + "Tovan");
+        fs::copy_file(TestHelperPath(), path);
+        return path;
+    }
+    HelperProcess Attached(const std::string& exe) {
+        return HelperProcess({exe, "attach", "127.0.0.1", Port(), db_, client_});
+    }
+    // The service "TovanKeeper": the program attached to the fixture database.
+    void StartKeeper(const std::string& exe) {
+        ASSERT_TRUE(T_Service::ServiceInstall("TovanKeeper", "Tovan Keeper", "", "LocalSystem",
+                                              "\"" + exe + "\" attach 127.0.0.1 " + Port() + " \"" + db_ + "\" \"" +
+                                                  client_ + "\""));
+        ASSERT_EQ(Start("TovanKeeper", 10).State, S::ssRunning);
+    }
+    // Reloads the attached programs until the service's program is among them.
+    static void LoadUntilKeeperAttached(TDBSysInfo& role) {
+        for (int i = 0; i < 100 && role.ItemsByProcess("TovanKeeper.exe") == nullptr; ++i) {
+            std::this_thread::sleep_for(100ms);
+            role.LoadConnectedAppl();
+        }
+        role.LoadServiceParam();
+    }
+    // Attachments of other processes, as a fresh attachment sees them.
+    int64_t ForeignAttachments(TDBSysInfo& role) {
+        role.ReConnect();
+        return FastSQLValInt64("select count(*) from mon$attachments where mon$remote_pid is not null and "
+                               "mon$remote_pid <> :p1",
+                               {platform::CurrentProcessId()}, role.ConDB->RdTr());
+    }
+};
+
+TEST_F(AttachedProgramsTest, ProgramsAndTheServiceAreStoppedUntilNothingIsAttached) {
+    const std::string syncRecv = Program("SyncRecv.exe"), keeper = Program("TovanKeeper.exe"),
+                      other = Program("Other.exe");
+    HelperProcess sync1 = Attached(syncRecv), sync2 = Attached(syncRecv), plain = Attached(other);
+    ASSERT_TRUE(sync1.WaitReady() && sync2.WaitReady() && plain.WaitReady());
+    StartKeeper(keeper);
+
+    const auto role = Role();
+    ASSERT_TRUE(role->Refresh());
+    LoadUntilKeeperAttached(*role);
+    ASSERT_EQ(role->Count(), 4);
+    TApplItem* service = role->ItemsByProcess("TovanKeeper.exe");
+    ASSERT_NE(service, nullptr);
+    EXPECT_TRUE(service->IsService);
+    EXPECT_EQ(service->ServiceName, "TovanKeeper");
+    EXPECT_EQ(service->ServiceState, S::ssRunning);
+    EXPECT_EQ(role->ProcessToStr(true, false, true),
+              "1. " + syncRecv + ", PID=" + std::to_string(sync1.pid()) + "\r\n" + "2. " + syncRecv +
+                  ", PID=" + std::to_string(sync2.pid()) + "\r\n" + "3. " + other + ", PID=" +
+                  std::to_string(plain.pid()) + "\r\n");
+    EXPECT_EQ(ForeignAttachments(*role), 4);
+
+    EXPECT_TRUE(role->ProcessTerminate());
+
+    EXPECT_EQ(ForeignAttachments(*role), 0);
+    for (HelperProcess* p : {&sync1, &sync2, &plain})
+        EXPECT_TRUE(p->WaitExit(5s).has_value()) << p->pid();
+    // The service is stopped and remembered as one to start again.
+    EXPECT_EQ(T_Service::ServiceByName("TovanKeeper").State, S::ssStopped);
+    EXPECT_TRUE(service->IsService);
+    EXPECT_FALSE(service->IsActive);
+    EXPECT_TRUE(service->ServiceNeedOn);
+    EXPECT_EQ(service->ServiceState, S::ssStopped);
+    EXPECT_TRUE(service->MsgError.empty());
+    EXPECT_TRUE(role->AllProcessDisconnect);
+    EXPECT_TRUE(role->AllServicesStop);
+    EXPECT_FALSE(role->AllServicesStart);
+    EXPECT_EQ(role->ProcessToStr(true, true, true), "");
+
+    // A service pass, a disconnection pass and the final pause; none slept.
+    ASSERT_EQ(pauses_.size(), 3u);
+    for (const auto pause : pauses_)
+        EXPECT_EQ(pause, 10000ms);
+    const auto log = Log();
+    const std::string op = "Info: TDBSysInfo.ProcessTerminate: ";
+    for (const std::string& line :
+         {op + "Start БД \"Исходная\" " + db_, op + "Остановка служб № 1",
+          "Info: TApplItem.ServiceStop: Остановка службы TovanKeeper процесса " + keeper + " (" +
+              std::to_string(service->REMOTE_PID) + ")",
+          op + "Завершается PID=" + std::to_string(sync1.pid()) + " " + syncRecv, op + "Отключение приложений № 1",
+          op + "Удаляем все подключения к базе данных, кроме текущего с pid=" +
+              std::to_string(platform::CurrentProcessId()),
+          op + "Принудительное завершение всех процессов через Terminate",
+          op + "Завершается PID=" + std::to_string(sync2.pid()) + " " + syncRecv})
+        EXPECT_TRUE(HasLine(log, line)) << line;
+    EXPECT_FALSE(HasLine(log, op + "Остановка служб № 2"));
+    EXPECT_FALSE(HasLine(log, op + "Отключение приложений № 2"));
+    EXPECT_TRUE(HasLine(log, op + "Finish Успешная остановка служб и приложений БД \"Исходная\" " + db_));
+    EXPECT_FALSE(AnyLineHas(log, FbPassword()));
+}
+
+// A service stop once refused with access denied fails every later stopping
+// of the role at once: nothing else is touched.
+TEST_F(AttachedProgramsTest, AnAccessDeniedServiceEndsTheStoppingAtOnce) {
+    const std::string syncRecv = Program("SyncRecv.exe"), keeper = Program("TovanKeeper.exe");
+    HelperProcess sync = Attached(syncRecv);
+    ASSERT_TRUE(sync.WaitReady());
+    StartKeeper(keeper);
+    auto role = Role();
+    ASSERT_TRUE(role->Refresh());
+    LoadUntilKeeperAttached(*role);
+    TApplItem* service = role->ItemsByProcess("TovanKeeper.exe");
+    ASSERT_NE(service, nullptr);
+    service->MsgError = "Error: T_Service.ServiceStop: NtSvc.Stop(False): System Error.  Code: 5.\r\nAccess is denied.";
+
+    EXPECT_FALSE(role->ProcessTerminate());
+    EXPECT_TRUE(role->IsErrorCritical);
+    EXPECT_TRUE(pauses_.empty());
+    EXPECT_TRUE(sync.Running());
+    EXPECT_EQ(Log().back(),
+              "Error: TDBSysInfo.ProcessTerminate: Отказано в доступе при остановке службы TovanKeeper");
+    // What the conversion adds to its error text: the service was asked to
+    // stop before its old refusal was seen, and nothing was reloaded since.
+    EXPECT_EQ(role->ProcessToStr(true, true, true),
+              "1. " + syncRecv + ", PID=" + std::to_string(sync.pid()) + "\r\n" + "2. " + keeper +
+                  ", PID=" + std::to_string(service->REMOTE_PID) + ", Service=TovanKeeper " +
+                  T_Service::ServiceStateToStr(S::ssStopped) + "\r\n");
+
+    // The conversion remembers that service and starts it again.
+    TParamScope param({}, layout_.executable);
+    param->rDBWork = std::move(role);
+    EXPECT_TRUE(param->ServicesAdd());
+    EXPECT_EQ(param->StoppedServicesToStr(true),
+              "Service=TovanKeeper " + T_Service::ServiceStateToStr(S::ssStopped) + "\r\n");
+    EXPECT_TRUE(param->ServicesStart());
+    EXPECT_EQ(T_Service::ServiceByName("TovanKeeper").State, S::ssRunning);
+}
+
+} // namespace

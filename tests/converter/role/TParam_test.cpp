@@ -1,0 +1,153 @@
+// The tool's state at start-up: parameters and the INI file, the source from
+// the database list, the role files, the temporary folder, the firewall
+// rule, the department identifier.
+#include "converter/servers/AdminCredentials.h"
+#include "converter/run/UnattendedRun.h"
+#include "tests/converter/ConverterFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TParamTest : public ConverterTest {
+protected:
+    std::string IniFile() const { return layout_.programDir + "dbconvertor.ini"; }
+};
+
+} // namespace
+
+// Without an alias the last active database is taken, and the INI file
+// written at that start keeps its alias for every later start.
+TEST_F(TParamTest, TheIniFileIsWrittenOnceWithTheAliasOfThatStart) {
+    WriteList(Base("main", "/d/main.fdb", "", "WasLast=\"1\"") + Base("other", "/d/other.fdb"));
+    TParam& first = MakeParam({"FirebirdNum= \"3\" "});
+    EXPECT_EQ(first.AliasBase(), "main");
+    EXPECT_EQ(first.FirebirdNum(), "3");
+    const std::string ini = testsupport::ReadBytes(IniFile());
+    EXPECT_EQ(ini, "//Алиас \"Исходной\" БД в списке из tovan.xml. По умолчанию берется последняя активная БД\r\n"
+                   "AliasBase=main\r\n"
+                   "//Версия Firebird для новой базы данных при конвертировании. По умолчанию совпадает с версией "
+                   "\"Исходной\" БД\r\n"
+                   "FirebirdNum=3\r\n"
+                   "//Номер подразделения в БД PC (client_dep_params.id). Используется для отправки отчета в PC. По "
+                   "умолчанию отчет не отправляется.\r\n"
+                   "CLIENT_DEP_ID=\r\n"
+                   "//Задержка в секундах перед выполнением основной части программы. Используется для остановки "
+                   "SyncRecv перед обработкой БД. По умолчанию 0.\r\n"
+                   "timeout=\r\n");
+
+    WriteList(Base("main", "/d/main.fdb") + Base("other", "/d/other.fdb", "", "WasLast=\"1\""));
+    TParam& second = MakeParam();
+    EXPECT_EQ(second.AliasBase(), "main");
+    EXPECT_EQ(second.DBWorkFile, "/d/main.fdb");
+    EXPECT_EQ(testsupport::ReadBytes(IniFile()), ini);
+}
+
+TEST_F(TParamTest, RolesGetTheFilesAndConnectionDataOfTheSource) {
+    WriteList(Base("main", "/d/Склад 1.fdb", "srv/3051", "WasLast=\"1\""));
+    TParam& p = MakeParam({"AliasBase=\"MAIN\""});
+    EXPECT_EQ(p.AliasBase(), "main");
+    EXPECT_EQ(p.DBWorkHost, "127.0.0.1");
+    EXPECT_EQ(p.DBWorkPort, "3051");
+    EXPECT_EQ(p.DBWorkFBVerNum, "3.0");
+    EXPECT_EQ(p.DBWorkUserName, "SYSDBA");
+    EXPECT_EQ(p.DBWorkPassword, admin::plumtrees());
+    EXPECT_EQ(p.DBMainFile, "/d/Склад 1_.fdb");
+    EXPECT_EQ(p.DBCloneFile, "/d/Склад 1_clone.fdb");
+    EXPECT_EQ(p.DBFixFile, "/d/Склад 1_fix.fdb");
+    EXPECT_EQ(p.DBExtFile, p.DBMainFile);
+
+    struct {
+        TDBSysInfo* role;
+        const char* caption;
+        std::string file, port, version;
+    } roles[] = {{p.rDBWork.get(), "Исходная", p.DBWorkFile, "3051", "3.0"},
+                 {p.rDBMain.get(), "Переименованная", p.DBMainFile, "3051", "3.0"},
+                 {p.rDBClone.get(), "Копия", p.DBCloneFile, "3051", "3.0"},
+                 {p.rDBFix.get(), "Новая", p.DBFixFile, "", ""}, // no Firebird service on this machine
+                 {p.rDBExt.get(), "Эталонная", p.DBMainFile, "3051", "3.0"},
+                 {p.rDBDep.get(), "Подразделение", "", "3051", "3.0"}};
+    for (const auto& r : roles) {
+        EXPECT_EQ(r.role->Caption, r.caption);
+        EXPECT_EQ(r.role->DBFile, r.file) << r.caption;
+        EXPECT_EQ(r.role->Port, r.port) << r.caption;
+        EXPECT_EQ(r.role->FBVerNum, r.version) << r.caption;
+        EXPECT_EQ(r.role->Host, "127.0.0.1") << r.caption;
+        EXPECT_EQ(r.role->Firebird, nullptr) << r.caption;
+    }
+    EXPECT_TRUE(fs::is_directory(p.cPathTmp));
+    EXPECT_EQ(p.cPathTmp, layout_.programDir + "Temp/");
+}
+
+TEST(TParamRoleFile, SuffixGoesBeforeTheExtension) {
+    using S = platform::PathStyle;
+    EXPECT_EQ(TParam::RoleFile("D:\\Data\\base.fdb", "_", S::Windows), "D:\\Data\\base_.fdb");
+    EXPECT_EQ(TParam::RoleFile("D:\\Data\\base.fdb", "_clone", S::Windows), "D:\\Data\\base_clone.fdb");
+    EXPECT_EQ(TParam::RoleFile("D:\\Data\\base.fdb", "_fix", S::Windows), "D:\\Data\\base_fix.fdb");
+    EXPECT_EQ(TParam::RoleFile("/data/base", "_clone"), "/data/base_clone");
+    EXPECT_EQ(TParam::RoleFile("", "_"), "");
+}
+
+TEST_F(TParamTest, WithoutADatabaseListNoSourceIsTaken) {
+    TParam& p = MakeParam();
+    EXPECT_EQ(p.DBWorkFile, "");
+    EXPECT_EQ(p.DBWorkPort, "");
+    EXPECT_EQ(p.DBMainFile, "");
+    EXPECT_EQ(p.rDBFix->DBFile, "");
+    EXPECT_TRUE(Logged("Error: TParam.Create: Ошибка при загрузке: " + ListFile()));
+    // Queued lines: synchronous ones of the same moment may come between them.
+    EXPECT_TRUE(Logged(std::string(72, '*')));
+    const auto banner = LoggedStarting("*** ЗАПУСК ПРОГРАММЫ  dbconvertor  версия: ");
+    ASSERT_EQ(banner.size(), 1u);
+    EXPECT_TRUE(banner[0].ends_with("  ***")) << banner[0];
+}
+
+TEST_F(TParamTest, TheFirewallRuleIsAddedWhenNoneIsRegistered) {
+    MakeParam();
+    const std::string added = "Info: TParam.CheckFirewall: Добавлено разрешение Allow dbconvertor на скачивание "
+                              "файлов: netsh advfirewall firewall add rule name=\"Allow dbconvertor\" dir=in "
+                              "action=allow program=\"" +
+                              layout_.executable + "\"";
+    EXPECT_EQ(LoggedStarting("Info: TParam.CheckFirewall: "), std::vector<std::string>{added});
+    MakeParam();
+    EXPECT_EQ(LoggedStarting("Info: TParam.CheckFirewall: ").size(), 1u);
+}
+
+// The administrator password is a setting that reaches neither the INI file nor the log.
+TEST_F(TParamTest, ThePasswordStaysOutOfTheIniFileAndTheLog) {
+    const char* secret = "Secr3t-Pw-4-test";
+    ::setenv("ISC_PASSWORD", secret, 1);
+    WriteList(Base("main", "/d/main.fdb", "", "WasLast=\"1\""));
+    TParam& p = MakeParam();
+    EXPECT_EQ(p.DBWorkPassword, secret);
+    EXPECT_EQ(p.rDBWork->Password, secret);
+    param_.reset();
+    ::unsetenv("ISC_PASSWORD");
+    EXPECT_EQ(testsupport::ReadBytes(IniFile()).find(secret), std::string::npos);
+    for (const std::string& m : Messages())
+        EXPECT_EQ(m.find(secret), std::string::npos) << m;
+}
+
+TEST_F(TParamTest, TheDepartmentIdentifierComesFromTheKeepersSettings) {
+    MakeParam();
+    EXPECT_EQ(rcParam->DEP_GUID, "");
+    EXPECT_TRUE(Logged("Search DepGUID, TovanKeeper.ini file not found"));
+
+    const std::string settings = root_.path() + "/Tovan/TovanKeeper.ini";
+    testsupport::WriteBytes(settings, "[Other]\r\nLastGUID=wrong\r\n[Main]\r\nlastguid = {A1B2}\r\n");
+    MakeParam();
+    EXPECT_EQ(rcParam->DEP_GUID, "{A1B2}");
+    EXPECT_TRUE(Logged("Search DepGUID (from file " + settings + "), ini guid={A1B2}"));
+}
+
+TEST_F(TParamTest, ADelayThatIsNoWholeNumberIsLoggedAndNotWaited) {
+    EXPECT_EQ(unattended::StartDelay(""), std::chrono::seconds(0));
+    EXPECT_EQ(unattended::StartDelay("5"), std::chrono::seconds(5));
+    for (const char* bad : {"abc", "-1", "2147484", "5s", " 5"})
+        EXPECT_EQ(unattended::StartDelay(bad), std::chrono::seconds(0)) << bad;
+    EXPECT_TRUE(Logged("Error: TDBBackup.RunDoBackup: Ошибка при выполнении задержки: abc"));
+    EXPECT_TRUE(Logged("Error: TDBBackup.RunDoBackup: Ошибка при выполнении задержки: 2147484"));
+}

@@ -1,0 +1,730 @@
+// The first steps of a run against a private Firebird 3 server run as a
+// service of a temporary machine, on a copy of the fixture database.
+#include "converter/servers/FirebirdKit.h"
+#include "converter/run/InterruptedRun.h"
+#include "converter/servers/SystemClientFiles.h"
+#include "converter/run/TDBConvertor.h"
+#include "converter/run/TDBVerify.h"
+#include "framework/platform/FileOps.h"
+#include "framework/platform/Process.h"
+#include "framework/steps/HeadlessMainThread.h"
+#include "framework/system/T_Service.h"
+#include "tests/converter/ConverterFixture.h"
+#include "tests/converter/run/RunFiles.h"
+#include "tests/support/DatabasePages.h"
+#include "tests/support/FbKits.h"
+#include "tests/support/FixtureDatabase.h"
+#include "tests/support/HelperProcess.h"
+#include "tests/support/InstalledFbService.h"
+#include "tests/support/KitDownloadServer.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <limits>
+#include <linux/magic.h>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ConversionTest : public ConverterTest {
+protected:
+    void SetUp() override {
+        ConverterTest::SetUp();
+        // Whatever a step fetches comes from the loopback server of the built kits.
+        kits_ = std::make_unique<KitDownloadServer>(root_.path());
+        fb_ = std::make_unique<InstalledFbService>("Firebird_3_x64");
+        CopyKit("firebird_3_client", Root() + "Tovan/Firebird");
+        source_ = MakeFixtureDatabase(Root() + "data");
+        fs::create_directories(fbkit::SystemFolder()); // as every machine has it
+    }
+    void TearDown() override {
+        param_.reset();
+        fb_.reset();
+        kits_.reset();
+        ConverterTest::TearDown();
+    }
+
+    // rcParam with the fixture as the last active database of the list.
+    TParam& Start(std::vector<std::string> args = {}) {
+        WriteList(Base("sklad", source_, "127.0.0.1/" + std::to_string(fb_->port()), "WasLast=\"1\""));
+        TParam& p = MakeParam(std::move(args));
+        p.rFirebirdList->InstallFirstPort = std::to_string(FreeTcpPort());
+        for (const auto& item : p.rFirebirdList->Items)
+            item->Pause = [](std::chrono::milliseconds) {};
+        return p;
+    }
+    std::string Sibling(const std::string& suffix) const { return TParam::RoleFile(source_, suffix); }
+    // The files of the source's folder whose names match the pattern.
+    std::vector<std::string> DataFilesMatching(const std::string& pattern) const {
+        std::vector<std::string> found;
+        const std::regex name(pattern);
+        for (const auto& entry : fs::directory_iterator(fs::path(source_).parent_path()))
+            if (std::regex_match(entry.path().filename().string(), name))
+                found.push_back(entry.path().string());
+        return found;
+    }
+
+    // Step 1 of an optimisation, successful.
+    void RunStepOne(TDBConvertor& c) {
+        c.FBNumOld = c.FBNumNew = rcParam->rDBWork->FBNum();
+        ASSERT_TRUE(c.CheckFirebirdVer()) << c.cMsg;
+    }
+    // Steps 1 to 6 of an optimisation, each of them successful: the run as
+    // its final step finds it.
+    void RunStepsOneToSix(TDBConvertor& c) {
+        c.iStatus_id = TDBConvertor::kRunning;
+        ASSERT_NO_FATAL_FAILURE(RunStepOne(c));
+        for (bool (TDBConvertor::*step)() : {&TDBConvertor::DisconectRenameClone, &TDBConvertor::GFixValidate,
+                                             &TDBConvertor::GFixMend, &TDBConvertor::MakeBackup,
+                                             &TDBConvertor::DBVerify})
+            ASSERT_TRUE((c.*step)()) << c.cMsg;
+        c.iStatus_id = TDBConvertor::kFinished;
+        rcParam->Disconnet();
+    }
+
+    std::unique_ptr<KitDownloadServer> kits_;
+    std::unique_ptr<InstalledFbService> fb_;
+    std::string source_;
+};
+
+} // namespace
+
+TEST_F(ConversionTest, StepsOneToFourLeaveTheRenamedSourceAndItsCopy) {
+    TParam& p = Start();
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(p.rDBWork->IsConnected());
+    convertor.lIsReady = true;
+    EXPECT_TRUE(convertor.CanDoConvert()) << convertor.cMsg;
+    EXPECT_EQ(convertor.cMsg, "Доступна \"Оптимизация БД (B/R)\"");
+
+    // As the run begins: the target is the source's version.
+    convertor.FBNumOld = convertor.FBNumNew = p.rDBWork->FBNum();
+    ASSERT_EQ(convertor.FBNumOld, 3);
+    ASSERT_TRUE(convertor.CheckFirebirdVer()) << convertor.cMsg;
+    EXPECT_EQ(convertor.cMsg, "Firebird соответствует требованиям");
+    ASSERT_NE(convertor.rFBOld, nullptr);
+    EXPECT_EQ(convertor.rFBOld->ServiceName, "FirebirdServerV3vok");
+    EXPECT_EQ(convertor.rFBNew, nullptr);
+    EXPECT_EQ(convertor.FBPortOld, std::to_string(fb_->port()));
+    EXPECT_EQ(convertor.FBPortNew, convertor.FBPortOld);
+
+    ASSERT_TRUE(convertor.DisconectRenameClone()) << convertor.cMsg;
+    EXPECT_EQ(convertor.cMsg, "Переименован файл " + source_ + " в " + Sibling("_") + "\r\nФайл " + Sibling("_") +
+                                  " скопирован в " + Sibling("_clone"));
+    EXPECT_FALSE(fs::exists(source_));
+    EXPECT_TRUE(ReadBytes(Sibling("_")) == ReadBytes(Sibling("_clone"))); // no dump of two databases
+    EXPECT_EQ(p.rDBMain->DBFile, Sibling("_"));
+    EXPECT_EQ(p.rDBExt->DBFile, Sibling("_"));
+    EXPECT_EQ(p.rDBClone->DBFile, Sibling("_clone"));
+    EXPECT_EQ(p.rDBFix->DBFile, Sibling("_fix"));
+    EXPECT_EQ(p.rDBFix->Firebird, convertor.rFBOld);
+    EXPECT_EQ(p.rDBClone->Firebird, p.rDBWork->Firebird);
+    EXPECT_EQ(convertor.cFileBad, Sibling("_bad"));
+
+    ASSERT_TRUE(convertor.GFixValidate()) << convertor.cMsg;
+    EXPECT_EQ(convertor.cMsg, "GFIX:  Проверка успешно завершена");
+    ASSERT_TRUE(convertor.GFixMend()) << convertor.cMsg;
+    EXPECT_EQ(convertor.cMsg, "GFIX:  Исправление ошибок успешно завершено");
+    EXPECT_TRUE(fs::exists(Sibling("_")));
+    EXPECT_TRUE(fs::exists(Sibling("_clone")));
+    EXPECT_FALSE(fs::exists(Sibling("_fix")));
+    EXPECT_TRUE(Logged("Info: TDBIndexes.GFixMend: Finish"));
+}
+
+// The whole unattended run in this process: the steps in their order, the
+// new database in place and the source kept under a time-stamped name.
+TEST_F(ConversionTest, AnUnattendedRunTakesItsStepsInOrder) {
+    TParam& p = Start();
+    EXPECT_TRUE(TDBConvertor::RunDoDBConvert(std::chrono::milliseconds(20)));
+    EXPECT_EQ(p.rDBFix->FBNum(), 3); // no target given: the source's version
+    const std::string head = "Info: TDBConvertor.DoDBConvert: ";
+    std::vector<std::string> steps;
+    for (const std::string& m : LoggedStarting(head))
+        if (m.size() > head.size() && m[head.size()] >= '1' && m[head.size()] <= '9')
+            steps.push_back(m.substr(head.size()));
+    EXPECT_EQ(steps, (std::vector<std::string>{"1. Проверка версии и установка Firebird",
+                                                "2. Переименование БД, копирование БД", "3. GFIX:  Проверка",
+                                                "4. GFIX:  Исправление ошибок", "5. Оптимизация БД (B/R)",
+                                                "6. Сверка структуры БД \"Исходной\" и \"Новой\"",
+                                                "7. Восстановление БД \"Исходная\""}));
+    EXPECT_TRUE(LoggedStarting("Error: ").empty());
+    EXPECT_TRUE(fs::exists(source_));
+    for (const char* suffix : {"_", "_clone", "_fix", "_bad"})
+        EXPECT_FALSE(fs::exists(Sibling(suffix))) << suffix;
+    EXPECT_TRUE(p.rDBWork->IsConnected());
+}
+
+TEST_F(ConversionTest, ACopyWithDamagedPagesFailsTheValidation) {
+    Start();
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(convertor));
+    ASSERT_TRUE(convertor.DisconectRenameClone()) << convertor.cMsg;
+    convtest::CorruptDataPage(Sibling("_clone"));
+    EXPECT_FALSE(convertor.GFixValidate());
+    EXPECT_NE(convertor.cMsg.find("data page errors"), std::string::npos) << convertor.cMsg;
+    EXPECT_EQ(LoggedStarting("Error: TDBIndexes.GFixValidate: Ошибка проверки БД ").size(), 1u);
+    EXPECT_TRUE(fs::exists(Sibling("_"))); // the source itself is untouched
+}
+
+// A leftover new database that another process holds cannot be deleted: the
+// step fails before the source is renamed.
+TEST_F(ConversionTest, AHeldLeftoverFailsStepTwoBeforeTheRename) {
+    Start();
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(convertor));
+    WriteBytes(Sibling("_fix"), "leftover");
+    WriteBytes(Sibling("_bad"), "an older failure");
+    HelperProcess holder = HelperProcess::Helper("flock", {Sibling("_fix")});
+    ASSERT_TRUE(holder.WaitReady());
+    EXPECT_FALSE(convertor.DisconectRenameClone());
+    EXPECT_EQ(convertor.cMsg, "Ошибка удаления файла " + Sibling("_fix"));
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DisconectRenameClone: Ошибка удаления файла " + Sibling("_fix")));
+    EXPECT_TRUE(fs::exists(source_));
+    EXPECT_FALSE(fs::exists(Sibling("_")));
+    EXPECT_TRUE(ReadBytes(Sibling("_bad")) == "an older failure"); // kept, as a failed new database always is
+    EXPECT_TRUE(ReadBytes(Sibling("_fix")) == "leftover");
+}
+
+// What an earlier run left under the renamed name may be the only copy of
+// an old database: step 2 keeps it under a time-stamped name of its own.
+TEST_F(ConversionTest, AnOldDatabaseUnderTheRenamedNameIsKeptNotDeleted) {
+    Start();
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(convertor));
+    WriteBytes(Sibling("_"), "the old database of an earlier run");
+    ASSERT_TRUE(convertor.DisconectRenameClone()) << convertor.cMsg;
+    const std::string stem = fs::path(source_).stem().string();
+    const std::vector<std::string> kept = DataFilesMatching(stem + "__[0-9]{8}_[0-9]{6}\\.fdb");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadBytes(kept.front()), "the old database of an earlier run");
+    EXPECT_TRUE(Logged("Info: TDBConvertor.DisconectRenameClone: Файл " + Sibling("_") + " переименован в " +
+                       kept.front()));
+    EXPECT_TRUE(convertor.cMsg.starts_with("Файл " + Sibling("_") + " переименован в " + kept.front() + "\r\n"))
+        << convertor.cMsg;
+    // The run itself went on: the source renamed and copied.
+    EXPECT_FALSE(fs::exists(source_));
+    EXPECT_TRUE(ReadBytes(Sibling("_")) == ReadBytes(Sibling("_clone")));
+}
+
+// A newer server is installed from its kit on the machine and moved to a
+// free port; its gbak is there.
+TEST_F(ConversionTest, ARisingVersionInstallsTheNewServerFromItsKit_Relabelled4) {
+    CopyKit("Firebird_4_x64", Root() + "opt/Firebird");
+    TParam& p = Start({"FirebirdNum=4"});
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    convertor.lIsReady = true;
+    EXPECT_EQ(convertor.cOperName(), "Конвертация БД");
+    convertor.FBNumOld = p.rDBWork->FBNum();
+    convertor.FBNumNew = p.rDBFix->FBNum();
+    ASSERT_EQ(convertor.FBNumNew, 4);
+    const bool ok = convertor.CheckFirebirdVer();
+    const TServiceRec installed = T_Service::ServiceByName("FirebirdServerV4vok");
+    if (installed.Name == "FirebirdServerV4vok" && installed.State != TJclServiceState::ssStopped)
+        T_Service::ServiceStop(installed.Name, 0, false, 10);
+    ASSERT_TRUE(ok) << convertor.cMsg;
+    ASSERT_NE(convertor.rFBNew, nullptr);
+    EXPECT_EQ(convertor.rFBNew->ServiceName, "FirebirdServerV4vok");
+    EXPECT_EQ(convertor.rFBNew->FirebirdVer, "4.0.11.33637");
+    EXPECT_EQ(convertor.FBPortNew, convertor.rFBNew->FirebirdPort);
+    EXPECT_NE(convertor.FBPortNew, "3050");
+    EXPECT_NE(convertor.FBPortNew, convertor.FBPortOld);
+    EXPECT_TRUE(fs::exists(convertor.rFBNew->FirebirdDir + fbkit::Program("gbak")));
+    // The clients of the new version: the product's one fetched, the system-wide one from it.
+    EXPECT_EQ(kits_->Hits("firebird_4_client.zip"), 1);
+    EXPECT_TRUE(fs::exists(Root() + "Tovan/Firebird/firebird_4_client/" + fbkit::kClientLibrary));
+    EXPECT_EQ(fbkit::FileVersionText(fbkit::SystemFolder() + fbkit::kClientLibrary), "4.0.11.33637");
+}
+
+// Steps 1 to 6 done, then a file that the final step must move is held by
+// another process: nothing is overwritten, the step fails, and the summary says where each
+// database is.
+struct HeldCase {
+    const char* name;
+    const char* held; // the suffix of the held file
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldFileTest : public ConversionTest, public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
+    Start();
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunStepsOneToSix(c));
+    const std::string held = Sibling(GetParam().held);
+    const std::string heldBytes = ReadBytes(held);
+    const std::string sourceBytes = ReadBytes(Sibling("_"));
+    {
+        HelperProcess holder = HelperProcess::Helper("flock", {held});
+        ASSERT_TRUE(holder.WaitReady());
+        EXPECT_FALSE(c.DBWorkRevert()) << "a run that did not end as it should is never a success";
+    }
+    EXPECT_TRUE(c.IsRevert);
+    EXPECT_TRUE(ReadBytes(held) == heldBytes);
+    const std::string refused = "Ошибка переименования файла " + held + " в " +
+                                (std::string(GetParam().held) == "_" ? c.cFileBak : source_);
+    const std::string head = "\r\n" + std::string(86, '*') + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
+                             "Оптимизация БД (B/R) завершена с ошибкой\r\n" + refused + "\r\n";
+    const std::string tail = "Все остановленные службы запущены\r\n" + std::string(86, '*');
+    if (std::string(GetParam().held) == "_") {
+        // The new database took the source's place; the old one keeps its renamed name.
+        EXPECT_FALSE(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)).empty());
+        EXPECT_TRUE(Logged("Warning: TDBConvertor.DBWorkRevert: Ошибка переименования файла " + held + " в " +
+                           c.cFileBak));
+        EXPECT_FALSE(fs::exists(c.cFileBak));
+        EXPECT_EQ(c.SummaryToStr(), head + "Исходная БД заменена на новую и сохранена в файле " + source_ + "\r\n" +
+                                        "Сама исходная БД осталась в файле " + held + ", переименовать ее в " +
+                                        c.cFileBak + " не удалось\r\n" + tail);
+    } else {
+        // The new database could not take the place: the source went back.
+        EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)), "");
+        EXPECT_TRUE(Logged("Error: TDBConvertor.DBWorkRevert: Ошибка переименования файла " + held + " в " + source_));
+        EXPECT_TRUE(Logged("Warning: TDBConvertor.DBWorkRevert: Ошибка переименования файла " + held + " в " +
+                           Sibling("_bad")));
+        EXPECT_EQ(c.cFileBak, "");
+        EXPECT_EQ(c.SummaryToStr(),
+                  head + "Исходная БД восстановлена из БД \"Переименованная\" в файл " + source_ + "\r\n" +
+                      "Сама новая БД в рабочем состоянии, но не переименование в исзодную не получилось, сохранена в "
+                      "файле " +
+                      held + " для дальнейшего исследования\r\n" + tail);
+    }
+    EXPECT_FALSE(fs::exists(Sibling("_clone")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, HeldFileTest,
+                         testing::Values(HeldCase{"TheRenamedSource", "_"}, HeldCase{"TheNewDatabase", "_fix"}),
+                         [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
+// A role whose loading raises, as an error of its character set query does.
+class RaisingRole : public TDBSysInfo {
+public:
+    using TDBSysInfo::TDBSysInfo;
+    bool LoadDBSysInf() override { throw std::runtime_error("the query failed"); }
+};
+
+// The new database is in place when loading it raises: the source still goes
+// to its kept name, the stopped services are started again, and the summary
+// tells where each database is.
+TEST_F(ConversionTest, ARaisingLoadOfTheNewDatabaseInPlaceEndsTheFinalStepAllTheSame) {
+    TParam& p = Start();
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunStepsOneToSix(c));
+    const std::string sourceBytes = ReadBytes(Sibling("_"));
+    const TDBSysInfo& w = *p.rDBWork;
+    p.rDBWork = std::make_unique<RaisingRole>(w.Caption, w.Host, w.Port, w.CharSet, w.UserName, w.Password,
+                                              w.FBVerNum, w.DBFile, nullptr, p.rFirebirdList.get());
+
+    EXPECT_FALSE(c.DBWorkRevert());
+    EXPECT_FALSE(c.IsRevert);
+    EXPECT_TRUE(c.IsServicesStart);
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DBWorkRevert: the query failed"));
+    EXPECT_FALSE(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)).empty()); // the new one
+    ASSERT_NE(c.cFileBak, "");
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(c.cFileBak)), "");
+    EXPECT_FALSE(fs::exists(Sibling("_")));
+    EXPECT_EQ(c.SummaryToStr(), "\r\n" + std::string(86, '*') + "\r\n***  Summary\r\n" + std::string(86, '.') +
+                                    "\r\nБАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n" +
+                                    "Оптимизация БД (B/R) успешно завершена\r\n" +
+                                    "Исходная БД заменена на новую и сохранена в файле " + source_ +
+                                    ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" +
+                                    "Сама исходная БД сохранена в файле " + c.cFileBak + "\r\n" +
+                                    "Все остановленные службы запущены\r\n" + std::string(86, '*'));
+}
+
+// The structure comparison, on the reference and the new database directly.
+class StructureTest : public ConversionTest {
+protected:
+    TDBVerify& Compare(const std::string& reference, const std::string& fresh) {
+        TParam& p = Start();
+        for (TDBSysInfo* role : {p.rDBExt.get(), p.rDBFix.get()})
+            role->Port = std::to_string(fb_->port());
+        p.rDBExt->DBFile = reference;
+        p.rDBFix->DBFile = fresh;
+        verify_ = std::make_unique<TDBVerify>(nullptr, nullptr);
+        verify_->DBVerify();
+        p.Disconnet();
+        return *verify_;
+    }
+    std::vector<std::string> Finished() const { return LoggedStarting("Info: TDBVerify.CompareCount"); }
+    std::unique_ptr<TDBVerify> verify_;
+};
+
+TEST_F(StructureTest, EqualDatabasesPassAndTheApplicationsLogDoesNotCount) {
+    const std::string fresh = MakeFixtureDatabase(Root() + "new");
+    fb_->Isql("DROP TABLE DBA_LOG;\nDROP SEQUENCE GEN_DBA_LOG_ID;\nCOMMIT;\n", fresh);
+    TDBVerify& v = Compare(source_, fresh);
+    EXPECT_FALSE(v.lError) << v.cError;
+    EXPECT_EQ(v.cError, "");
+    EXPECT_TRUE(v.IsDone);
+    EXPECT_EQ(v.iStepNum, 12);
+    const FixtureCounts& c = kFixtureCounts;
+    const std::array<int, TDBVerify::kKinds> counts{c.domains,    c.tables,     c.views, c.procedures, c.triggers,
+                                                    c.generators, c.exceptions, c.udfs,  c.roles,      c.indices};
+    EXPECT_EQ(v.iDbMainCount, counts);
+    EXPECT_EQ(v.iDBFixCount, counts);
+    EXPECT_TRUE(Logged("Info: TDBVerify.DBVerify: 3. Сравнение количества доменов"));
+    EXPECT_TRUE(Logged("Info: TDBVerify.DBVerify: 12. Сравнение количества индексов"));
+    EXPECT_TRUE(Logged("Info: TDBVerify.CompareCountDomains: iDbMainCountDomains=5"));
+}
+
+TEST_F(StructureTest, ADomainAndARoleFewerAreReportedAfterAllTenComparisons) {
+    fb_->Isql("CREATE DOMAIN D_EXTRA AS INTEGER;\nCREATE ROLE R_EXTRA;\nCOMMIT;\n", source_);
+    const std::string fresh = MakeFixtureDatabase(Root() + "new");
+    TDBVerify& v = Compare(source_, fresh);
+    EXPECT_TRUE(v.lError);
+    const FixtureCounts& c = kFixtureCounts;
+    EXPECT_EQ(v.cError, "\r\nОшибка: Не совпадает количество доменов: БД \"Исходная\": " +
+                            std::to_string(c.domains + 1) + ", БД \"Новая\": " + std::to_string(c.domains) +
+                            " доменов" + "\r\nОшибка: Не совпадает количество ролей: БД \"Исходная\": " +
+                            std::to_string(c.roles + 1) + ", БД \"Новая\": " + std::to_string(c.roles) + " ролей\r\n");
+    EXPECT_EQ(v.iStepNum, 12);
+    int finished = 0;
+    for (const std::string& m : Finished())
+        finished += m.ends_with(": Finish") ? 1 : 0;
+    EXPECT_EQ(finished, 10);
+    EXPECT_TRUE(Logged("Error: TDBVerify.DBVerify: 3. Сравнение количества доменов"));
+    EXPECT_TRUE(Logged("Error: TDBVerify.DBVerify: 11. Сравнение количества ролей"));
+    EXPECT_FALSE(Logged("Error: TDBVerify.DBVerify: 4. Сравнение количества таблиц"));
+}
+
+// A trigger of the database itself (no table) lost by the new database counts.
+TEST_F(StructureTest, ADatabaseTriggerFewerIsReported) {
+    fb_->Isql("SET TERM ^;\nCREATE TRIGGER T_ON_CONNECT ACTIVE ON CONNECT AS BEGIN END^\nSET TERM ;^\nCOMMIT;\n",
+              source_);
+    const std::string fresh = MakeFixtureDatabase(Root() + "new");
+    TDBVerify& v = Compare(source_, fresh);
+    EXPECT_TRUE(v.lError);
+    const int triggers = kFixtureCounts.triggers;
+    EXPECT_EQ(v.cError, "\r\nОшибка: Не совпадает количество триггеров: БД \"Исходная\": " +
+                            std::to_string(triggers + 1) + ", БД \"Новая\": " + std::to_string(triggers) +
+                            " триггеров\r\n");
+}
+
+TEST_F(StructureTest, AReferenceThatDoesNotConnectRunsNoComparison) {
+    TParam& p = Start();
+    p.rDBExt->DBFile = source_;
+    p.rDBExt->Port = "1"; // nothing listens there
+    p.rDBFix->DBFile = source_;
+    p.rDBFix->Port = std::to_string(fb_->port());
+    TDBVerify v(nullptr, nullptr);
+    v.DBVerify();
+    EXPECT_TRUE(v.lError);
+    EXPECT_TRUE(v.IsDone);
+    EXPECT_EQ(v.iStepNum, 2);
+    EXPECT_TRUE(Logged("Error: TDBVerify.DBVerify: 1. Подключениe к БД \"Эталонная\""));
+    EXPECT_TRUE(Finished().empty());
+}
+
+// The journal of the final step on a disk that fills up, and what the run
+// says of it.
+namespace {
+
+// A stand-in for a disk that fills up at a chosen write of the journal (a
+// fake: a real disk cannot be filled between two given writes of a run). It
+// also lets a test see each text before it is written.
+class JournalDiskFake {
+public:
+    int writes = 0;
+    int fullFrom = std::numeric_limits<int>::max(); // the first write that finds the disk full
+    std::function<void(const std::string& text)> onWrite;
+
+    RunJournalWriter Writer() {
+        return [this](const std::string& file, const std::string& text, std::error_code& ec) {
+            if (onWrite)
+                onWrite(text);
+            if (++writes >= fullFrom) {
+                ec = std::make_error_code(std::errc::no_space_on_device);
+                return false;
+            }
+            return platform::ReplaceFileContent(file, text, 0600, ec);
+        };
+    }
+};
+
+// Pages of the file not yet on disk (dirty or being written back), through
+// cachestat(2); nullopt where the kernel has no such call (before 6.5).
+std::optional<uint64_t> UnwrittenPages(const std::string& file) {
+    struct Range {
+        uint64_t off, len;
+    } range{0, 0};
+    struct Stat {
+        uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+    } stat{};
+    constexpr long kCachestat = 451;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const long rc = ::syscall(kCachestat, fd, &range, &stat, 0);
+    ::close(fd);
+    if (rc != 0)
+        return std::nullopt;
+    return stat.dirty + stat.writeback;
+}
+
+class JournalOfTheRunTest : public ConversionTest {
+protected:
+    void TearDown() override {
+        convertor_.reset();
+        ConversionTest::TearDown();
+    }
+    std::string JournalFile() const { return layout_.programDir + "dbconvertor.journal"; }
+    // The journal as the run begins it, written through the fake disk.
+    void BeginJournal(TDBConvertor& c) {
+        c.Journal.WriteThrough(disk_.Writer());
+        RunJournalRun run;
+        run.pid = platform::CurrentProcessId();
+        run.source = source_;
+        run.renamed = Sibling("_");
+        run.clone = Sibling("_clone");
+        run.fresh = Sibling("_fix");
+        run.bad = Sibling("_bad");
+        std::string error;
+        ASSERT_TRUE(c.Journal.Begin(run, error)) << error;
+    }
+    // The whole run in this process, on this thread as an unattended run
+    // waits for it; True when it finished without error.
+    bool RunWhole(TDBConvertor& c, HeadlessMainThread& mainThread) {
+        c.InProcess = true;
+        c.lIsReady = true;
+        c.DoDBConvert();
+        mainThread.PumpUntil([&] { return !c.InProcess.load(); }, std::chrono::milliseconds(20));
+        c.JoinWorker();
+        return c.iStatus_id == TDBConvertor::kFinished && !c.lError;
+    }
+    // Steps 1 to 6 of an optimisation with the journal on the fake disk: the
+    // run as its final step finds it; the source's bytes kept.
+    void RunToTheFinalStep() {
+        Start();
+        convertor_ = std::make_unique<TDBConvertor>(nullptr, nullptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(BeginJournal(*convertor_));
+        ASSERT_NO_FATAL_FAILURE(RunStepsOneToSix(*convertor_));
+        sourceBytes_ = ReadBytes(Sibling("_"));
+    }
+    std::string Stamped(const std::string& suffix) const {
+        return fs::path(source_).stem().string() + suffix + "_[0-9]{8}_[0-9]{6}\\.fdb";
+    }
+
+    JournalDiskFake disk_;
+    std::unique_ptr<TDBConvertor> convertor_;
+    std::string sourceBytes_;
+};
+
+// The placing was refused and the journal could not say so: nothing goes
+// back until it can, so that no start ever takes the source for the new
+// database. The next start puts the source back.
+TEST_F(JournalOfTheRunTest, NothingMovesBackBeforeTheUndoIsOnDisk) {
+    ASSERT_NO_FATAL_FAILURE(RunToTheFinalStep());
+    TDBConvertor& c = *convertor_;
+    const std::string& sourceBytes = sourceBytes_;
+    disk_.fullFrom = disk_.writes + 2; // the placing is recorded, its undo is not
+    {
+        HelperProcess holder = HelperProcess::Helper("flock", {Sibling("_fix")});
+        ASSERT_TRUE(holder.WaitReady());
+        EXPECT_FALSE(c.DBWorkRevert());
+    }
+    EXPECT_FALSE(fs::exists(source_));
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Sibling("_"))), "");
+    EXPECT_TRUE(fs::exists(Sibling("_fix")));
+    const std::string lost = "Ошибка записи журнала выполнения " + JournalFile() +
+                             ": No space left on device: исходная БД не возвращается на место до следующего запуска "
+                             "программы";
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DBWorkRevert: " + lost));
+    EXPECT_NE(c.cError.find("\r\n" + lost + "\r\n"), std::string::npos) << c.cError;
+    const std::string summary = c.SummaryToStr();
+    EXPECT_NE(summary.find("БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n"), std::string::npos) << summary;
+    ASSERT_TRUE(fs::exists(JournalFile()));
+
+    const std::string completed = InterruptedRun::CompleteAtStart(JournalFile());
+    EXPECT_NE(completed.find("Исходная БД восстановлена из БД \"Переименованная\" в файл " + source_), std::string::npos)
+        << completed;
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)), "");
+    EXPECT_TRUE(fs::exists(Sibling("_bad")));
+    EXPECT_FALSE(fs::exists(JournalFile()));
+}
+
+// The replaced source goes to its time-stamped name only once the journal
+// has that rename: otherwise it keeps its renamed name, and the summary says
+// so and why.
+TEST_F(JournalOfTheRunTest, TheReplacedSourceIsRenamedOnlyOnceRecorded) {
+    ASSERT_NO_FATAL_FAILURE(RunToTheFinalStep());
+    TDBConvertor& c = *convertor_;
+    const std::string& sourceBytes = sourceBytes_;
+    disk_.fullFrom = disk_.writes + 2; // the placing is recorded, the rename is not
+
+    EXPECT_FALSE(c.DBWorkRevert());
+
+    EXPECT_TRUE(c.IsRevert);
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Sibling("_"))), "");
+    ASSERT_NE(c.cFileBak, "");
+    EXPECT_FALSE(fs::exists(c.cFileBak));
+    const std::string refused = "Ошибка записи журнала выполнения " + JournalFile() + ": No space left on device: файл " +
+                                Sibling("_") + " не переименован в " + c.cFileBak;
+    EXPECT_TRUE(Logged("Warning: TDBConvertor.DBWorkRevert: " + refused));
+    const std::string summary = c.SummaryToStr();
+    EXPECT_NE(summary.find("Оптимизация БД (B/R) завершена с ошибкой\r\n" + refused + "\r\n"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("Сама исходная БД осталась в файле " + Sibling("_") + ", переименовать ее в " + c.cFileBak +
+                           " не удалось\r\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_FALSE(fs::exists(JournalFile())); // the new database is in place
+}
+
+// When the journal records the placing, the new database is on disk: a
+// power failure after it cannot leave a database in place that lacks pages.
+TEST_F(JournalOfTheRunTest, TheNewDatabaseIsOnDiskBeforeThePlacingIsRecorded) {
+    ASSERT_NO_FATAL_FAILURE(RunToTheFinalStep());
+    TDBConvertor& c = *convertor_;
+    struct statfs fsInfo {};
+    ASSERT_EQ(::statfs(Sibling("_fix").c_str(), &fsInfo), 0);
+    if (fsInfo.f_type == TMPFS_MAGIC)
+        GTEST_SKIP() << "a file system in memory writes nothing back";
+    // One page of the new database written again as it is: not on disk yet.
+    const std::string head = ReadBytes(Sibling("_fix")).substr(0, 4096);
+    {
+        const int fd = ::open(Sibling("_fix").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+        ::close(fd);
+    }
+    const std::optional<uint64_t> before = UnwrittenPages(Sibling("_fix"));
+    if (!before)
+        GTEST_SKIP() << "the kernel has no cachestat";
+    if (*before == 0)
+        GTEST_SKIP() << "the kernel wrote the page back at once: nothing left to flush";
+    std::optional<uint64_t> atPlacing;
+    disk_.onWrite = [&](const std::string& text) {
+        if (!atPlacing && text.find("\"" + std::string(RunJournal::kPlace) + "\"") != std::string::npos)
+            atPlacing = UnwrittenPages(Sibling("_fix"));
+    };
+
+    EXPECT_TRUE(c.DBWorkRevert());
+
+    ASSERT_TRUE(atPlacing.has_value());
+    EXPECT_EQ(*atPlacing, 0u);
+}
+
+// A signal that comes while the final step runs does not cut it short, and
+// the summary says that it came.
+TEST_F(JournalOfTheRunTest, ASignalDuringTheFinalStepIsHeldOffAndReported) {
+    Start();
+    HeadlessMainThread mainThread;
+    TDBConvertor c(nullptr, nullptr, &mainThread);
+    c.Journal.WriteThrough(disk_.Writer());
+    disk_.onWrite = [&](const std::string& text) {
+        if (text.find("\"" + std::string(RunJournal::kPlace) + "\"") != std::string::npos)
+            c.Cancel(SIGTERM);
+    };
+
+    EXPECT_TRUE(RunWhole(c, mainThread));
+
+    EXPECT_EQ(c.CancelSignal(), 0);
+    EXPECT_EQ(c.HeldSignal(), SIGTERM);
+    EXPECT_NE(c.cMsg.find("Оптимизация БД (B/R) успешно завершена\r\n"), std::string::npos) << c.cMsg;
+    EXPECT_NE(c.cMsg.find("Сигнал SIGTERM получен во время восстановления БД и отложен до его завершения\r\n"),
+              std::string::npos)
+        << c.cMsg;
+}
+
+// A journal of an earlier run keeps a new run from starting: the run says
+// where the database is and what to do, not that a write failed, and puts
+// back nothing it did not move.
+TEST_F(JournalOfTheRunTest, ARunRefusedBeforeItChangedAnythingSaysWhyAndMovesNothing) {
+    Start();
+    RunJournalData left;
+    left.run.pid = 999999;
+    left.run.source = source_;
+    left.run.renamed = Sibling("_");
+    WriteBytes(JournalFile(), RunJournal::ToText(left));
+    const std::string journalBytes = ReadBytes(JournalFile());
+    HeadlessMainThread mainThread;
+    TDBConvertor c(nullptr, nullptr, &mainThread);
+
+    EXPECT_FALSE(RunWhole(c, mainThread));
+
+    const std::string found = "Найден журнал незавершенной операции " + JournalFile() +
+                              ", новая операция не начинается\r\nФайл БД " + source_ +
+                              " на месте\r\nПерезапустите программу: при запуске она завершит незавершенную операцию";
+    EXPECT_NE(c.cMsg.find("Ошибка на шаге 1. Проверка версии и установка Firebird\r\n" + found + "\r\n"),
+              std::string::npos)
+        << c.cMsg;
+    EXPECT_EQ(c.cMsg.find("Ошибка записи журнала"), std::string::npos) << c.cMsg;
+    EXPECT_NE(c.cMsg.find("Исходная БД не перемещалась, она в файле " + source_ + "\r\n"), std::string::npos)
+        << c.cMsg;
+    EXPECT_EQ(c.cMsg.find("восстановлена"), std::string::npos) << c.cMsg;
+    EXPECT_TRUE(LoggedStarting("Error: TDBConvertor.DBWorkRevert").empty());
+    EXPECT_TRUE(LoggedStarting("Warning: TDBConvertor.DBWorkRevert").empty());
+    EXPECT_TRUE(ReadBytes(JournalFile()) == journalBytes);
+}
+
+// The journal could not take the stop of the product's service: the summary
+// names the journal, not the service, and nothing is stopped or renamed.
+TEST_F(JournalOfTheRunTest, AStopTheJournalCouldNotTakeNamesTheJournal) {
+    Start();
+    const std::string keeper = Root() + "Tovan/TovanKeeper.exe";
+    fs::copy_file(TestHelperPath(), keeper);
+    ASSERT_TRUE(T_Service::ServiceInstall("TovanKeeper", "Tovan Keeper", "", "LocalSystem",
+                                          "\"" + keeper + "\" attach 127.0.0.1 " + std::to_string(fb_->port()) +
+                                              " \"" + source_ + "\" \"" + Root() +
+                                              "Tovan/Firebird/firebird_3_client/libfbclient.so\""));
+    struct StopAtEnd {
+        ~StopAtEnd() { T_Service::ServiceStop("TovanKeeper", 0, false, 20); }
+    } stopAtEnd;
+    ASSERT_EQ(T_Service::ServiceStart("TovanKeeper", 10).State, TJclServiceState::ssRunning);
+    HeadlessMainThread mainThread;
+    TDBConvertor c(nullptr, nullptr, &mainThread);
+    TDBSysInfo& work = *rcParam->rDBWork;
+    for (int i = 0; i < 100 && work.ItemsByProcess("TovanKeeper.exe") == nullptr; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        work.LoadConnectedAppl();
+    }
+    ASSERT_NE(work.ItemsByProcess("TovanKeeper.exe"), nullptr);
+    c.Journal.WriteThrough(disk_.Writer());
+    disk_.fullFrom = 2; // the journal begins; the optimisation's first step records nothing
+
+    EXPECT_FALSE(RunWhole(c, mainThread));
+
+    EXPECT_NE(c.cMsg.find("Ошибка на шаге 2. Переименование БД, копирование БД\r\nОшибка записи журнала выполнения " +
+                          JournalFile() + ": No space left on device\r\nСлужбы и приложения БД \"" + work.Caption +
+                          "\" не остановлены: их остановка не записана в журнал выполнения\r\n"),
+              std::string::npos)
+        << c.cMsg;
+    EXPECT_EQ(c.cMsg.find("Ошибка отключения приложений"), std::string::npos) << c.cMsg;
+    EXPECT_NE(c.cMsg.find("Исходная БД не перемещалась, она в файле " + source_ + "\r\n"), std::string::npos)
+        << c.cMsg;
+    EXPECT_EQ(T_Service::ServiceByName("TovanKeeper").State, TJclServiceState::ssRunning);
+    EXPECT_TRUE(fs::exists(source_));
+}
+
+// A failed new database that an earlier run kept for a closer look is kept
+// still; the copies and unfinished new databases of earlier runs go, and the
+// log says so.
+TEST_F(JournalOfTheRunTest, AKeptFailedNewDatabaseIsKeptStillAndLeftoversGoWithALogLine) {
+    Start();
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(c));
+    WriteBytes(Sibling("_bad"), "kept for a closer look");
+    WriteBytes(Sibling("_fix"), "an unfinished restore");
+
+    ASSERT_TRUE(c.DisconectRenameClone()) << c.cMsg;
+
+    const std::vector<std::string> kept = DataFilesMatching(Stamped("_bad"));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadBytes(kept.front()), "kept for a closer look");
+    EXPECT_FALSE(fs::exists(Sibling("_bad")));
+    EXPECT_TRUE(Logged("Info: TDBConvertor.DisconectRenameClone: Файл " + Sibling("_bad") + " переименован в " +
+                       kept.front()));
+    EXPECT_NE(c.cMsg.find("Файл " + Sibling("_bad") + " переименован в " + kept.front() + "\r\n"), std::string::npos)
+        << c.cMsg;
+    EXPECT_FALSE(fs::exists(Sibling("_fix")));
+    EXPECT_TRUE(Logged("Info: TDBConvertor.DisconectRenameClone: Удален файл " + Sibling("_fix")));
+}
+
+} // namespace

@@ -1,0 +1,405 @@
+// The completion of a run that ended without its final step, from the
+// journal it left, for each state its files can be in (an optimisation: no
+// server changes hands), and the journal itself.
+#include "converter/run/InterruptedRun.h"
+#include "converter/run/RunJournal.h"
+#include "framework/platform/FileOps.h"
+#include "framework/platform/Process.h"
+#include "framework/platform/Processes.h"
+#include "tests/converter/ConverterFixture.h"
+#include "tests/framework/system/ServiceFixture.h"
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+namespace {
+
+using Files = std::map<std::string, std::string>; // name in the data folder -> bytes
+
+struct CompletionCase {
+    const char* name;
+    std::vector<const char*> actions; // recorded before the program died
+    Files before;
+    Files after; // a time-stamped name reads "<stem>_STAMP.fdb"
+    bool completed;
+    std::string says; // a line of the summary
+    // The file of `before` that the placing recorded as the new database,
+    // and what it holds afterwards (written in place, the same file).
+    const char* placed = nullptr;
+    const char* rewritten = nullptr;
+};
+
+void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
+
+class InterruptedRunTest : public ConverterTest, public testing::WithParamInterface<CompletionCase> {
+protected:
+    std::string Data() const { return Root() + "data/"; }
+    std::string JournalFile() const { return layout_.programDir + "dbconvertor.journal"; }
+
+    RunJournalData Journal(const std::vector<const char*>& actions) const {
+        RunJournalData d;
+        d.run.operation = "Оптимизация БД (B/R)";
+        d.run.started = "13.12.2026 01:02:03";
+        d.run.pid = 999999; // a program that is gone
+        d.run.source = Data() + "base.fdb";
+        d.run.renamed = Data() + "base_.fdb";
+        d.run.clone = Data() + "base_clone.fdb";
+        d.run.fresh = Data() + "base_fix.fdb";
+        d.run.bad = Data() + "base_bad.fdb";
+        d.run.fbNumOld = d.run.fbNumNew = 3;
+        for (const char* a : actions)
+            d.actions.push_back({a, {}});
+        return d;
+    }
+
+    Files DataFiles() const {
+        static const std::regex stamped("(.*)_[0-9]{8}_[0-9]{6}\\.fdb");
+        Files files;
+        for (const auto& e : fs::directory_iterator(Data())) {
+            const std::string name = e.path().filename().string();
+            files[std::regex_replace(name, stamped, "$1_STAMP.fdb")] = ReadBytes(e.path().string());
+        }
+        return files;
+    }
+};
+
+TEST_P(InterruptedRunTest, PutsTheMachineAsTheFinalStepWould) {
+    const CompletionCase& c = GetParam();
+    fs::create_directories(Data());
+    for (const auto& [name, bytes] : c.before)
+        WriteBytes(Data() + name, bytes);
+    RunJournalData journal = Journal(c.actions);
+    if (c.placed != nullptr) {
+        platform::FileIdentity id;
+        std::error_code ec;
+        ASSERT_TRUE(platform::IdentifyFile(Data() + c.placed, id, ec)) << ec.message();
+        journal.actions.at(1).fields = {{"device", std::to_string(id.device)},
+                                        {"inode", std::to_string(id.inode)},
+                                        {"size", std::to_string(id.size)}};
+        if (c.rewritten != nullptr)
+            WriteBytes(Data() + c.placed, c.rewritten);
+    }
+    WriteBytes(JournalFile(), RunJournal::ToText(journal));
+
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+
+    EXPECT_EQ(DataFiles(), c.after);
+    EXPECT_EQ(fs::exists(JournalFile()), !c.completed);
+    EXPECT_NE(summary.find("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 завершена при "
+                           "запуске программы\r\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find(c.says), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("БАЗА ДАННЫХ НЕ РАБОТАЕТ") == std::string::npos, c.completed) << summary;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, InterruptedRunTest,
+    testing::Values(
+        // Killed before the source was renamed: nothing to put back.
+        CompletionCase{"BeforeTheRename", {}, {{"base.fdb", "S"}}, {{"base.fdb", "S"}}, true,
+                       "Исходная БД на месте: "},
+        // Killed while the copy was made: the source goes back, the copy goes.
+        CompletionCase{"DuringTheCopy", {RunJournal::kRename, RunJournal::kCopy},
+                       {{"base_.fdb", "S"}, {"base_clone.fdb", "par"}}, {{"base.fdb", "S"}}, true,
+                       "Исходная БД восстановлена из БД \"Переименованная\" в файл "},
+        // Killed in the restore: the half-made database is kept as "_bad".
+        CompletionCase{"DuringTheRestore", {RunJournal::kRename, RunJournal::kCopy, RunJournal::kGbak},
+                       {{"base_.fdb", "S"}, {"base_clone.fdb", "C"}, {"base_fix.fdb", "F"}},
+                       {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, true, "Сама новая БД сохранена в файле "},
+        // An older "_bad" is in the way: nothing is replaced, the new one gets a stamp.
+        CompletionCase{"AnOlderBadIsKept", {RunJournal::kRename},
+                       {{"base_.fdb", "S"}, {"base_fix.fdb", "F"}, {"base_bad.fdb", "OLD"}},
+                       {{"base.fdb", "S"}, {"base_bad.fdb", "OLD"}, {"base_bad_STAMP.fdb", "F"}}, true,
+                       "Исходная БД восстановлена из БД \"Переименованная\" в файл "},
+        // The final step had put the new database in place: it stays, the
+        // source goes to its time-stamped name.
+        CompletionCase{"AfterThePlacing",
+                       {RunJournal::kRename, RunJournal::kPlace},
+                       {{"base.fdb", "N"}, {"base_.fdb", "S"}, {"base_clone.fdb", "C"}},
+                       {{"base.fdb", "N"}, {"base_STAMP.fdb", "S"}},
+                       true,
+                       "Новая БД уже была на месте исходной: ",
+                       "base.fdb"},
+        // Served after the placing, the new database grew: it is the same file.
+        CompletionCase{"AfterThePlacingTheDatabaseGrew",
+                       {RunJournal::kRename, RunJournal::kPlace},
+                       {{"base.fdb", "N"}, {"base_.fdb", "S"}},
+                       {{"base.fdb", "N+"}, {"base_STAMP.fdb", "S"}},
+                       true,
+                       "Новая БД уже была на месте исходной: ",
+                       "base.fdb",
+                       "N+"},
+        // The undo record was lost (a full disk) after the final step had
+        // moved the files back: the file in place is the source, not the
+        // new database the placing named.
+        CompletionCase{"TheUndoRecordWasLost",
+                       {RunJournal::kRename, RunJournal::kPlace},
+                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
+                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
+                       true,
+                       "Исходная БД на месте: ",
+                       "base_bad.fdb"},
+        // Killed after the placing, then the administrator put the source
+        // back by hand: it stays the source.
+        CompletionCase{"TheSourcePutBackByHand",
+                       {RunJournal::kRename, RunJournal::kPlace},
+                       {{"base.fdb", "S"}, {"base_new.fdb", "N"}, {"base_clone.fdb", "C"}},
+                       {{"base.fdb", "S"}, {"base_new.fdb", "N"}},
+                       true,
+                       "Исходная БД на месте: ",
+                       "base_new.fdb"},
+        // A database never shrinks: a smaller file is not the one placed.
+        CompletionCase{"ASmallerFileIsNotTheNewDatabase",
+                       {RunJournal::kRename, RunJournal::kPlace},
+                       {{"base.fdb", "NNNN"}},
+                       {{"base.fdb", "S"}},
+                       true,
+                       "Исходная БД на месте: ",
+                       "base.fdb",
+                       "S"},
+        // The placing was refused and undone: the source back is the source.
+        CompletionCase{"APlacingUndone", {RunJournal::kRename, RunJournal::kPlace, RunJournal::kPlaceUndone},
+                       {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, true,
+                       "Исходная БД на месте: "},
+        // Neither the source nor its renamed file: nothing is touched, the
+        // journal stays for the next start.
+        CompletionCase{"NoDatabaseToPutBack", {RunJournal::kRename, RunJournal::kCopy}, {{"base_clone.fdb", "C"}},
+                       {{"base_clone.fdb", "C"}}, false, "НЕ ПОЛУЧЕН"}),
+    [](const testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
+
+class RunJournalTest : public ConverterTest {
+protected:
+    std::string File() const { return layout_.programDir + "dbconvertor.journal"; }
+};
+
+TEST_F(RunJournalTest, RecordsEachChangeOnceAndRefusesASecondRun) {
+    RunJournal journal(File());
+    RunJournalRun run;
+    run.operation = "Оптимизация БД (B/R)";
+    run.source = "/d/База.fdb";
+    std::string error;
+    ASSERT_TRUE(journal.Begin(run, error)) << error;
+    EXPECT_TRUE(journal.Record(RunJournal::kServiceStop, {{"service", "TovanKeeper"}}));
+    EXPECT_TRUE(journal.Record(RunJournal::kServiceStop, {{"service", "TovanKeeper"}}));
+    EXPECT_TRUE(journal.Record(RunJournal::kServiceStop, {{"service", "Other"}}));
+    const auto data = RunJournal::Load(File());
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(data->run.source, "/d/База.fdb");
+    EXPECT_EQ(data->actions.size(), 2u);
+    EXPECT_EQ(data->Values(RunJournal::kServiceStop, "service"), (std::vector<std::string>{"TovanKeeper", "Other"}));
+
+    // A journal of an unfinished run keeps a new one from starting.
+    RunJournal second(File());
+    EXPECT_FALSE(second.Begin(run, error));
+    EXPECT_NE(error.find("Найден журнал незавершенной операции"), std::string::npos) << error;
+
+    journal.Finish();
+    EXPECT_FALSE(fs::exists(File()));
+    EXPECT_FALSE(RunJournal::Load(File()).has_value());
+}
+
+// A journal of a program that still runs is not touched; the same pid and
+// start time of another boot name another program.
+TEST_F(RunJournalTest, OnlyALiveOwnerOfThisBootKeepsItsJournal) {
+    RunJournalData live;
+    live.run.pid = platform::CurrentProcessId();
+    live.run.pidStart = platform::ReadProcStat(live.run.pid)->startTime;
+    live.run.boot = platform::BootId();
+    WriteBytes(File(), RunJournal::ToText(live));
+    EXPECT_EQ(InterruptedRun::CompleteAtStart(File()), "");
+    EXPECT_TRUE(fs::exists(File()));
+
+    live.run.boot = "a boot before the last power failure";
+    WriteBytes(File(), RunJournal::ToText(live));
+    EXPECT_NE(InterruptedRun::CompleteAtStart(File()), "");
+}
+
+// A gbak group of the dead run whose leader has ended but is not reaped yet:
+// nothing is ended and nothing said of it.
+TEST_F(RunJournalTest, AZombieOfTheDeadRunIsNotEnded) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setpgid(0, 0);
+        ::_exit(0);
+    }
+    std::optional<platform::ProcStat> stat;
+    for (int i = 0; i < 1000 && (!(stat = platform::ReadProcStat(child)) || stat->state != 'Z' || stat->pgid != child);
+         ++i)
+        ::usleep(5000);
+    ASSERT_TRUE(stat && stat->state == 'Z' && stat->pgid == child);
+    RunJournalData dead;
+    dead.run.pid = 999999;
+    dead.run.source = layout_.programDir + "base.fdb";
+    WriteBytes(dead.run.source, "S");
+    dead.actions.push_back({RunJournal::kGbak,
+                            {{"pgid", std::to_string(child)},
+                             {"start", std::to_string(stat->startTime)},
+                             {"boot", platform::BootId()}}});
+    WriteBytes(File(), RunJournal::ToText(dead));
+
+    EXPECT_NE(InterruptedRun::CompleteAtStart(File()), "");
+    EXPECT_TRUE(LoggedStarting("Info: InterruptedRun.Complete: Завершается процесс").empty());
+    EXPECT_TRUE(LoggedStarting("Error: InterruptedRun.Complete: Процесс").empty());
+    ::waitpid(child, nullptr, 0);
+}
+
+// A journal that cannot be read completes nothing and renames nothing: it
+// is set aside under a time-stamped name, so that the next start and the
+// next run are not blocked, and the summary says what it still tells and
+// what to do by hand.
+struct UnreadableCase {
+    const char* name;
+    std::function<std::string(const std::string& whole)> damage; // the text left of a whole journal
+    std::vector<std::string> says;                                // lines of the summary
+    bool namesTheFiles = true; // the source and its renamed name are still in it
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadableJournal : public RunJournalTest, public testing::WithParamInterface<UnreadableCase> {
+protected:
+    std::string Data() const { return Root() + "data/"; }
+};
+
+TEST_P(UnreadableJournal, IsSetAsideWithWhatItStillSays) {
+    fs::create_directories(Data());
+    WriteBytes(Data() + "base_.fdb", "S");
+    WriteBytes(Data() + "base_clone.fdb", "C");
+    RunJournalData d;
+    d.run.operation = "Оптимизация БД (B/R)";
+    d.run.started = "13.12.2026 01:02:03";
+    d.run.pid = 999999;
+    d.run.source = Data() + "base.fdb";
+    d.run.renamed = Data() + "base_.fdb";
+    d.actions = {{RunJournal::kServiceStop, {{"service", "TovanKeeper"}}},
+                 {RunJournal::kServiceStop, {{"service", "Tovan \"Sync\""}}},
+                 {RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}},
+                 {RunJournal::kCopy, {{"from", d.run.renamed}, {"to", Data() + "base_clone.fdb"}}}};
+    const std::string damaged = GetParam().damage(RunJournal::ToText(d));
+    WriteBytes(File(), damaged);
+
+    const std::string summary = InterruptedRun::CompleteAtStart(File());
+
+    for (const std::string& line : GetParam().says)
+        EXPECT_NE(summary.find(line + "\r\n"), std::string::npos) << line << "\n" << summary;
+    const std::string where =
+        "Исходная БД находится в файле " + d.run.renamed + ": переименуйте его в " + d.run.source + "\r\n";
+    EXPECT_EQ(summary.find(where) != std::string::npos, GetParam().namesTheFiles) << summary;
+    EXPECT_NE(summary.find("Журнал выполнения " + File() + " не читается"), std::string::npos) << summary;
+    // Nothing is renamed on a guess, nothing deleted.
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(Data()))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"base_.fdb", "base_clone.fdb"}));
+    // The journal is kept as it was, under a name of its own.
+    EXPECT_FALSE(fs::exists(File()));
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(layout_.programDir))
+        if (std::regex_match(e.path().filename().string(), std::regex("dbconvertor_[0-9]{8}_[0-9]{6}\\.journal")))
+            kept.push_back(e.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(ReadBytes(kept.front()) == damaged);
+    EXPECT_NE(summary.find("Журнал сохранен в файле " + kept.front() + "\r\n"), std::string::npos) << summary;
+    // Neither the next start nor the next run is blocked.
+    EXPECT_EQ(InterruptedRun::CompleteAtStart(File()), "");
+    RunJournal next(File());
+    std::string error;
+    EXPECT_TRUE(next.Begin(RunJournalRun{}, error)) << error;
+}
+
+const std::vector<std::string> kWhatItSays = {
+    "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.",
+    "Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 не завершена, ее нужно завершить вручную",
+    "Операция останавливала службы: TovanKeeper, Tovan \"Sync\". Запустите их, когда БД будет на месте"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, UnreadableJournal,
+    testing::Values(
+        // Cut in the middle of its actions: the run's facts and the services come first.
+        UnreadableCase{"Cut",
+                       [](const std::string& whole) { return whole.substr(0, whole.find("\"rename\"") + 4); },
+                       {kWhatItSays[0], kWhatItSays[1], kWhatItSays[2]}},
+        // Written by a newer version of the program, read after a downgrade.
+        UnreadableCase{"OfANewerFormat",
+                       [](const std::string& whole) {
+                           return std::regex_replace(whole, std::regex("\"format\": 1"), "\"format\": 2");
+                       },
+                       {kWhatItSays[0], kWhatItSays[1], kWhatItSays[2]}},
+        UnreadableCase{"Empty", [](const std::string&) { return std::string(); },
+                       {"БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.",
+                        "Прерванная операция не завершена, ее нужно завершить вручную",
+                        "Имя файла БД в журнале не найдено: верните исходной БД ее имя (операция переименовывает ее, "
+                        "добавляя к имени \"_\")"},
+                       false},
+        UnreadableCase{"Garbage", [](const std::string&) { return std::string("\x01\"source\": \x7f garbage"); },
+                       {"Имя файла БД в журнале не найдено: верните исходной БД ее имя (операция переименовывает ее, "
+                        "добавляя к имени \"_\")"},
+                       false}),
+    [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+// The services the dead run stopped: a stop still under way is waited out
+// and the start tried again; the journal stays while a service it owes a
+// start does not run, and goes for one that is no more.
+struct OwedServiceCase {
+    const char* name;
+    const char* args;  // of the helper service; nullptr: none installed
+    bool stopPending;  // the dead run's stop of it is still under way
+    bool disabled;     // set so that it cannot start
+    bool running;      // afterwards
+    bool journalKept;
+    std::string says;
+};
+
+void PrintTo(const OwedServiceCase& c, std::ostream* os) { *os << c.name; }
+
+class OwedService : public ServiceTest, public testing::WithParamInterface<OwedServiceCase> {};
+
+TEST_P(OwedService, IsStartedOrTheJournalStays) {
+    const OwedServiceCase& c = GetParam();
+    const std::string name = "TovanKeeper";
+    if (c.args != nullptr) {
+        InstallHelper(name, c.args);
+        ASSERT_EQ(Start(name, 10).State, TJclServiceState::ssRunning);
+        ASSERT_EQ(T_Service::ServiceStop(name, 0, false, c.stopPending ? 0 : 10).Error, "");
+        if (c.stopPending) {
+            ASSERT_EQ(T_Service::ServiceByName(name).State, TJclServiceState::ssStopPending);
+        }
+        if (c.disabled) {
+            ASSERT_TRUE(T_Service::ServiceStartTypeSet(name, TJclServiceStartType::sstDisabled));
+        }
+    }
+    const std::string journal = layout_.programDir + "dbconvertor.journal";
+    RunJournalData d;
+    d.run.pid = 999999;
+    d.run.source = Root() + "base.fdb";
+    WriteBytes(d.run.source, "S");
+    d.actions.push_back({RunJournal::kServiceStop, {{"service", name}}});
+    WriteBytes(journal, RunJournal::ToText(d));
+
+    const std::string summary = InterruptedRun::CompleteAtStart(journal);
+
+    EXPECT_EQ(T_Service::ServiceByName(name).State == TJclServiceState::ssRunning, c.running);
+    EXPECT_EQ(fs::exists(journal), c.journalKept);
+    EXPECT_NE(summary.find(c.says + "\r\n"), std::string::npos) << summary;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, OwedService,
+    testing::Values(OwedServiceCase{"StillStopping", "--stop-delay 3000", true, false, true, false,
+                                    "Все остановленные службы запущены"},
+                    OwedServiceCase{"Disabled", "", false, true, false, true,
+                                    " сохранен для следующего запуска: не запущены службы TovanKeeper"},
+                    OwedServiceCase{"NoMore", nullptr, false, false, false, false, "Служба TovanKeeper не найдена"}),
+    [](const testing::TestParamInfo<OwedServiceCase>& info) { return std::string(info.param.name); });
+
+} // namespace

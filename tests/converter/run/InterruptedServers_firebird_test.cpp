@@ -1,0 +1,102 @@
+// The start-up completion of a conversion that was killed before its final
+// step, as far as the new server goes: only a server the run installed is
+// stopped and disabled; a server of the new version that was there before
+// the run goes back to the port and the state the run found it in. Real
+// servers of the relabelled version-4 kit run as services of a temporary
+// machine.
+#include "converter/servers/FirebirdConf.h"
+#include "converter/run/InterruptedRun.h"
+#include "converter/run/RunJournal.h"
+#include "converter/servers/TFirebird.h"
+#include "framework/system/T_Service.h"
+#include "tests/converter/ConverterFixture.h"
+#include "tests/support/FbKits.h"
+#include "tests/support/InstalledFbService.h"
+
+#include <filesystem>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ServerCase {
+    const char* name;
+    bool installed; // the journal says the run installed the server
+    bool ranBefore; // the server ran when the run found it
+    bool runsAfter; // what the completion leaves
+    bool disabledAfter;
+    bool portBackAfter; // on the port the run found it on
+    std::string says;   // a line of the summary, with <port> for that port
+};
+
+void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
+
+class InterruptedServers : public ConverterTest, public testing::WithParamInterface<ServerCase> {};
+
+TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
+    const ServerCase& c = GetParam();
+    InstalledFbService fb4("Firebird_4_x64");
+    const std::string before = std::to_string(fb4.port());
+    // The dead run had moved the server to a port of its own and, at its
+    // structure comparison, started it.
+    const std::string moved = std::to_string(FreeTcpPort());
+    {
+        TFirebird list;
+        ASSERT_NE(list.FindByFBNum(4), nullptr);
+        ASSERT_TRUE(list.FindByFBNum(4)->SetPort(moved));
+    }
+    fb4.SetPortSeen(std::stoi(moved));
+    ASSERT_TRUE(WaitListening(std::stoi(moved), true));
+
+    const std::string data = Root() + "data/";
+    fs::create_directories(data);
+    WriteBytes(data + "base.fdb", "S");
+    RunJournalData d;
+    d.run.operation = "Конвертация БД";
+    d.run.started = "13.12.2026 01:02:03";
+    d.run.pid = 999999; // a program that is gone
+    d.run.source = data + "base.fdb";
+    d.run.renamed = data + "base_.fdb";
+    d.run.clone = data + "base_clone.fdb";
+    d.run.fresh = data + "base_fix.fdb";
+    d.run.bad = data + "base_bad.fdb";
+    d.run.fbNumOld = 3;
+    d.run.fbNumNew = 4;
+    if (c.installed)
+        d.actions.push_back({RunJournal::kServerInstall, {{"fbNum", "4"}}});
+    d.actions.push_back({RunJournal::kServerNew,
+                         {{"service", fb4.serviceName()}, {"port", before}, {"running", c.ranBefore ? "1" : "0"}}});
+    d.actions.push_back({RunJournal::kPort, {{"service", fb4.serviceName()}, {"from", before}, {"to", moved}}});
+    d.actions.push_back({RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}});
+    const std::string journal = layout_.programDir + "dbconvertor.journal";
+    WriteBytes(journal, RunJournal::ToText(d));
+
+    const std::string summary = InterruptedRun::CompleteAtStart(journal);
+
+    const TServiceRec service = T_Service::ServiceByName(fb4.serviceName());
+    EXPECT_EQ(service.State == TJclServiceState::ssRunning, c.runsAfter);
+    EXPECT_EQ(service.StartType == TJclServiceStartType::sstDisabled, c.disabledAfter);
+    const std::string port = fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf"));
+    EXPECT_EQ(port, c.portBackAfter ? before : moved);
+    if (c.runsAfter) {
+        EXPECT_TRUE(WaitListening(std::stoi(port), true));
+    }
+    std::string says = c.says;
+    if (const size_t at = says.find("<port>"); at != std::string::npos)
+        says.replace(at, 6, port);
+    EXPECT_NE(summary.find(says + "\r\n"), std::string::npos) << summary;
+    EXPECT_FALSE(fs::exists(journal));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewServer, InterruptedServers,
+    testing::Values(ServerCase{"InstalledByTheRun", true, false, false, true, false,
+                               "Новая служба FirebirdServerV4vok остановлена и отключена"},
+                    ServerCase{"ThereAndRunningBefore", false, true, true, false, true,
+                               "Служба FirebirdServerV4vok, установленная ранее, на порту <port> работает"},
+                    ServerCase{"ThereAndStoppedBefore", false, false, false, false, true,
+                               "Служба FirebirdServerV4vok, установленная ранее, на порту <port> остановлена"}),
+    [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+
+} // namespace

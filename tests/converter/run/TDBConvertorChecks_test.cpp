@@ -1,0 +1,185 @@
+// The pre-checks of a run and the unattended start they refuse.
+#include "converter/run/TDBConvertor.h"
+#include "framework/steps/HeadlessMainThread.h"
+#include "tests/converter/ConverterFixture.h"
+
+#include <filesystem>
+
+namespace {
+
+struct CheckCase {
+    const char* name;
+    TConvertFacts facts;
+    std::string reasons;
+};
+
+TConvertFacts Ready() {
+    TConvertFacts f;
+    f.connected = true;
+    f.sourceCaption = "Исходная";
+    f.sourceFile = "D:\\Data\\base.fdb";
+    f.admin = true;
+    f.fbNumOld = 3;
+    f.fbNumNew = 3;
+    f.fileSize = 100 * 1048576LL;
+    f.freeSpace = 250 * 1048576LL;
+    f.newDrive = "D:";
+    return f;
+}
+
+template <typename Change>
+TConvertFacts With(Change change) {
+    TConvertFacts f = Ready();
+    change(f);
+    return f;
+}
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class PreChecks : public testing::TestWithParam<CheckCase> {};
+
+} // namespace
+
+TEST_P(PreChecks, ReasonsInTheirOrder) { EXPECT_EQ(TDBConvertor::CheckReasons(GetParam().facts), GetParam().reasons); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreChecks,
+    testing::Values(
+        CheckCase{"Ready", Ready(), ""},
+        CheckCase{"NotConnected", With([](auto& f) { f.connected = false; }),
+                  "Нет подключения к БД \"Исходная\". \r\n"},
+        // Not connected because the file is not there: it says so, and where.
+        CheckCase{"TheFileIsMissing",
+                  With([](auto& f) {
+                      f.connected = false;
+                      f.sourceFileExists = false;
+                  }),
+                  "Нет подключения к БД \"Исходная\". \r\nФайл БД D:\\Data\\base.fdb не найден. \r\n"},
+        CheckCase{"NoDatabaseChosen",
+                  With([](auto& f) {
+                      f.connected = false;
+                      f.sourceFile.clear();
+                  }),
+                  "Нет подключения к БД \"Исходная\". \r\nБД не выбрана: в списке баз данных tovan.xml нет ни "
+                  "заданной, ни последней активной БД. \r\n"},
+        CheckCase{"NoAdministratorRights", With([](auto& f) { f.admin = false; }), "Нет прав администратора. \r\n"},
+        CheckCase{"Downgrade", With([](auto& f) { f.fbNumNew = 2; }),
+                  "Конвертация базы с Firebird версии 3 на младшую версию Firebird 2 запрещена. \r\n"},
+        CheckCase{"UpgradeAndTargetZeroAreFine", With([](auto& f) { f.fbNumNew = 0; }), ""},
+        // 10 GB need 25 GB; 20 GB free is not enough.
+        CheckCase{"NotEnoughSpace",
+                  With([](auto& f) {
+                      f.fileSize = 10LL << 30;
+                      f.freeSpace = 20LL << 30;
+                  }),
+                  "Недостаточно свободного места на диске D: для создания резервной копии базы данных. \r\n"
+                  "Требуется 25600 M, имеется 20480 M. \r\n"},
+        CheckCase{"ExactlyEnoughSpace", With([](auto& f) { f.freeSpace = 250 * 1048576LL; }), ""},
+        CheckCase{"UnloadedMarkersBlockNothing",
+                  With([](auto& f) {
+                      f.fileSize = -2;
+                      f.freeSpace = -2;
+                  }),
+                  ""},
+        CheckCase{"NoFileNameMarkers",
+                  With([](auto& f) {
+                      f.fileSize = -3;
+                      f.freeSpace = -3;
+                  }),
+                  ""},
+        CheckCase{"ArchaicServer", With([](auto& f) { f.archaicVersion = "2.5.2.26540"; }),
+                  "Используется устарешая версия Firebird 2.5.2.26540\r\nТребуется заменить Firebird на версию "
+                  "2.5.7\r\nДистрибутив \\\\tovan\\distrib\\Firebird\\Firebird-2.5.7.27050_0_x64.exe"},
+        CheckCase{"AllAtOnce",
+                  With([](auto& f) {
+                      f.connected = false;
+                      f.admin = false;
+                      f.fbNumNew = 2;
+                      f.fileSize = 3 * 1048576LL;
+                      f.freeSpace = 1048576LL;
+                  }),
+                  "Нет подключения к БД \"Исходная\". \r\nНет прав администратора. \r\n"
+                  "Конвертация базы с Firebird версии 3 на младшую версию Firebird 2 запрещена. \r\n"
+                  "Недостаточно свободного места на диске D: для создания резервной копии базы данных. \r\n"
+                  "Требуется 7 M, имеется 1 M. \r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+class ConvertorTest : public ConverterTest {};
+} // namespace
+
+// Without a source database the run is refused and its reason logged.
+TEST_F(ConvertorTest, WithoutASourceTheRunIsNotAvailable) {
+    MakeParam();
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(convertor.CanDoConvert()); // not ready while loading
+    convertor.lIsReady = true;
+    EXPECT_FALSE(convertor.CanDoConvert());
+    const std::string text = "Оптимизация БД (B/R) недоступна. \r\nНет подключения к БД \"Исходная\". \r\n"
+                             "БД не выбрана: в списке баз данных tovan.xml нет ни заданной, ни последней активной БД. "
+                             "\r\n";
+    EXPECT_EQ(convertor.cMsg, text);
+    EXPECT_TRUE(LoggedText("Info: TDBConvertor.GetCanDoConvert: " + text));
+}
+
+TEST_F(ConvertorTest, OneRunPerProgramStart) {
+    MakeParam({"FirebirdNum=4"});
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    convertor.lIsReady = true;
+    EXPECT_EQ(convertor.cOperName(), "Конвертация БД");
+    convertor.iStatus_id = TDBConvertor::kFinished;
+    EXPECT_FALSE(convertor.CanDoConvert());
+    EXPECT_EQ(convertor.cMsg, "Оптимизация БД (B/R) успешно завершена"); // started runs compare their own versions
+    convertor.FBNumNew = 4;
+    convertor.iStatus_id = TDBConvertor::kFailed;
+    EXPECT_FALSE(convertor.CanDoConvert());
+    EXPECT_EQ(convertor.cMsg, "Конвертация БД завершена с ошибкой");
+}
+
+// The unattended run refused by the pre-checks touches nothing and reports failure.
+TEST_F(ConvertorTest, AnUnattendedRunThatIsRefusedStopsAtOnce) {
+    WriteList(Base("main", root_.path() + "/db/main.fdb", "127.0.0.1/1", "WasLast=\"1\""));
+    std::filesystem::create_directories(root_.path() + "/db");
+    testsupport::WriteBytes(root_.path() + "/db/main.fdb", "not a database");
+    MakeParam();
+    EXPECT_FALSE(TDBConvertor::RunDoDBConvert());
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: Оптимизация БД (B/R) остановлена."));
+    EXPECT_TRUE(LoggedStarting("Info: TDBConvertor.DoDBConvert: ---").empty());
+    EXPECT_EQ(testsupport::ReadBytes(root_.path() + "/db/main.fdb"), "not a database");
+    EXPECT_FALSE(std::filesystem::exists(root_.path() + "/db/main_.fdb"));
+}
+
+// A run started from the window is not checked again; without a source it
+// fails in step 2, skips the rest and still runs the final step.
+TEST_F(ConvertorTest, AFailedStepSkipsTheRestButTheFinalStepRuns) {
+    MakeParam();
+    HeadlessMainThread mainThread;
+    int shown = 0;
+    TDBConvertor convertor(nullptr, [&] { ++shown; }, &mainThread);
+    convertor.lIsReady = true;
+    convertor.DoDBConvert();
+    // Pumped until the worker is done, so that a call more or less fails the
+    // count below instead of leaving the worker waiting for the pump.
+    mainThread.PumpUntil([&] { return !convertor.IsWorkerRunning(); }, std::chrono::milliseconds(20));
+    convertor.JoinWorker();
+    // The start, steps 1, 2 and 7, the end and the summary each call the window.
+    EXPECT_EQ(shown, 6);
+    EXPECT_EQ(convertor.iStatus_id, TDBConvertor::kFailed);
+    EXPECT_TRUE(convertor.lError);
+    EXPECT_EQ(convertor.iStepNum, 7);
+    const std::vector<std::string> steps = LoggedStarting("Info: TDBConvertor.DoDBConvert: ");
+    const std::string head = "Info: TDBConvertor.DoDBConvert: ";
+    const std::vector<std::string> expected = {head + "FBNumOld=0, FBNumNew=0",
+                                               head + std::string(64, '-'),
+                                               head + "Оптимизация БД (B/R). Старт",
+                                               head + "1. Проверка версии и установка Firebird",
+                                               head + "2. Переименование БД, копирование БД",
+                                               head + "7. Восстановление БД \"Исходная\"",
+                                               head + std::string(64, '-')};
+    ASSERT_GE(steps.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 7), expected);
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: 2. Переименование БД, копирование БД"));
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: 7. Восстановление БД \"Исходная\""));
+    EXPECT_EQ(LoggedStarting("Error: TDBConvertor.DoDBConvert: Оптимизация БД (B/R) завершена с ошибкой").size(), 1u);
+    EXPECT_FALSE(convertor.InProcess);
+}

@@ -1,0 +1,136 @@
+// The product client fetched from the download server the first time it is
+// needed, and what a failed fetch leaves; a server kit whose checksum does
+// not match is refused before anything is installed.
+#include "converter/servers/TFirebird.h"
+#include "converter/servers/TFirebirdClient.h"
+#include "framework/system/T_Service.h"
+#include "tests/converter/servers/KitServerTest.h"
+#include "tests/support/ArchiveBuilder.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+using ClientDownloadTest = KitServerTest;
+
+TEST_F(ClientDownloadTest, AMissingClientIsFetchedOnceAndThenFoundWithoutAWord) {
+    const std::string client3 = Base() + "firebird_3_client/libfbclient.so";
+    EXPECT_EQ(TFirebirdClient::FBClientFile("3.0.7.33374"), client3);
+    EXPECT_EQ(ReadBytes(client3), ReadBytes(Built("firebird_3_client/libfbclient.so")));
+    EXPECT_EQ(server_.Hits("firebird_3_client.zip_crc"), 1);
+    EXPECT_EQ(server_.Hits("firebird_3_client.zip"), 1);
+    EXPECT_TRUE(Logged("Info: TFirebirdClient.FBClientFile: Загрузка " + Base() + "firebird_3_client.zip"));
+    EXPECT_TRUE(Logged("Info: TFirebirdClient.FBClientFile: Установлен клиент Firebird " + client3));
+    EXPECT_FALSE(fs::exists(Base() + "firebird_3_client.zip")); // the archive goes once unpacked
+    EXPECT_EQ(std::distance(fs::directory_iterator(Base()), fs::directory_iterator()), 1);
+
+    const size_t lines = Log().size();
+    EXPECT_EQ(TFirebirdClient::FBClientFile("3"), client3);
+    EXPECT_EQ(server_.http().TotalHits(), 2);
+    EXPECT_EQ(Log().size(), lines);
+
+    for (const char* none : {"", "Не устанавливать", "5.0", "1"})
+        EXPECT_EQ(TFirebirdClient::FBClientFile(none), "") << none;
+    EXPECT_EQ(server_.http().TotalHits(), 2);
+
+    // 2.5's message file is put beside the client folders too.
+    const std::string client2 = Base() + "firebird_2_client/libfbclient.so";
+    EXPECT_EQ(TFirebirdClient::FBClientFile("2.5.9"), client2);
+    EXPECT_EQ(ReadBytes(Base() + "firebird.msg"), ReadBytes(Built("firebird_2_client/firebird.msg")));
+}
+
+// Each case begins with an incomplete client folder; a fetch that fails in
+// any way (a damaged archive too) leaves it as it was, and no archive or
+// unpacking folder behind.
+TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
+    const std::string name = "firebird_3_client";
+    const std::string archive = Base() + name + ".zip";
+    const std::string client = Base() + name + "/libfbclient.so";
+    const std::string prefix = KitDownloadServer::kPrefix;
+    const std::string wrongContent =
+        WriteArchive(root_ / "wrong.zip", {FileEntry(name + "/readme.txt", "no library here"),
+                                           FileEntry("firebird_4_client/libfbclient.so", "stray")});
+    struct Case {
+        const char* what;
+        std::function<void(KitDownloadServer&)> serve;
+        std::string logged; // {url} stands for the archive's address
+        int fetches;
+    };
+    const Case cases[] = {
+        {"checksum differs", [&](KitDownloadServer& s) { s.WrongChecksum(name + ".zip", "123"); },
+         "Info: TFirebirdClient.FBClientFile: Загружен файл " + archive +
+             ", но CRC32 не совпадает(l=" + Crc32Text(ReadBytes(Built(name + ".zip"))) + ", s=123), загружаем снова",
+         2},
+        {"archive without the library",
+         [&](KitDownloadServer& s) {
+             s.http().Script(prefix + name + ".zip", HttpScript().Body(wrongContent));
+             s.http().Script(prefix + name + ".zip_crc", HttpScript().Body(Crc32Text(wrongContent)));
+         },
+         "Info: TFirebirdClient.FBClientFile: Архив {url} не содержит firebird_3_client/libfbclient.so", 1},
+        {"missing on the server",
+         [&](KitDownloadServer& s) { s.http().Script(prefix + name + ".zip", HttpScript().Status(404)); },
+         "Info: TFirebirdClient.FBClientFile: Отсутствует файл на сайте: {url} : 404, Not Found", 1},
+        // The built package with its library damaged before the checksum was made.
+        {"an entry damaged inside the archive",
+         [&](KitDownloadServer& s) {
+             const std::string damaged =
+                 FlipInsideEntry(ReadBytes(Built(name + ".zip")), name + "/libfbclient.so", 100);
+             s.http().Script(prefix + name + ".zip", HttpScript().Body(damaged));
+             s.http().Script(prefix + name + ".zip_crc", HttpScript().Body(Crc32Text(damaged)));
+         },
+         "Info: TFirebirdClient.FBClientFile: Ошибка при распаковке архива " + archive +
+             ": Error while extracting of file " + name + "/libfbclient.so with archive " + archive + " = ",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Base());
+        fs::create_directories(Base() + name);
+        WriteBytes(Base() + name + "/firebird.msg", "old");
+        // A CA of its own: the fixture's server keeps its root file.
+        const std::string caDir = root_ / ("ca-" + std::to_string(&c - cases));
+        fs::create_directories(caDir);
+        KitDownloadServer server(caDir);
+        c.serve(server);
+        const std::string url = "https://" + server.Host() + prefix + name + ".zip";
+
+        EXPECT_EQ(TFirebirdClient::FBClientFile("3"), "");
+        EXPECT_EQ(server.Hits(name + ".zip"), c.fetches);
+        std::string logged = c.logged;
+        if (const auto at = logged.find("{url}"); at != std::string::npos) logged.replace(at, 5, url);
+        // A line may go on after the text of its case (the library's reason).
+        const auto log = Log();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(logged); }))
+            << logged;
+        EXPECT_TRUE(Logged("Error: TFirebirdClient.FBClientFile: Ошибка установки клиента Firebird " + client));
+        EXPECT_EQ(ReadBytes(Base() + name + "/firebird.msg"), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(Base() + name), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(Base()), fs::directory_iterator()), 1);
+    }
+
+    // A good fetch replaces the incomplete folder as a whole.
+    EXPECT_EQ(TFirebirdClient::FBClientFile("3"), client);
+    EXPECT_EQ(ReadBytes(Base() + name + "/firebird.msg"), ReadBytes(Built(name + "/firebird.msg")));
+}
+
+TEST_F(ClientDownloadTest, AKitWithAWrongChecksumIsRefusedAndNothingIsInstalled) {
+    const std::string kit = Kits() + "Firebird_4_x64/";
+    fs::create_directories(kit);
+    WriteBytes(kit + "left-over", "x");
+    server_.WrongChecksum("firebird_4_x64.zip", "1");
+    TFirebird list;
+    list.IsMsAdmin = true;
+
+    EXPECT_FALSE(list.ServiceInst(4));
+    EXPECT_EQ(server_.Hits("firebird_4_x64.zip"), 6); // the first attempt and five more
+    EXPECT_TRUE(Logged("Error: TFirebird.ServiceInst: Ошибка копирования дистрибутива Firebird в " + kit));
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV4vok").Name, "none");
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(ReadBytes(kit + "left-over"), "x");
+    EXPECT_FALSE(fs::exists(kit + "firebird.conf"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Kits()), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(layout_.programDir + "Temp/firebird_4_x64.zip"));
+}

@@ -1,0 +1,275 @@
+// Real Firebird servers of the built kits as services of a temporary
+// machine: found by version and by port, moved to another port, installed
+// from a kit that is there, and removed only when this tool installed them.
+// The kits labelled 4 and 2.5 hold Firebird 3 ("relabelled").
+#include "converter/servers/FirebirdConf.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/servers/TFirebird.h"
+#include "framework/system/T_Cmd.h"
+#include "framework/system/T_Service.h"
+#include "tests/framework/system/MachineRootFixture.h"
+#include "tests/support/FbInstance.h"
+#include "tests/support/FbKits.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/InstalledFbService.h"
+#include "tests/support/ScopedHttpSettings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+using S = TJclServiceState;
+
+class FirebirdServicesTest : public MachineRootTest {
+protected:
+    std::string Kits() const { return Root() + "opt/Firebird/"; }
+    bool Logged(const std::string& line) const {
+        const auto log = LogTail();
+        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l == "[main] " + line; });
+    }
+    // The engine version the server on the port reports for a new database.
+    static std::string EngineVersion(const InstalledFbService& fb, const std::string& db) {
+        return fb.Isql("create database '" + fb.Address(db) +
+                       "' default character set WIN1251;\n"
+                       "select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database;\n");
+    }
+    // A kit that is missing is asked of a download server that is not there.
+    ScopedHttpSettings http_;
+};
+
+TEST_F(FirebirdServicesTest, TwoKitsRunAsServicesAndOneMovesToANewPort_Relabelled4) {
+    InstalledFbService fb3("Firebird_3_x64");
+    InstalledFbService fb4("Firebird_4_x64");
+    fs::create_directories(Root() + "db");
+    EXPECT_NE(EngineVersion(fb3, Root() + "db/three.fdb").find("3.0.11"), std::string::npos);
+    EXPECT_NE(EngineVersion(fb4, Root() + "db/four.fdb").find("3.0.11"), std::string::npos);
+
+    TFirebird list;
+    ASSERT_EQ(list.Count(), 2);
+    TFirebirdItem* item3 = list.FindByFBNum(3);
+    TFirebirdItem* item4 = list.FindByFBNum(4);
+    ASSERT_NE(item3, nullptr);
+    ASSERT_NE(item4, nullptr);
+    EXPECT_EQ(item3->ServiceName, "FirebirdServerV3vok");
+    EXPECT_EQ(item3->FirebirdInstance, "V3vok");
+    EXPECT_EQ(item3->FirebirdDir, Kits() + "Firebird_3_x64/");
+    EXPECT_EQ(item3->FirebirdVer, "3.0.11.33637");
+    EXPECT_EQ(item4->FirebirdVer, "4.0.11.33637");
+    EXPECT_EQ(item3->ServiceState, S::ssRunning);
+    EXPECT_EQ(list.FindByPort(std::to_string(fb3.port())), item3);
+    EXPECT_EQ(list.FindByPort(std::to_string(fb4.port())), item4);
+
+    const int oldPort = fb4.port();
+    const int newPort = FreeTcpPort();
+    const std::string conf = Kits() + "Firebird_4_x64/firebird.conf";
+    const std::string before = ReadBytes(conf);
+    ASSERT_TRUE(item4->SetPort(std::to_string(newPort)));
+    fb4.SetPortSeen(newPort);
+    EXPECT_EQ(item4->ServiceState, S::ssRunning);
+    EXPECT_TRUE(WaitListening(newPort, true));
+    EXPECT_TRUE(WaitListening(oldPort, false));
+    EXPECT_EQ(ReadBytes(conf), fbconf::WithPort(before, std::to_string(newPort)));
+    EXPECT_NO_THROW(fb4.Isql("connect '" + fb4.Address(Root() + "db/four.fdb") + "';\n"));
+    EXPECT_TRUE(Logged("Info: TFirebirdItem.SetPort: Переключение с порта " + std::to_string(oldPort) + " на порт " +
+                       std::to_string(newPort)));
+
+    TFirebird fresh;
+    EXPECT_EQ(fresh.FindByPort(std::to_string(newPort))->ServiceName, "FirebirdServerV4vok");
+    EXPECT_EQ(fresh.FindByPort(std::to_string(oldPort)), nullptr);
+    EXPECT_EQ(fresh.FindByPort(std::to_string(fb3.port()))->ServiceName, "FirebirdServerV3vok");
+}
+
+// The 2.5 kit keeps its server in bin/; the whole kit goes with its service.
+TEST_F(FirebirdServicesTest, UninstallRemovesOnlyAnInstanceThisToolInstalled_Relabelled25) {
+    InstalledFbService foreign("Firebird_3_x64", "DefaultInstance");
+    InstalledFbService own("Firebird_2_x64");
+
+    TFirebird list;
+    ASSERT_EQ(list.Count(), 2);
+    TFirebirdItem* foreignItem = list.FindByFBNum(3);
+    TFirebirdItem* ownItem = list.FindByFBNum(2);
+    ASSERT_NE(foreignItem, nullptr);
+    ASSERT_NE(ownItem, nullptr);
+    EXPECT_EQ(ownItem->FirebirdDir, Kits() + "Firebird_2_x64/bin/");
+    EXPECT_EQ(ownItem->FirebirdPort, std::to_string(own.port()));
+
+    EXPECT_FALSE(foreignItem->ServiceUninstall());
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerDefaultInstance").State, S::ssRunning);
+    EXPECT_TRUE(PortListening(foreign.port()));
+    EXPECT_TRUE(fs::exists(foreign.kitDir() + "/firebird.conf"));
+
+    EXPECT_TRUE(ownItem->ServiceUninstall());
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV2vok").Name, "none");
+    EXPECT_FALSE(PortListening(own.port()));
+    EXPECT_FALSE(fs::exists(own.kitDir()));
+    EXPECT_TRUE(fs::exists(Kits())); // the base folder stays
+    EXPECT_TRUE(PortListening(foreign.port()));
+}
+
+// A kit outside the kits' folder: its service goes, its files stay.
+TEST_F(FirebirdServicesTest, UninstallKeepsAKitFolderOutsideTheKitsFolder) {
+    const std::string kit = CopyKit("Firebird_3_x64", Root() + "elsewhere");
+    std::string out;
+    ASSERT_EQ(RunProgram(kit + "/instsvc", {"install", "-name", "X3vok"}, {}, "", out), 0) << out;
+    TFirebird list;
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_TRUE(list.Item(0)->ServiceUninstall());
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerX3vok").Name, "none");
+    EXPECT_TRUE(fs::exists(kit + "/firebird.conf"));
+}
+
+TEST_F(FirebirdServicesTest, ServersAreInstalledFromKitsThatAreThere_Relabelled25) {
+    CopyKit("Firebird_3_x64", Kits());
+    CopyKit("Firebird_2_x64", Kits());
+    CopyKit("Firebird_2_x64_Embedded", Kits());
+    TFirebird list;
+    list.IsMsAdmin = true;
+    const int firstPort = FreeTcpPort();
+    list.InstallFirstPort = std::to_string(firstPort);
+
+    ASSERT_TRUE(list.ServiceInst(3));
+    TFirebirdItem* item3 = list.FindByFBNum(3);
+    ASSERT_NE(item3, nullptr);
+    EXPECT_EQ(item3->ServiceName, "FirebirdServerV3vok");
+    EXPECT_EQ(item3->DisplayName, "Firebird Server - V3vok");
+    EXPECT_EQ(item3->FileName, "\"" + Kits() + "Firebird_3_x64/firebird\" -s V3vok");
+    EXPECT_EQ(item3->ServiceStartType, TJclServiceStartType::sstAuto);
+    EXPECT_EQ(item3->ServiceState, S::ssStopped);
+    const int port3 = std::stoi(item3->FirebirdPort);
+    EXPECT_GE(port3, firstPort);
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(Kits() + "Firebird_3_x64/firebird.conf")), item3->FirebirdPort);
+    EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Успешно установлен Firebird 3 и служба: Firebird Server - V3vok"));
+
+    // The new server runs on its port.
+    ASSERT_TRUE(item3->ServiceStart());
+    EXPECT_TRUE(WaitListening(port3, true));
+    std::string out;
+    fs::create_directories(Root() + "db");
+    EXPECT_NO_THROW(KitIsql(Kits() + "Firebird_3_x64",
+                            "create database '127.0.0.1/" + item3->FirebirdPort + ":" + Root() + "db/new.fdb';\n"));
+    EXPECT_TRUE(item3->ServiceStop());
+    EXPECT_TRUE(WaitListening(port3, false));
+
+    // Asked again: the listed server is enough.
+    ASSERT_TRUE(list.ServiceInst(3));
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Для версии Firebird 3 найдена служба: Firebird Server - V3vok"));
+
+    // 2.5: instsvc in bin/ with "-c", the port in the kit's firebird.conf one folder up.
+    list.InstallFirstPort = std::to_string(FreeTcpPort());
+    ASSERT_TRUE(list.ServiceInst(2));
+    TFirebirdItem* item2 = list.FindByFBNum(2);
+    ASSERT_NE(item2, nullptr);
+    EXPECT_EQ(item2->FileName, "\"" + Kits() + "Firebird_2_x64/bin/firebird\" -s V2vok");
+    EXPECT_EQ(item2->FirebirdDir, Kits() + "Firebird_2_x64/bin/");
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(Kits() + "Firebird_2_x64/firebird.conf")), item2->FirebirdPort);
+    EXPECT_FALSE(item2->FirebirdPort.empty());
+
+    // No kit of 4 here, and none to fetch: the download server does not answer.
+    EXPECT_FALSE(list.ServiceInst(4));
+    EXPECT_TRUE(Logged("Error: TFirebird.ServiceInst: Ошибка копирования дистрибутива Firebird в " + Kits() +
+                       "Firebird_4_x64/"));
+    EXPECT_EQ(list.FindByFBNum(4), nullptr);
+
+    // 2.5 is listed, but the embedded kit has gone.
+    fs::remove_all(Kits() + "Firebird_2_x64_Embedded");
+    EXPECT_FALSE(list.ServiceInst(2));
+    EXPECT_TRUE(Logged("Error: TFirebird.ServiceInst: Ошибка копирования дистрибутива Firebird в " + Kits() +
+                       "Firebird_2_x64_Embedded/"));
+
+    list.IsMsAdmin = false;
+    EXPECT_FALSE(list.ServiceInst(3));
+    EXPECT_TRUE(Logged("Error: TFirebird.ServiceInst: Нет прав администратора "));
+
+    list.IsMsAdmin = true;
+    for (TFirebirdItem* item : {list.FindByFBNum(3), list.FindByFBNum(2)})
+        EXPECT_TRUE(item->ServiceUninstall()) << item->ServiceName;
+    EXPECT_FALSE(fs::exists(Kits() + "Firebird_3_x64"));
+    EXPECT_FALSE(fs::exists(Kits() + "Firebird_2_x64"));
+}
+
+// The administrator password is a setting of the program: a server it
+// installs from a kit serves with that password, not with the kit's own.
+// The password reaches the kit's isql on its input only: neither the log
+// nor the command file ever holds it.
+class KitPasswordTest : public FirebirdServicesTest {
+protected:
+    void SetUp() override {
+        FirebirdServicesTest::SetUp();
+        if (const char* env = std::getenv("ISC_PASSWORD"))
+            saved_ = env;
+        kitPassword_ = FbPassword();
+        ::setenv("ISC_PASSWORD", kPassword, 1);
+    }
+    void TearDown() override {
+        for (const char* name : {"FirebirdServerV3vok", "FirebirdServerV4vok"})
+            if (T_Service::ServiceByName(name).Name != "none") {
+                T_Service::ServiceStop(name, 0, false, 30);
+                T_Service::ServiceUnInstall(name);
+            }
+        if (saved_)
+            ::setenv("ISC_PASSWORD", saved_->c_str(), 1);
+        else
+            ::unsetenv("ISC_PASSWORD");
+        FirebirdServicesTest::TearDown();
+    }
+    // A quote and a semicolon for the SQL, Cyrillic letters for the encoding.
+    static constexpr const char* kPassword = "Адм'ин;Pw-4";
+    std::string kitPassword_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(KitPasswordTest, AnInstalledServerServesWithTheProgramsPasswordNotTheKits_Relabelled4) {
+    ASSERT_NE(kitPassword_, kPassword);
+    CopyKit("Firebird_4_x64", Kits());
+    TFirebird list;
+    list.IsMsAdmin = true;
+    list.InstallFirstPort = std::to_string(FreeTcpPort());
+
+    ASSERT_TRUE(list.ServiceInst(4));
+    EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Администратору SYSDBA сервера Firebird в " + Kits() +
+                       "Firebird_4_x64/ установлен пароль программы"));
+    TFirebirdItem* item = list.FindByFBNum(4);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->ServiceStart());
+    ASSERT_TRUE(WaitListening(std::stoi(item->FirebirdPort), true));
+    fs::create_directories(Root() + "db");
+    const std::string db = "127.0.0.1/" + item->FirebirdPort + ":" + Root() + "db/four.fdb";
+    EXPECT_NO_THROW(KitIsql(Kits() + "Firebird_4_x64", "create database '" + db + "';\n", "", kPassword));
+    try {
+        KitIsql(Kits() + "Firebird_4_x64", "connect '" + db + "';\n", "", kitPassword_);
+        ADD_FAILURE() << "the kit's own password is still taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Your user name and password are not defined"), std::string::npos)
+            << e.what();
+    }
+    for (const std::string& line : ReadLogLines(DayFile()))
+        EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+    EXPECT_EQ(ReadBytes(T_Cmd::DefaultFile()).find(kPassword), std::string::npos);
+}
+
+// A kit whose password cannot be set is not registered: its server would
+// serve with the kit's password.
+TEST_F(KitPasswordTest, AKitWhosePasswordCannotBeSetIsNotInstalled) {
+    const std::string kit = CopyKit("Firebird_3_x64", Kits());
+    fs::remove(kit + "/isql");
+    TFirebird list;
+    list.IsMsAdmin = true;
+    list.InstallFirstPort = std::to_string(FreeTcpPort());
+
+    EXPECT_FALSE(list.ServiceInst(3));
+    const std::vector<std::string> lines = ReadLogLines(DayFile());
+    const auto error = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.ends_with("[main] Error: TFirebird.ServiceInst: Ошибка установки пароля администратора SYSDBA "
+                           "сервера Firebird в " +
+                           Kits() + "Firebird_3_x64/");
+    });
+    ASSERT_NE(error, lines.end());
+    ASSERT_NE(error + 1, lines.end());
+    EXPECT_TRUE(error[1].starts_with(kit + "/isql не запущен: ")) << error[1];
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV3vok").Name, "none");
+    EXPECT_EQ(list.FindByFBNum(3), nullptr);
+}
