@@ -57,7 +57,9 @@ TEST_F(FirebirdServiceTest, AKitServerRunsAsAServiceAndObeysItsStartType) {
         << out;
     EXPECT_NE(out.find("3.0."), std::string::npos) << out;
 
-    const TServiceRec stopped = T_Service::ServiceStop(name, 0, false, 10);
+    // Past the supervisor's kill timeout (20 s), so that a server slow to end on
+    // a loaded machine is still seen stopped.
+    const TServiceRec stopped = T_Service::ServiceStop(name, 0, false, 30);
     EXPECT_EQ(stopped.Error, "");
     ASSERT_EQ(stopped.State, S::ssStopped);
     EXPECT_FALSE(PortListening(port_));
