@@ -222,7 +222,10 @@ void InterruptedRun::EndGbakPair() {
 // Only the very file the final step recorded counts: a file moved back
 // there (by the final step, whose undo record was lost, or by hand) is the
 // source. Device and inode stay with the rename; a database only grows
-// while it is served, never shrinks.
+// while it is served, never shrinks. A device's number holds only within a
+// boot (disks, volumes and btrfs subvolumes may be numbered anew by the next
+// one), while the inode of a file in that folder stays: after a power
+// failure the inode and the size alone tell the new database from the source.
 bool InterruptedRun::NewInPlace() const {
     const RunJournalRun& r = data_.run;
     const RunJournalAction* place = data_.Last(RunJournal::kPlace);
@@ -237,8 +240,10 @@ bool InterruptedRun::NewInPlace() const {
     };
     uint64_t device = 0, inode = 0;
     int64_t size = 0;
+    const bool sameBoot = !r.boot.empty() && r.boot == platform::BootId();
     return number(place->Field("device"), device) && number(place->Field("inode"), inode) &&
-           number(place->Field("size"), size) && device == now.device && inode == now.inode && now.size >= size;
+           number(place->Field("size"), size) && (!sameBoot || device == now.device) && inode == now.inode &&
+           now.size >= size;
 }
 
 void InterruptedRun::FinishPlacing() {

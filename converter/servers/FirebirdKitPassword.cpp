@@ -7,6 +7,7 @@
 #include "framework/text/TextUtils.h"
 
 #include <chrono>
+#include <sstream>
 
 namespace fbkit {
 
@@ -16,7 +17,7 @@ namespace {
 // and later), whatever its file is called.
 constexpr const char* kSecurityAlias = "security.db";
 // An embedded attachment answers at once; a kit that hangs is given up.
-constexpr std::chrono::seconds kIsqlTimeout{60};
+constexpr std::chrono::seconds kToolTimeout{60};
 
 std::string SqlLiteral(const std::string& text) {
     std::string out = "'";
@@ -25,7 +26,7 @@ std::string SqlLiteral(const std::string& text) {
     return out + "'";
 }
 
-// What isql said, without the password anywhere in it.
+// What a tool said, without the password anywhere in it.
 std::string Masked(std::string text, const std::string& password) {
     const std::string hidden = admin::kHiddenPassword;
     for (size_t at = password.empty() ? std::string::npos : text.find(password); at != std::string::npos;
@@ -34,10 +35,56 @@ std::string Masked(std::string text, const std::string& password) {
     return text::Trim(text);
 }
 
-} // namespace
+// gsec reads its input line by line, cutting it into words at every byte
+// that is not printable ASCII, and takes a word beginning with "-" or "?" for
+// a switch: a password with a blank or a Cyrillic letter would be set cut
+// short, without a word of complaint.
+bool GsecCarries(const std::string& password) {
+    if (password.empty() || password[0] == '-' || password[0] == '?') return false;
+    for (char c : password)
+        if (c <= ' ' || c > '~') return false;
+    return true;
+}
 
-bool SetAdminPassword(const std::string& programDir, std::string& error) {
-    const std::string password = admin::plumtrees();
+// gsec ends with 0 in interactive mode whatever its commands met: it went
+// well only when it said nothing beyond its prompts, the later versions'
+// notice that it is deprecated, and 2.5's note that its password hash takes
+// the first 8 bytes (the server then compares those alone). The rest, which
+// is the complaint when there is one.
+std::string GsecComplaint(const std::string& output) {
+    static const std::string kPrompt = "GSEC>";
+    std::istringstream lines(output);
+    std::string line;
+    std::string rest;
+    while (std::getline(lines, line)) {
+        line = text::Trim(line);
+        while (line.starts_with(kPrompt))
+            line = text::Trim(line.substr(kPrompt.size()));
+        if (line.empty() || line == "*** gsec is deprecated, will be removed soon ***" ||
+            line == "Warning - maximum 8 significant bytes of password used")
+            continue;
+        rest += line + "\n";
+    }
+    return rest;
+}
+
+// Runs the kit's tool with `input` on its stdin; false with the reason in
+// `error` when it did not start, hung or ended with an error.
+bool RunKitTool(const platform::SpawnRequest& request, const std::string& input, const std::string& password,
+                std::string& output, std::string& error) {
+    std::error_code ec;
+    const int status = platform::RunWithInput(request, input, output, kToolTimeout, ec);
+    if (status == 0) return true;
+    if (ec == std::errc::timed_out)
+        error = request.argv[0] + " не завершился за " + std::to_string(kToolTimeout.count()) + " с";
+    else if (ec)
+        error = request.argv[0] + " не запущен: " + platform::OsErrorText(ec);
+    else
+        error = request.argv[0] + " (код " + std::to_string(status) + "): " + Masked(output, password);
+    return false;
+}
+
+bool SetWithIsql(const std::string& programDir, const std::string& password, std::string& error) {
     platform::SpawnRequest request;
     // UTF8: a password beyond ASCII is stored as the client sends it.
     request.argv = {ToolPath(programDir, "isql"), "-q", "-bail", "-ch", "UTF8", kSecurityAlias};
@@ -46,17 +93,37 @@ bool SetAdminPassword(const std::string& programDir, std::string& error) {
     const std::string sql =
         std::string("create or alter user ") + admin::kUserName + " password " + SqlLiteral(password) + ";\ncommit;\n";
     std::string output;
-    std::error_code ec;
-    const int status = platform::RunWithInput(request, sql, output, kIsqlTimeout, ec);
-    if (status == 0)
-        return true;
-    if (ec == std::errc::timed_out)
-        error = request.argv[0] + " не завершился за " + std::to_string(kIsqlTimeout.count()) + " с";
-    else if (ec)
-        error = request.argv[0] + " не запущен: " + platform::OsErrorText(ec);
-    else
-        error = request.argv[0] + " (код " + std::to_string(status) + "): " + Masked(output, password);
+    return RunKitTool(request, sql, password, output, error);
+}
+
+bool SetWithGsec(const std::string& programDir, const std::string& kitDir, const std::string& password,
+                 std::string& error) {
+    platform::SpawnRequest request;
+    request.argv = {ToolPath(programDir, "gsec"), "-database", kitDir + kLegacySecurityFile};
+    if (!GsecCarries(password)) {
+        error = request.argv[0] + " не может установить пароль администратора: для Firebird 2.5 он должен "
+                                  "состоять из латинских букв, цифр и знаков без пробелов и не начинаться "
+                                  "с «-» или «?»";
+        return false;
+    }
+    // Embedded, the login is not checked; a tool that reaches a running
+    // server instead logs in as the program does everywhere.
+    request.env = {std::string("ISC_USER=") + admin::kUserName, "ISC_PASSWORD=" + password};
+    const std::string commands = std::string("modify ") + admin::kUserName + " -pw " + password + "\nquit\n";
+    std::string output;
+    if (!RunKitTool(request, commands, password, output, error)) return false;
+    const std::string complaint = GsecComplaint(output);
+    if (complaint.empty()) return true;
+    error = request.argv[0] + ": " + Masked(complaint, password);
     return false;
+}
+
+} // namespace
+
+bool SetAdminPassword(int major, const std::string& kitDir, std::string& error) {
+    const std::string password = admin::plumtrees();
+    const std::string programDir = KitProgramDir(major, kitDir);
+    return major == 2 ? SetWithGsec(programDir, kitDir, password, error) : SetWithIsql(programDir, password, error);
 }
 
 } // namespace fbkit

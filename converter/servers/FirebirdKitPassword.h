@@ -2,16 +2,22 @@
 // A server installed from a kit must not serve with the kit's own
 // administrator password: before its service is registered, SYSDBA of the
 // kit's security database gets the password the program runs with. The
-// kit's own isql does it in embedded mode (the kit's server is not running
-// yet); the statement, password included, goes to isql on its input, never
+// kit's own tool does it in embedded mode (the kit's server is not running
+// yet): isql with "create or alter user" against the security.db alias for
+// Firebird 3 and later; gsec against security2.fdb in the kit's folder for
+// 2.5, which has neither. The password goes to the tool on its input, never
 // on its command line, into a file or a log.
 #include <string>
 
 namespace fbkit {
 
-// Creates or alters SYSDBA in the security database of the kit whose
-// programs lie in programDir, with admin::plumtrees() as its password. False,
-// with the reason in `error` (the password masked), when isql did not do it.
-bool SetAdminPassword(const std::string& programDir, std::string& error);
+// 2.5 kits keep their users here, in the kit's folder.
+inline constexpr const char* kLegacySecurityFile = "security2.fdb";
+
+// Gives SYSDBA in the security database of the kit of major version `major`
+// in kitDir (with trailing delimiter) admin::plumtrees() as its password.
+// False, with the reason in `error` (the password masked), when the kit's
+// tool did not do it or cannot be given that password.
+bool SetAdminPassword(int major, const std::string& kitDir, std::string& error);
 
 } // namespace fbkit

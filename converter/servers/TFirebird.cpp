@@ -211,7 +211,7 @@ bool TFirebird::EnsureKit(const std::string& kitName) {
 bool TFirebird::SetKitPassword(int ifFBNum, const std::string& kitDir) {
     const std::string head = "TFirebird.ServiceInst: ";
     std::string why;
-    if (!fbkit::SetAdminPassword(fbkit::KitProgramDir(ifFBNum, kitDir), why)) {
+    if (!fbkit::SetAdminPassword(ifFBNum, kitDir, why)) {
         WriteLog("Error: " + head + "Ошибка установки пароля администратора " + admin::kUserName +
                  " сервера Firebird в " + kitDir + "\r\n" + why);
         return false;

@@ -15,17 +15,18 @@ TEST(FbKit, KitsCarryTheLayoutAndVersionMarkers) {
         const char* kit;
         const char* programs; // folder of the programs inside the kit
         const char* version;
+        const char* security; // the users' database, as the version's kits name it
     } cases[] = {
-        {"Firebird_3_x64", "", "LI-V3.0."},
-        {"Firebird_4_x64", "", "LI-V4.0."},
-        {"Firebird_2_x64", "bin/", "LI-V2.5."},
-        {"Firebird_2_x64_Embedded", "", "LI-V2.5."},
+        {"Firebird_3_x64", "", "LI-V3.0.", "security3.fdb"},
+        {"Firebird_4_x64", "", "LI-V4.0.", "security3.fdb"},
+        {"Firebird_2_x64", "bin/", "LI-V2.5.", "security2.fdb"},
+        {"Firebird_2_x64_Embedded", "", "LI-V2.5.", "security3.fdb"},
     };
     for (const auto& c : cases) {
         const std::string dir = FbKitsDir() + "/" + c.kit + "/";
         EXPECT_TRUE(fs::exists(dir + "firebird.conf")) << c.kit;
-        EXPECT_TRUE(fs::exists(dir + "security3.fdb")) << c.kit;
-        for (const char* prog : {"firebird", "gbak", "gfix", "gstat", "instsvc"})
+        EXPECT_TRUE(fs::exists(dir + c.security)) << c.kit;
+        for (const char* prog : {"firebird", "gbak", "gfix", "gstat", "gsec", "instsvc"})
             EXPECT_TRUE(fs::exists(dir + c.programs + prog)) << c.kit << " " << prog;
         EXPECT_TRUE(ReadBytes(dir + c.programs + "firebird.version").starts_with(c.version)) << c.kit;
         const std::string conf = ReadBytes(dir + "firebird.conf");

@@ -34,6 +34,9 @@ struct CompletionCase {
     // and what it holds afterwards (written in place, the same file).
     const char* placed = nullptr;
     const char* rewritten = nullptr;
+    // The placing recorded the device under another number than the disk
+    // has now, in an earlier boot ("earlier") or in this one ("this").
+    const char* renumberedIn = nullptr;
 };
 
 void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
@@ -80,6 +83,10 @@ TEST_P(InterruptedRunTest, PutsTheMachineAsTheFinalStepWould) {
         platform::FileIdentity id;
         std::error_code ec;
         ASSERT_TRUE(platform::IdentifyFile(Data() + c.placed, id, ec)) << ec.message();
+        if (c.renumberedIn != nullptr) {
+            ++id.device;
+            journal.run.boot = std::string(c.renumberedIn) == "this" ? platform::BootId() : "a boot before it";
+        }
         journal.actions.at(1).fields = {{"device", std::to_string(id.device)},
                                         {"inode", std::to_string(id.inode)},
                                         {"size", std::to_string(id.size)}};
@@ -137,6 +144,27 @@ INSTANTIATE_TEST_SUITE_P(
                        "Новая БД уже была на месте исходной: ",
                        "base.fdb",
                        "N+"},
+        // A power failure after the placing, and the next boot numbered the
+        // disk anew (a volume, a btrfs subvolume): the file is the same.
+        CompletionCase{"AfterThePlacingTheDiskWasRenumberedByAReboot",
+                       {RunJournal::kRename, RunJournal::kPlace},
+                       {{"base.fdb", "N"}, {"base_.fdb", "S"}},
+                       {{"base.fdb", "N"}, {"base_STAMP.fdb", "S"}},
+                       true,
+                       "Новая БД уже была на месте исходной: ",
+                       "base.fdb",
+                       nullptr,
+                       "earlier"},
+        // Within one boot a device keeps its number: another one is another file.
+        CompletionCase{"InTheSameBootAnotherDeviceIsAnotherFile",
+                       {RunJournal::kRename, RunJournal::kPlace},
+                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
+                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
+                       true,
+                       "Исходная БД на месте: ",
+                       "base.fdb",
+                       nullptr,
+                       "this"},
         // The undo record was lost (a full disk) after the final step had
         // moved the files back: the file in place is the source, not the
         // new database the placing named.

@@ -193,19 +193,18 @@ TEST_F(FirebirdServicesTest, ServersAreInstalledFromKitsThatAreThere_Relabelled2
 
 // The administrator password is a setting of the program: a server it
 // installs from a kit serves with that password, not with the kit's own.
-// The password reaches the kit's isql on its input only: neither the log
+// The password reaches the kit's isql or gsec on its input only: neither the log
 // nor the command file ever holds it.
 class KitPasswordTest : public FirebirdServicesTest {
 protected:
     void SetUp() override {
         FirebirdServicesTest::SetUp();
-        if (const char* env = std::getenv("ISC_PASSWORD"))
-            saved_ = env;
+        if (const char* env = std::getenv("ISC_PASSWORD")) saved_ = env;
         kitPassword_ = FbPassword();
         ::setenv("ISC_PASSWORD", kPassword, 1);
     }
     void TearDown() override {
-        for (const char* name : {"FirebirdServerV3vok", "FirebirdServerV4vok"})
+        for (const char* name : {"FirebirdServerV2vok", "FirebirdServerV3vok", "FirebirdServerV4vok"})
             if (T_Service::ServiceByName(name).Name != "none") {
                 T_Service::ServiceStop(name, 0, false, 30);
                 T_Service::ServiceUnInstall(name);
@@ -215,6 +214,41 @@ protected:
         else
             ::unsetenv("ISC_PASSWORD");
         FirebirdServicesTest::TearDown();
+    }
+    // The installed server of the major version, started: it takes `password`
+    // and refuses the kit's own; the password is in neither the log nor the
+    // command file.
+    void ExpectServesWithOnly(TFirebird& list, int major, const std::string& programDir, const std::string& password) {
+        TFirebirdItem* item = list.FindByFBNum(major);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->ServiceStart());
+        ASSERT_TRUE(WaitListening(std::stoi(item->FirebirdPort), true));
+        fs::create_directories(Root() + "db");
+        const std::string db =
+            "127.0.0.1/" + item->FirebirdPort + ":" + Root() + "db/v" + std::to_string(major) + ".fdb";
+        EXPECT_NO_THROW(KitIsql(programDir, "create database '" + db + "';\n", "", password));
+        try {
+            KitIsql(programDir, "connect '" + db + "';\n", "", kitPassword_);
+            ADD_FAILURE() << "the kit's own password is still taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("Your user name and password are not defined"), std::string::npos)
+                << e.what();
+        }
+        for (const std::string& line : ReadLogLines(DayFile()))
+            EXPECT_EQ(line.find(password), std::string::npos) << line;
+        EXPECT_EQ(ReadBytes(T_Cmd::DefaultFile()).find(password), std::string::npos);
+    }
+    // The reason logged on the line after the latest failure to set the
+    // password of the kit in Kits(); nothing when there is none.
+    std::optional<std::string> PasswordFailure(const std::string& kitName) const {
+        const std::vector<std::string> lines = ReadLogLines(DayFile());
+        const std::string error = "[main] Error: TFirebird.ServiceInst: Ошибка установки пароля администратора SYSDBA "
+                                  "сервера Firebird в " +
+                                  Kits() + kitName + "/";
+        const auto at =
+            std::find_if(lines.rbegin(), lines.rend(), [&](const std::string& l) { return l.ends_with(error); });
+        if (at == lines.rend() || at == lines.rbegin()) return std::nullopt;
+        return at[-1];
     }
     // A quote and a semicolon for the SQL, Cyrillic letters for the encoding.
     static constexpr const char* kPassword = "Адм'ин;Pw-4";
@@ -232,23 +266,7 @@ TEST_F(KitPasswordTest, AnInstalledServerServesWithTheProgramsPasswordNotTheKits
     ASSERT_TRUE(list.ServiceInst(4));
     EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Администратору SYSDBA сервера Firebird в " + Kits() +
                        "Firebird_4_x64/ установлен пароль программы"));
-    TFirebirdItem* item = list.FindByFBNum(4);
-    ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(item->ServiceStart());
-    ASSERT_TRUE(WaitListening(std::stoi(item->FirebirdPort), true));
-    fs::create_directories(Root() + "db");
-    const std::string db = "127.0.0.1/" + item->FirebirdPort + ":" + Root() + "db/four.fdb";
-    EXPECT_NO_THROW(KitIsql(Kits() + "Firebird_4_x64", "create database '" + db + "';\n", "", kPassword));
-    try {
-        KitIsql(Kits() + "Firebird_4_x64", "connect '" + db + "';\n", "", kitPassword_);
-        ADD_FAILURE() << "the kit's own password is still taken";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("Your user name and password are not defined"), std::string::npos)
-            << e.what();
-    }
-    for (const std::string& line : ReadLogLines(DayFile()))
-        EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
-    EXPECT_EQ(ReadBytes(T_Cmd::DefaultFile()).find(kPassword), std::string::npos);
+    ExpectServesWithOnly(list, 4, Kits() + "Firebird_4_x64", kPassword);
 }
 
 // A kit whose password cannot be set is not registered: its server would
@@ -261,15 +279,74 @@ TEST_F(KitPasswordTest, AKitWhosePasswordCannotBeSetIsNotInstalled) {
     list.InstallFirstPort = std::to_string(FreeTcpPort());
 
     EXPECT_FALSE(list.ServiceInst(3));
-    const std::vector<std::string> lines = ReadLogLines(DayFile());
-    const auto error = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
-        return l.ends_with("[main] Error: TFirebird.ServiceInst: Ошибка установки пароля администратора SYSDBA "
-                           "сервера Firebird в " +
-                           Kits() + "Firebird_3_x64/");
-    });
-    ASSERT_NE(error, lines.end());
-    ASSERT_NE(error + 1, lines.end());
-    EXPECT_TRUE(error[1].starts_with(kit + "/isql не запущен: ")) << error[1];
+    const std::optional<std::string> reason = PasswordFailure("Firebird_3_x64");
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(reason->starts_with(kit + "/isql не запущен: ")) << *reason;
     EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV3vok").Name, "none");
     EXPECT_EQ(list.FindByFBNum(3), nullptr);
+}
+
+// A 2.5 kit has neither the security.db alias nor "create or alter user": its
+// users live in security2.fdb in the kit's folder and are changed by its gsec
+// (here Firebird 3's gsec, in embedded mode, on the relabelled kit's
+// security2.fdb). gsec, too, gets the password on its input only.
+TEST_F(KitPasswordTest, A25KitGetsTheProgramsPasswordThroughGsec_Relabelled25) {
+    // gsec's line carries printable ASCII only; a quote and a semicolon, and
+    // more than the 8 bytes 2.5 compares.
+    const std::string password = "Adm'in;Pw-4x";
+    ::setenv("ISC_PASSWORD", password.c_str(), 1);
+    ASSERT_NE(kitPassword_, password);
+    const std::string kit = CopyKit("Firebird_2_x64", Kits());
+    CopyKit("Firebird_2_x64_Embedded", Kits());
+    fs::remove(kit + "/databases.conf"); // as in a real 2.5 kit: isql would find no security.db
+    TFirebird list;
+    list.IsMsAdmin = true;
+    list.InstallFirstPort = std::to_string(FreeTcpPort());
+
+    ASSERT_TRUE(list.ServiceInst(2));
+    EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Администратору SYSDBA сервера Firebird в " + Kits() +
+                       "Firebird_2_x64/ установлен пароль программы"));
+    ExpectServesWithOnly(list, 2, kit + "/bin", password);
+}
+
+// gsec ends with 0 whatever its commands met, and cuts its lines into words
+// at blanks and at every byte beyond ASCII: a password it would set cut short
+// is refused before it runs, and what it complains of is a failure. Either
+// way the kit is not registered and its security database is as it was.
+TEST_F(KitPasswordTest, A25KitWhosePasswordGsecCannotSetIsNotInstalled_Relabelled25) {
+    struct Case {
+        const char* what;
+        const char* password;
+        bool removeSecurityDb;
+        const char* reason; // what the line after the error begins with, after the kit's gsec
+    } cases[] = {
+        {"Cyrillic letters", "Адм'ин;Pw-4", false, " не может установить пароль администратора: для Firebird 2.5"},
+        {"a blank", "two words", false, " не может установить пароль администратора: для Firebird 2.5"},
+        {"taken for a switch", "-database", false, " не может установить пароль администратора: для Firebird 2.5"},
+        {"no security2.fdb", "Plain-9x", true, ": unable to open database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("ISC_PASSWORD", c.password, 1);
+        const std::string kit = CopyKit("Firebird_2_x64", Kits());
+        const std::string security = kit + "/security2.fdb";
+        if (c.removeSecurityDb) fs::remove(security);
+        const std::string before = c.removeSecurityDb ? std::string() : ReadBytes(security);
+        TFirebird list;
+        list.IsMsAdmin = true;
+        list.InstallFirstPort = std::to_string(FreeTcpPort());
+
+        EXPECT_FALSE(list.ServiceInst(2));
+        const std::optional<std::string> reason = PasswordFailure("Firebird_2_x64");
+        ASSERT_TRUE(reason);
+        EXPECT_TRUE(reason->starts_with(kit + "/bin/gsec" + c.reason)) << *reason;
+        if (!c.removeSecurityDb) {
+            EXPECT_EQ(ReadBytes(security), before);
+        }
+        EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV2vok").Name, "none");
+        EXPECT_EQ(list.FindByFBNum(2), nullptr);
+        for (const std::string& line : ReadLogLines(DayFile()))
+            EXPECT_EQ(line.find(c.password), std::string::npos) << line;
+        fs::remove_all(kit);
+    }
 }
