@@ -10,8 +10,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -25,28 +27,77 @@ bool Fail(std::error_code& ec) {
     return false;
 }
 
+// The copy is flushed to disk before it counts as made. Writing back each
+// piece as soon as it is copied lets the disk work while the copy goes on,
+// so the final fsync finds little left to write.
+constexpr size_t kWritebackPiece = size_t{32} << 20;
+
+class Writeback {
+public:
+    explicit Writeback(int fd) : fd_(fd) {}
+    void Copied(size_t n) {
+        pending_ += n;
+        if (pending_ >= kWritebackPiece)
+            Start();
+    }
+    void Start() {
+        if (pending_ == 0)
+            return;
+        // Only a hint: fsync still decides, so a failure here is not one.
+        (void)::sync_file_range(fd_, written_, static_cast<off_t>(pending_), SYNC_FILE_RANGE_WRITE);
+        written_ += static_cast<off_t>(pending_);
+        pending_ = 0;
+    }
+
+private:
+    int fd_;
+    off_t written_ = 0;
+    size_t pending_ = 0;
+};
+
+// Errors of copy_file_range for a pair of files it cannot copy (no support
+// in the kernel or between these file systems): plain reads and writes take
+// over from where the file offsets stand.
+bool CopyRangeUnsupported(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 bool CopyData(int in, int out, std::error_code& ec) {
-    // copy_file_range shares extents where the file system can; plain reads and
-    // writes where it cannot (older kernels, some file system pairs).
+    // A file system that shares extents (btrfs, xfs) clones the file at once,
+    // with nothing to write back.
+    if (::ioctl(out, FICLONE, in) == 0)
+        return true;
+    Writeback writeback(out);
+    // copy_file_range copies inside the kernel (sharing extents where it can);
+    // plain reads and writes where it cannot (older kernels, some file system pairs).
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
-        if (n == 0)
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kWritebackPiece, 0);
+        if (n == 0) {
+            writeback.Start();
             return true;
-        if (n > 0)
+        }
+        if (n > 0) {
+            writeback.Copied(static_cast<size_t>(n));
             continue;
+        }
         if (errno == EINTR)
             continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        if (!CopyRangeUnsupported(errno))
             return Fail(ec);
         break;
     }
     char buf[1 << 16];
     for (;;) {
         const long n = ReadFd(in, buf, sizeof buf, ec);
-        if (n <= 0)
-            return n == 0;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            writeback.Start();
+            return true;
+        }
         if (!WriteAll(out, buf, static_cast<size_t>(n), ec))
             return false;
+        writeback.Copied(static_cast<size_t>(n));
     }
 }
 
