@@ -27,21 +27,23 @@ bool Fail(std::error_code& ec) {
     return false;
 }
 
-// The copy is flushed to disk before it counts as made. Writing back each
-// piece as soon as it is copied lets the disk work while the copy goes on,
-// so the final fsync finds little left to write.
+// A durable copy is flushed to disk before it counts as made. Writing back
+// each piece as soon as it is copied lets the disk work while the copy goes
+// on, so the final fsync finds little left to write.
 constexpr size_t kWritebackPiece = size_t{32} << 20;
+
+enum class Flush { ToDisk, Left };
 
 class Writeback {
 public:
-    explicit Writeback(int fd) : fd_(fd) {}
+    Writeback(int fd, Flush flush) : fd_(fd), flush_(flush) {}
     void Copied(size_t n) {
         pending_ += n;
         if (pending_ >= kWritebackPiece)
             Start();
     }
     void Start() {
-        if (pending_ == 0)
+        if (pending_ == 0 || flush_ == Flush::Left)
             return;
         // Only a hint: fsync still decides, so a failure here is not one.
         (void)::sync_file_range(fd_, written_, static_cast<off_t>(pending_), SYNC_FILE_RANGE_WRITE);
@@ -51,6 +53,7 @@ public:
 
 private:
     int fd_;
+    Flush flush_;
     off_t written_ = 0;
     size_t pending_ = 0;
 };
@@ -62,12 +65,12 @@ bool CopyRangeUnsupported(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-bool CopyData(int in, int out, std::error_code& ec) {
+bool CopyData(int in, int out, Flush flush, std::error_code& ec) {
     // A file system that shares extents (btrfs, xfs) clones the file at once,
     // with nothing to write back.
     if (::ioctl(out, FICLONE, in) == 0)
         return true;
-    Writeback writeback(out);
+    Writeback writeback(out, flush);
     // copy_file_range copies inside the kernel (sharing extents where it can);
     // plain reads and writes where it cannot (older kernels, some file system pairs).
     for (;;) {
@@ -103,18 +106,18 @@ bool CopyData(int in, int out, std::error_code& ec) {
 
 // The copy of an open, locked source into a new target; the target is removed
 // on any failure.
-bool CopyOpen(int in, const struct stat& st, const std::string& to, std::error_code& ec) {
+bool CopyOpen(int in, const struct stat& st, const std::string& to, Flush flush, std::error_code& ec) {
     UniqueFd out = OpenFd(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, ec);
     if (!out)
         return false;
-    bool ok = CopyData(in, out.get(), ec);
+    bool ok = CopyData(in, out.get(), flush, ec);
     if (ok) {
         // The owner stays when we may set it (root); the group when we belong to it.
         if (::fchown(out.get(), st.st_uid, st.st_gid) != 0)
             (void)::fchown(out.get(), static_cast<uid_t>(-1), st.st_gid);
         const timespec times[2] = {st.st_atim, st.st_mtim};
         ok = (::fchmod(out.get(), st.st_mode & 07777) == 0 && ::futimens(out.get(), times) == 0 &&
-              ::fsync(out.get()) == 0) ||
+              (flush == Flush::Left || ::fsync(out.get()) == 0)) ||
              Fail(ec);
     }
     out.reset();
@@ -123,7 +126,7 @@ bool CopyOpen(int in, const struct stat& st, const std::string& to, std::error_c
     return ok;
 }
 
-bool CopyLocked(const std::string& from, const std::string& to, UniqueFd& in, std::error_code& ec) {
+bool CopyLocked(const std::string& from, const std::string& to, UniqueFd& in, Flush flush, std::error_code& ec) {
     in = OpenFd(from, O_RDONLY | O_NONBLOCK, 0, ec); // a FIFO must not block the open; files ignore the flag
     if (!in || !TryFlock(in.get(), LOCK_EX, ec))
         return false;
@@ -134,7 +137,7 @@ bool CopyLocked(const std::string& from, const std::string& to, UniqueFd& in, st
         ec = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    return CopyOpen(in.get(), st, to, ec);
+    return CopyOpen(in.get(), st, to, flush, ec);
 }
 
 bool RemoveAt(int dirfd, const char* name, std::error_code& ec);
@@ -197,7 +200,12 @@ bool NameExists(const std::string& path) {
 
 bool CopyFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
     UniqueFd in;
-    return CopyLocked(from, to, in, ec);
+    return CopyLocked(from, to, in, Flush::ToDisk, ec);
+}
+
+bool CopyScratchFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
+    UniqueFd in;
+    return CopyLocked(from, to, in, Flush::Left, ec);
 }
 
 bool MoveFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
@@ -214,7 +222,7 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to, std::erro
     if (errno != EXDEV)
         return Fail(ec);
     UniqueFd in; // held locked until the source is gone
-    return CopyLocked(from, to, in, ec) && RemoveSourceOrUndo(from, to, ec);
+    return CopyLocked(from, to, in, Flush::ToDisk, ec) && RemoveSourceOrUndo(from, to, ec);
 }
 
 bool RemoveTree(const std::string& path, std::error_code& ec) {

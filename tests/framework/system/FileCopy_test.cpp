@@ -1,6 +1,7 @@
-// The copy under T_File.FileCopy: whole content over several write-back
-// pieces, in one file system and across to another (tmpfs), never over an
-// existing name, never a partial target after a failure.
+// The copies under T_File.FileCopy and FileCopyScratch: whole content over
+// several write-back pieces, in one file system and across to another
+// (tmpfs), never over an existing name, never a partial target after a
+// failure.
 #include "framework/platform/FileOps.h"
 
 #include "tests/framework/system/FileSizeLimit.h"
@@ -59,6 +60,7 @@ private:
 struct Target {
     const char* name;
     bool otherFileSystem; // the target in /dev/shm, the source under TMPDIR
+    bool (*copy)(const std::string&, const std::string&, std::error_code&);
 };
 
 void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
@@ -93,7 +95,7 @@ TEST_P(FileCopy, ContentIsEqualWhateverTheSize) {
         const std::string bytes = Pattern(size);
         WriteBytes(src, bytes);
         std::error_code ec;
-        ASSERT_TRUE(platform::CopyFileNoReplace(src, dst, ec)) << ec.message();
+        ASSERT_TRUE(GetParam().copy(src, dst, ec)) << ec.message();
         EXPECT_EQ(fs::file_size(dst), size);
         EXPECT_TRUE(ReadBytes(dst) == bytes);
         EXPECT_TRUE(ReadBytes(src) == bytes);
@@ -105,7 +107,7 @@ TEST_P(FileCopy, AnExistingTargetIsNeverOverwritten) {
     WriteBytes(src, Pattern(1 << 20));
     WriteBytes(dst, "keep me");
     std::error_code ec;
-    EXPECT_FALSE(platform::CopyFileNoReplace(src, dst, ec));
+    EXPECT_FALSE(GetParam().copy(src, dst, ec));
     EXPECT_EQ(ec, std::errc::file_exists);
     EXPECT_EQ(ReadBytes(dst), "keep me");
 }
@@ -120,7 +122,7 @@ TEST_P(FileCopy, AFailedCopyLeavesNoPartialTarget) {
     bool ok;
     {
         const FileSizeLimit limit(size_t{33} << 20);
-        ok = platform::CopyFileNoReplace(src, dst, ec);
+        ok = GetParam().copy(src, dst, ec);
     }
     EXPECT_FALSE(ok);
     EXPECT_TRUE(ec) << "a failure without its reason";
@@ -129,5 +131,8 @@ TEST_P(FileCopy, AFailedCopyLeavesNoPartialTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileCopy, FileCopy,
-                         testing::Values(Target{"SameFileSystem", false}, Target{"OtherFileSystem", true}),
+                         testing::Values(Target{"SameFileSystem", false, platform::CopyFileNoReplace},
+                                         Target{"OtherFileSystem", true, platform::CopyFileNoReplace},
+                                         Target{"ScratchSameFileSystem", false, platform::CopyScratchFileNoReplace},
+                                         Target{"ScratchOtherFileSystem", true, platform::CopyScratchFileNoReplace}),
                          [](const auto& info) { return std::string(info.param.name); });
