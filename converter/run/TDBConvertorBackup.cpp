@@ -21,6 +21,7 @@
 #include "converter/role/TParam.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/Processes.h"
+#include "framework/platform/Writeback.h"
 #include "framework/system/CmdOutputLog.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
@@ -161,6 +162,10 @@ bool TDBConvertor::MakeBackup() {
                 LogError(cMsg);
                 return false;
             }
+            // The new database goes on disk before it is put in place; its
+            // write-back starts while the restore writes it, so that flush
+            // waits for little.
+            const platform::GrowingFileWriteback writeback(fresh, std::chrono::seconds(1));
             if (!WatchGbak(run, backupLog, *output))
                 return false;
         }
@@ -204,6 +209,8 @@ bool TDBConvertor::MakeBackup() {
     }
     if (T_File::FileExists(fresh)) {
         WriteLog(std::string("Info: ") + kHead + "Создан файл базы данных " + fresh);
+        std::error_code ec; // only a head start for the flush before the placing
+        platform::StartWriteback(fresh, ec);
     } else {
         result = false;
         cMsg = std::string("Ошибка выполнения командного файла ") + " Не создан файл базы данных " + fresh;

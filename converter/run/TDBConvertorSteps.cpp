@@ -276,7 +276,9 @@ bool TDBConvertor::CopyDBMainToDBClone() {
     std::string text;
     if (T_File::FileExists(from)) {
         T_File::FileDelete(to);
-        if (!T_File::FileCopy(from, to))
+        // Only gfix and gbak's working copy: the next start removes it after
+        // a power failure, so it is not forced to disk.
+        if (!T_File::FileCopyScratch(from, to))
             text = "Ошибка копирования файла " + from + " в " + to;
         else if (!T_File::FileExists(to))
             text = "Ошибка копирования файла " + from + " в " + to + ". Файл " + to + " не существует";

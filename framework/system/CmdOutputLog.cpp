@@ -97,9 +97,12 @@ void CmdOutputLog::Loop() {
             if (n > 0) {
                 Take(s, buf, static_cast<size_t>(n));
             } else if (n == 0 || errno != EINTR) {
-                const std::lock_guard lock(mutex_);
-                s.ended = true;
-                s.in.reset();
+                {
+                    const std::lock_guard lock(mutex_);
+                    s.ended = true;
+                    s.in.reset();
+                }
+                endedCv_.notify_all();
             }
         }
     }
@@ -126,18 +129,8 @@ std::string CmdOutputLog::LogError(size_t stream) const {
 }
 
 bool CmdOutputLog::WaitEnd(std::chrono::milliseconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        {
-            const std::lock_guard lock(mutex_);
-            bool all = true;
-            for (const Stream& s : streams_)
-                all = all && s.ended;
-            if (all)
-                return true;
-        }
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::unique_lock lock(mutex_);
+    return endedCv_.wait_for(lock, timeout, [this] {
+        return std::all_of(streams_.begin(), streams_.end(), [](const Stream& s) { return s.ended; });
+    });
 }

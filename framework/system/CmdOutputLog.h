@@ -7,6 +7,7 @@
 #include "framework/platform/UniqueFd.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -60,5 +61,6 @@ private:
     std::vector<Stream> streams_;
     platform::UniqueFd stop_;
     mutable std::mutex mutex_;
+    std::condition_variable endedCv_; // a stream has ended
     std::thread thread_;
 };

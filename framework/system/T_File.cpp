@@ -184,6 +184,10 @@ bool T_File::FileCopy(const std::string& cfFileS, const std::string& cfFileT) {
     return TransferFile(kCopy, cfFileS, cfFileT, platform::CopyFileNoReplace);
 }
 
+bool T_File::FileCopyScratch(const std::string& cfFileS, const std::string& cfFileT) {
+    return TransferFile(kCopy, cfFileS, cfFileT, platform::CopyScratchFileNoReplace);
+}
+
 bool T_File::FileRename(const std::string& cfFileOld, const std::string& cfFileNew) {
     return TransferFile(kRename, cfFileOld, cfFileNew, platform::MoveFileNoReplace);
 }

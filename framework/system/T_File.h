@@ -35,6 +35,9 @@ public:
     // Never replace an existing target; a source that another process holds
     // locked is refused as the Windows build's copy would fail on it.
     static bool FileCopy(const std::string& cfFileS, const std::string& cfFileT);
+    // FileCopy of a working copy that nothing needs after a power failure:
+    // the same rules and log lines, the copy not flushed to disk.
+    static bool FileCopyScratch(const std::string& cfFileS, const std::string& cfFileT);
     static bool FileRename(const std::string& cfFileOld, const std::string& cfFileNew);
 
     // The real system folder of 64-bit Windows; here the plain operations.

@@ -83,11 +83,16 @@ std::string ServiceKey(const std::string& cfName) {
            platform::ServiceKeyPath(cfName);
 }
 
-// Polls once a second, at most ifTimeOut times, until the service is in the
-// wanted state; the record then holds the last reading, its Error kept.
+// Waits up to ifTimeOut seconds until the service is in the wanted state;
+// the record then holds the last reading, its Error kept. The state is read
+// often, so a service that is ready in a moment is not waited for a whole
+// second.
+constexpr std::chrono::milliseconds kStatePoll{50};
+
 void WaitFor(TServiceRec& rec, const std::string& cfName, TJclServiceState wanted, int ifTimeOut) {
-    for (int i = 0; rec.State != wanted && i < ifTimeOut; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(ifTimeOut);
+    while (rec.State != wanted && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(kStatePoll);
         const std::string error = rec.Error;
         rec = T_Service::ServiceByName(cfName);
         rec.Error = error;

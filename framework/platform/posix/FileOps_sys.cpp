@@ -10,8 +10,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -25,45 +27,97 @@ bool Fail(std::error_code& ec) {
     return false;
 }
 
-bool CopyData(int in, int out, std::error_code& ec) {
-    // copy_file_range shares extents where the file system can; plain reads and
-    // writes where it cannot (older kernels, some file system pairs).
+// A durable copy is flushed to disk before it counts as made. Writing back
+// each piece as soon as it is copied lets the disk work while the copy goes
+// on, so the final fsync finds little left to write.
+constexpr size_t kWritebackPiece = size_t{32} << 20;
+
+enum class Flush { ToDisk, Left };
+
+class Writeback {
+public:
+    Writeback(int fd, Flush flush) : fd_(fd), flush_(flush) {}
+    void Copied(size_t n) {
+        pending_ += n;
+        if (pending_ >= kWritebackPiece)
+            Start();
+    }
+    void Start() {
+        if (pending_ == 0 || flush_ == Flush::Left)
+            return;
+        // Only a hint: fsync still decides, so a failure here is not one.
+        (void)::sync_file_range(fd_, written_, static_cast<off_t>(pending_), SYNC_FILE_RANGE_WRITE);
+        written_ += static_cast<off_t>(pending_);
+        pending_ = 0;
+    }
+
+private:
+    int fd_;
+    Flush flush_;
+    off_t written_ = 0;
+    size_t pending_ = 0;
+};
+
+// Errors of copy_file_range for a pair of files it cannot copy (no support
+// in the kernel or between these file systems): plain reads and writes take
+// over from where the file offsets stand.
+bool CopyRangeUnsupported(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+bool CopyData(int in, int out, Flush flush, std::error_code& ec) {
+    // A file system that shares extents (btrfs, xfs) clones the file at once,
+    // with nothing to write back.
+    if (::ioctl(out, FICLONE, in) == 0)
+        return true;
+    Writeback writeback(out, flush);
+    // copy_file_range copies inside the kernel (sharing extents where it can);
+    // plain reads and writes where it cannot (older kernels, some file system pairs).
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
-        if (n == 0)
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kWritebackPiece, 0);
+        if (n == 0) {
+            writeback.Start();
             return true;
-        if (n > 0)
+        }
+        if (n > 0) {
+            writeback.Copied(static_cast<size_t>(n));
             continue;
+        }
         if (errno == EINTR)
             continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        if (!CopyRangeUnsupported(errno))
             return Fail(ec);
         break;
     }
     char buf[1 << 16];
     for (;;) {
         const long n = ReadFd(in, buf, sizeof buf, ec);
-        if (n <= 0)
-            return n == 0;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            writeback.Start();
+            return true;
+        }
         if (!WriteAll(out, buf, static_cast<size_t>(n), ec))
             return false;
+        writeback.Copied(static_cast<size_t>(n));
     }
 }
 
 // The copy of an open, locked source into a new target; the target is removed
 // on any failure.
-bool CopyOpen(int in, const struct stat& st, const std::string& to, std::error_code& ec) {
+bool CopyOpen(int in, const struct stat& st, const std::string& to, Flush flush, std::error_code& ec) {
     UniqueFd out = OpenFd(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, ec);
     if (!out)
         return false;
-    bool ok = CopyData(in, out.get(), ec);
+    bool ok = CopyData(in, out.get(), flush, ec);
     if (ok) {
         // The owner stays when we may set it (root); the group when we belong to it.
         if (::fchown(out.get(), st.st_uid, st.st_gid) != 0)
             (void)::fchown(out.get(), static_cast<uid_t>(-1), st.st_gid);
         const timespec times[2] = {st.st_atim, st.st_mtim};
         ok = (::fchmod(out.get(), st.st_mode & 07777) == 0 && ::futimens(out.get(), times) == 0 &&
-              ::fsync(out.get()) == 0) ||
+              (flush == Flush::Left || ::fsync(out.get()) == 0)) ||
              Fail(ec);
     }
     out.reset();
@@ -72,7 +126,7 @@ bool CopyOpen(int in, const struct stat& st, const std::string& to, std::error_c
     return ok;
 }
 
-bool CopyLocked(const std::string& from, const std::string& to, UniqueFd& in, std::error_code& ec) {
+bool CopyLocked(const std::string& from, const std::string& to, UniqueFd& in, Flush flush, std::error_code& ec) {
     in = OpenFd(from, O_RDONLY | O_NONBLOCK, 0, ec); // a FIFO must not block the open; files ignore the flag
     if (!in || !TryFlock(in.get(), LOCK_EX, ec))
         return false;
@@ -83,7 +137,7 @@ bool CopyLocked(const std::string& from, const std::string& to, UniqueFd& in, st
         ec = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    return CopyOpen(in.get(), st, to, ec);
+    return CopyOpen(in.get(), st, to, flush, ec);
 }
 
 bool RemoveAt(int dirfd, const char* name, std::error_code& ec);
@@ -146,7 +200,12 @@ bool NameExists(const std::string& path) {
 
 bool CopyFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
     UniqueFd in;
-    return CopyLocked(from, to, in, ec);
+    return CopyLocked(from, to, in, Flush::ToDisk, ec);
+}
+
+bool CopyScratchFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
+    UniqueFd in;
+    return CopyLocked(from, to, in, Flush::Left, ec);
 }
 
 bool MoveFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
@@ -163,7 +222,7 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to, std::erro
     if (errno != EXDEV)
         return Fail(ec);
     UniqueFd in; // held locked until the source is gone
-    return CopyLocked(from, to, in, ec) && RemoveSourceOrUndo(from, to, ec);
+    return CopyLocked(from, to, in, Flush::ToDisk, ec) && RemoveSourceOrUndo(from, to, ec);
 }
 
 bool RemoveTree(const std::string& path, std::error_code& ec) {

@@ -75,4 +75,22 @@ TEST(CmdOutputLog, ALinkAtTheLogsNameIsNotWrittenThrough) {
     EXPECT_EQ(output.Text(0), "gbak: restoring\n"); // the program still has it
 }
 
+// The end is that of every stream: one tool done while the other still
+// talks is no end, and what the last one says before its end is all there.
+TEST(CmdOutputLog, TheEndWaitsForEveryStream) {
+    Talk first, second;
+    std::vector<platform::UniqueFd> streams;
+    streams.push_back(std::move(first.read));
+    streams.push_back(std::move(second.read));
+    CmdOutputLog output(std::move(streams), {"", ""});
+    first.Say("done\n");
+    first.write.reset();
+    EXPECT_FALSE(output.WaitEnd(std::chrono::milliseconds(100)));
+    second.Say("last words\n");
+    second.write.reset();
+    ASSERT_TRUE(output.WaitEnd(std::chrono::seconds(20)));
+    EXPECT_EQ(output.Text(0), "done\n");
+    EXPECT_EQ(output.Text(1), "last words\n");
+}
+
 } // namespace

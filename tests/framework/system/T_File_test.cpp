@@ -24,6 +24,8 @@ struct Verb {
     const char* method, *noun, *done, *failed;
 };
 const Verb kCopy{"Copy", T_File::FileCopy, "FileCopy", "Копирование", "копирование", "копировании"};
+const Verb kCopyScratch{"CopyScratch", T_File::FileCopyScratch, "FileCopy", "Копирование", "копирование",
+                        "копировании"};
 const Verb kRename{"Rename", T_File::FileRename, "FileRename", "Переименование", "переименование",
                    "переименовании"};
 
@@ -75,7 +77,7 @@ TEST_P(TransferRule, RefusalsInOrderAndTheOutcome) {
     }
     EXPECT_EQ(ReadBytes(taken), "keep me");
     EXPECT_EQ(ReadBytes(dst), "data");
-    EXPECT_EQ(fs::exists(src), std::string(v.name) == "Copy");
+    EXPECT_EQ(fs::exists(src), std::string(v.method) == "FileCopy");
 }
 
 // A link at the target name is an existing name: nothing is written through it.
@@ -120,7 +122,7 @@ TEST_P(TransferRule, KeepsModeAndWriteTime) {
     EXPECT_EQ(ReadBytes(dst), std::string(200000, 'x'));
 }
 
-INSTANTIATE_TEST_SUITE_P(T_File, TransferRule, testing::Values(kCopy, kRename),
+INSTANTIATE_TEST_SUITE_P(T_File, TransferRule, testing::Values(kCopy, kCopyScratch, kRename),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using FileOps = SystemFixture;

@@ -185,6 +185,17 @@ TEST_F(ServiceTest, AServiceSlowToStopRefusesASecondStop) {
     EXPECT_EQ(T_Service::ServiceStop("Slow", 0, false, 10).State, S::ssStopped);
 }
 
+// The state is read often, but the wait still ends after ifTimeOut seconds:
+// a service that takes longer is reported as it stands then.
+TEST_F(ServiceTest, TheWaitEndsAfterItsSecondsWhileTheServiceIsStillOnItsWay) {
+    InstallHelper("Slower", "--stop-delay 4000");
+    ASSERT_EQ(Start("Slower", 10).State, S::ssRunning);
+    const TServiceRec pending = T_Service::ServiceStop("Slower", 0, false, 1);
+    EXPECT_EQ(pending.Error, "");
+    EXPECT_EQ(pending.State, S::ssStopPending);
+    EXPECT_EQ(T_Service::ServiceStop("Slower", 0, false, 10).State, S::ssStopped);
+}
+
 TEST_F(ServiceTest, AServiceThatIgnoresStopIsKilledWithItsGroup) {
     T_RegWin::ValStrSet("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\WaitToKillServiceTimeout", "300");
     const std::string record = root_ / "stubborn.txt";
