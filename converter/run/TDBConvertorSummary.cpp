@@ -62,8 +62,13 @@ std::string KeptSourceLine(const TSummaryFacts& f) {
 }
 
 // Where a new database that was made is kept: under its "_bad" name, or
-// under its own when that move was refused; empty when none was made.
-std::string KeptNew(const TSummaryFacts& f) { return f.badExists ? f.bad : f.freshExists ? f.fresh : ""; }
+// under its own when that move was refused; empty when none was made. A run
+// that never renamed the source made none: such files are an earlier run's.
+std::string KeptNew(const TSummaryFacts& f) {
+    if (!f.sourceMoved)
+        return {};
+    return f.badExists ? f.bad : f.freshExists ? f.fresh : "";
+}
 
 std::string KeptNewLine(const TSummaryFacts& f) {
     if (KeptNew(f).empty())

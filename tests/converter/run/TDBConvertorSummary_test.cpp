@@ -243,6 +243,13 @@ INSTANTIATE_TEST_SUITE_P(
                     }),
                     kConvert + " завершена с ошибкой\r\n" +
                         "Исходная БД не перемещалась, она в файле D:\\Data\\base.fdb\r\n" + kBlockK + kStarted},
+        // ... and the new databases an earlier run left are not this run's.
+        SummaryCase{"FailedBeforeTheSourceWasRenamedBesideAnEarlierRunsFiles", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.workExists = f.badExists = f.freshExists = true;
+                        f.sourceMoved = false;
+                    }),
+                    kConvert + " завершена с ошибкой\r\n" +
+                        "Исходная БД не перемещалась, она в файле D:\\Data\\base.fdb\r\n" + kBlockK + kStarted},
         SummaryCase{"ServersNotFound", With(Placed(), [](TSummaryFacts& f) {
                         f.newServer = TSummaryServer{false, 4, "", "", "", ""};
                         f.oldServer = TSummaryServer{false, 3, "", "", "", ""};
