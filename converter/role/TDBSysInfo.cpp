@@ -3,9 +3,9 @@
 #include "converter/servers/AdminCredentials.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"
-#include "framework/steps/IMainThread.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/SystemError.h"
+#include "framework/steps/IMainThread.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 

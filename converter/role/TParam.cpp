@@ -1,7 +1,7 @@
 #include "converter/role/TParam.h"
 
-#include "converter/servers/AdminCredentials.h"
 #include "converter/role/DatabaseList.h"
+#include "converter/servers/AdminCredentials.h"
 #include "converter/servers/FirewallRule.h"
 #include "framework/log/FuncsMsg.h"
 #include "framework/platform/PathStyle.h"

@@ -1,7 +1,7 @@
 #include "converter/run/InterruptedRun.h"
 
-#include "converter/servers/FirebirdKit.h"
 #include "converter/run/TDBConvertor.h"
+#include "converter/servers/FirebirdKit.h"
 #include "converter/servers/TFirebird.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"

@@ -1,8 +1,8 @@
 #include "converter/run/TDBConvertor.h"
 
+#include "converter/role/TParam.h"
 #include "converter/run/Guarded.h"
 #include "converter/run/RunSignals.h"
-#include "converter/role/TParam.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Processes.h"

@@ -11,8 +11,8 @@
 // database), N_bad.E (a failed new database kept), gfix_v.log, gfix_m.log,
 // backup.log, restory.log.
 #include "converter/role/RunControl.h"
-#include "converter/run/RunJournal.h"
 #include "converter/role/TDBSysInfo.h"
+#include "converter/run/RunJournal.h"
 #include "converter/servers/TFirebirdItem.h"
 #include "framework/steps/TLoadFormClass.h"
 

@@ -15,10 +15,10 @@
 // program through a pipe, which writes it into restory.log and keeps its end
 // in memory: a restore that fills the disk cannot write a log there itself,
 // and its last words ("No space left on device") would be lost.
+#include "converter/role/TParam.h"
+#include "converter/run/TDBConvertor.h"
 #include "converter/servers/AdminCredentials.h"
 #include "converter/servers/FirebirdKit.h"
-#include "converter/run/TDBConvertor.h"
-#include "converter/role/TParam.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/Processes.h"
 #include "framework/platform/Writeback.h"

@@ -4,15 +4,15 @@
 // failure the source goes back and the new database is kept aside. Either
 // way the services the run stopped are started again. No rename ever
 // replaces a file.
-#include "converter/servers/FirebirdConf.h"
+#include "converter/role/TParam.h"
 #include "converter/run/Guarded.h"
 #include "converter/run/TDBConvertor.h"
-#include "converter/role/TParam.h"
+#include "converter/servers/FirebirdConf.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
+#include "framework/system/TServiceRec.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
-#include "framework/system/TServiceRec.h"
 
 #include <exception>
 

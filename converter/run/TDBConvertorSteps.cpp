@@ -1,11 +1,11 @@
 // Steps 1 to 4 and 6 of a run: the servers and client libraries, the stop of
 // attached programs with the renaming and copying of the source, gfix's
 // validation and mend of the copy, the structure comparison.
-#include "converter/servers/FirebirdKit.h"
+#include "converter/role/TParam.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/run/TDBVerify.h"
+#include "converter/servers/FirebirdKit.h"
 #include "converter/servers/TFirebirdClient.h"
-#include "converter/role/TParam.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"

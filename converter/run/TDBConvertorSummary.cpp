@@ -1,10 +1,10 @@
 // The report of a run: which database is in place and where the other one
 // is kept, the servers when the version changed, and the stopped services.
+#include "converter/role/TParam.h"
+#include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/SystemClientFiles.h"
-#include "converter/run/TDBConvertor.h"
-#include "converter/role/TParam.h"
 #include "framework/platform/TerminationSignals.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"

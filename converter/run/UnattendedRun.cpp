@@ -1,7 +1,7 @@
 #include "converter/run/UnattendedRun.h"
 
-#include "converter/run/TDBConvertor.h"
 #include "converter/role/TParam.h"
+#include "converter/run/TDBConvertor.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_Appl.h"
 

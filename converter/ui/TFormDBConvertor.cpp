@@ -9,12 +9,12 @@
 #include "framework/controls/TvokMemo.h"
 #include "framework/controls/TvokRadioGroup.h"
 #include "framework/controls/VokValue.h"
-#include "framework/qt/ModalHooks.h"
 #include "framework/dialogs/TFormHelp.h"
 #include "framework/help/HelpSites.h"
 #include "framework/help/T_Help.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
+#include "framework/qt/ModalHooks.h"
 #include "framework/system/T_FileName.h"
 
 #include <QApplication>

@@ -9,8 +9,8 @@
 // opening, actions and change handlers (TFormDBConvertor.cpp) and the refresh
 // from the converter's state (TFormDBConvertorShowLog.cpp).
 #include "converter/run/TDBConvertor.h"
-#include "framework/qt/QtMainThread.h"
 #include "framework/controls/TLoadingFrameHost.h"
+#include "framework/qt/QtMainThread.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,18 +1,18 @@
 #include "converter/ui/TFormFirebird.h"
 
-#include "converter/servers/TFirebird.h"
 #include "converter/role/TParam.h"
+#include "converter/servers/TFirebird.h"
+#include "framework/controls/TLoadingFrame.h"
 #include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/controls/TvokComboBox.h"
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokRadioGroup.h"
-#include "framework/qt/ModalHooks.h"
 #include "framework/dialogs/TFormHelp.h"
-#include "framework/controls/TLoadingFrame.h"
 #include "framework/help/HelpSites.h"
 #include "framework/help/T_Help.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
+#include "framework/qt/ModalHooks.h"
 #include "framework/system/T_Service.h"
 
 #include <QAction>

@@ -2,16 +2,16 @@
 // loading frame; the window is refreshed from the list when it has ended.
 #include "converter/ui/TFormFirebird.h"
 
+#include "converter/role/TParam.h"
 #include "converter/servers/TFirebird.h"
 #include "converter/servers/TFirebirdClient.h"
 #include "converter/servers/TFirebirdItem.h"
-#include "converter/role/TParam.h"
+#include "framework/controls/TLoadingFrame.h"
 #include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/controls/TvokComboBox.h"
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokRadioGroup.h"
-#include "framework/controls/TLoadingFrame.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
 #include "framework/system/T_Service.h"

@@ -1,8 +1,8 @@
 #include "framework/controls/TLoadingFrame.h"
 
-#include "framework/qt/QtMainThread.h"
 #include "framework/controls/TArcPreloader.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/qt/QtMainThread.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "framework/controls/TLoadingFrameHost.h"
 
-#include "framework/qt/QtMainThread.h"
 #include "framework/controls/TLoadingFrame.h"
+#include "framework/qt/QtMainThread.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "framework/controls/TVokChromium.h"
 
-#include "framework/qt/ModalHooks.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/qt/ModalHooks.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

@@ -9,11 +9,11 @@
 #include "framework/controls/TVokChromium.h"
 
 #include "framework/controls/DisplayRendering.h"
-#include "framework/qt/QtMainThread.h"
 #include "framework/controls/TLoadingFrameHost.h"
 #include "framework/help/ChromiumRuntime.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/SystemInfo.h"
+#include "framework/qt/QtMainThread.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 

@@ -1,10 +1,10 @@
 #include "framework/dialogs/InfMessageWindows.h"
 
-#include "framework/qt/ModalHooks.h"
-#include "framework/qt/QtMainThread.h"
 #include "framework/dialogs/TInfMessageDetailForm.h"
 #include "framework/dialogs/TInfMessageForm.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/qt/ModalHooks.h"
+#include "framework/qt/QtMainThread.h"
 #include "framework/system/T_Appl.h"
 
 #include <QApplication>

@@ -9,10 +9,10 @@
 #include "framework/http/DownloadWorker.h"
 #include "framework/http/HttpSettings.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/system/FileUtils.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CodePage.h"
-#include "framework/system/FileUtils.h"
 #include "framework/text/TextUtils.h"
 
 #include <stdexcept>

@@ -18,11 +18,11 @@
 #include "framework/platform/FileShare.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Spawn.h"
+#include "framework/system/FileUtils.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CodePage.h"
-#include "framework/system/FileUtils.h"
 #include "framework/text/TextUtils.h"
 
 #include <cstdio>

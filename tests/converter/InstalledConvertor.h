@@ -4,8 +4,8 @@
 #include "converter/ConverterInfo.h"
 #include "converter/ui/InteractiveRun.h"
 #include "framework/platform/TopWindows.h"
-#include "tests/framework/system/SystemFixture.h"
 #include "framework/system/T_Appl.h"
+#include "tests/framework/system/SystemFixture.h"
 #include "tests/support/HelperProcess.h"
 
 #include <chrono>

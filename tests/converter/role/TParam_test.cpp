@@ -1,8 +1,8 @@
 // The tool's state at start-up: parameters and the INI file, the source from
 // the database list, the role files, the temporary folder, the firewall
 // rule, the department identifier.
-#include "converter/servers/AdminCredentials.h"
 #include "converter/run/UnattendedRun.h"
+#include "converter/servers/AdminCredentials.h"
 #include "tests/converter/ConverterFixture.h"
 
 #include <cstdlib>

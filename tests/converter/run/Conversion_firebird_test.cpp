@@ -1,10 +1,10 @@
 // The first steps of a run against a private Firebird 3 server run as a
 // service of a temporary machine, on a copy of the fixture database.
-#include "converter/servers/FirebirdKit.h"
 #include "converter/run/InterruptedRun.h"
-#include "converter/servers/SystemClientFiles.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/run/TDBVerify.h"
+#include "converter/servers/FirebirdKit.h"
+#include "converter/servers/SystemClientFiles.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/Process.h"
 #include "framework/steps/HeadlessMainThread.h"

@@ -4,9 +4,9 @@
 // the run goes back to the port and the state the run found it in. Real
 // servers of the relabelled version-4 kit run as services of a temporary
 // machine.
-#include "converter/servers/FirebirdConf.h"
 #include "converter/run/InterruptedRun.h"
 #include "converter/run/RunJournal.h"
+#include "converter/servers/FirebirdConf.h"
 #include "converter/servers/TFirebird.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"

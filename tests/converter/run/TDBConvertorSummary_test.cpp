@@ -1,7 +1,7 @@
 // The summary of a run: one row per outcome, and the facts it is built from.
+#include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/SystemClientFiles.h"
-#include "converter/run/TDBConvertor.h"
 #include "converter/servers/TFirebirdClient.h"
 #include "framework/system/T_FileName.h"
 #include "framework/system/T_Service.h"

@@ -6,10 +6,10 @@
 #include "converter/servers/TFirebird.h"
 #include "converter/servers/TFirebirdItem.h"
 #include "converter/ui/TFormFirebird.h"
-#include "framework/controls/TVirtualSearchStringTree.h"
-#include "framework/qt/ModalHooks.h"
 #include "framework/controls/TLoadingFrame.h"
+#include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/log/FuncsMsg.h"
+#include "framework/qt/ModalHooks.h"
 #include "tests/converter/ConverterFixture.h"
 #include "tests/support/gui/GuiHelpers.h"
 

@@ -3,9 +3,9 @@
 // source, the choice of the target version, and a run followed to its end.
 #include "converter/servers/SystemClientFiles.h"
 #include "converter/servers/TFirebirdClient.h"
-#include "framework/controls/VokValue.h"
-#include "framework/controls/TLoadingFrame.h"
 #include "converter/ui/TFormFirebird.h"
+#include "framework/controls/TLoadingFrame.h"
+#include "framework/controls/VokValue.h"
 #include "tests/converter/ui/MainWindowFixture.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FixtureDatabase.h"

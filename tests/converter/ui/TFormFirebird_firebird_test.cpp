@@ -4,11 +4,11 @@
 // kit comes from the loopback download server, and the system client
 // installation, which stops the service attached to a database and starts it
 // again once the library is in place.
+#include "converter/role/TParam.h"
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/SystemClientFiles.h"
 #include "converter/servers/TFirebirdClient.h"
-#include "converter/role/TParam.h"
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokRadioGroup.h"

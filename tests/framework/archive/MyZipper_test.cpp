@@ -3,9 +3,9 @@
 // archives, which unpack nothing.
 #include "framework/archive/MyZipper.h"
 
-#include "tests/support/LogFixture.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LogFixture.h"
 
 #include <filesystem>
 

@@ -1,9 +1,9 @@
 // The loading frame's "X" over a download from the loopback server: pressed
 // while the file comes, it stops the transfer, and nothing of the file is left.
-#include "framework/qt/QtMainThread.h"
 #include "framework/controls/TLoadingFrame.h"
 #include "framework/controls/TLoadingFrameHost.h"
 #include "framework/http/T_Http.h"
+#include "framework/qt/QtMainThread.h"
 #include "tests/framework/http/HttpFixture.h"
 #include "tests/support/TestHttpServer.h"
 

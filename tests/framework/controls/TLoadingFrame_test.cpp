@@ -1,9 +1,9 @@
 #include "framework/controls/TArcPreloader.h"
 #include "framework/controls/TLoadingFrame.h"
+#include "framework/controls/TLoadingFrameHost.h"
 #include "framework/qt/QtMainThread.h"
 #include "framework/steps/TLoadFormClass.h"
 #include "tests/support/LogFixture.h"
-#include "framework/controls/TLoadingFrameHost.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 // What a connection does without a server: its database name, a client
 // library that cannot be loaded, and closing what was never opened.
 #include "framework/db/rConDB.h"
-#include "tests/support/LogFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LogFixture.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // with Cyrillic letters and a blank, and the framework started for a
 // program folder of the test (so its log can be read).
 #include "framework/db/rConDB.h"
-#include "tests/support/LogFixture.h"
 #include "tests/support/FbInstance.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FixtureDatabase.h"
+#include "tests/support/LogFixture.h"
 
 #include <filesystem>
 #include <string>

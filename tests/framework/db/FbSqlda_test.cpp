@@ -1,7 +1,7 @@
 // Firebird's day and time counts against the program's date-time, and
 // values read from a row buffer.
-#include "framework/db/FbSqlda.h"
 #include "framework/db/FbCharSet.h"
+#include "framework/db/FbSqlda.h"
 #include "framework/db/FbValues.h"
 
 #include <cstring>

@@ -2,9 +2,9 @@
 // the way the window system delivers it, the application's own handler kept
 // in the chain and given back, two hints at once, and the error hint's
 // painting.
+#include "framework/controls/TvokEdit.h"
 #include "framework/dialogs/Hints.h"
 #include "framework/dialogs/TApplicationMessages.h"
-#include "framework/controls/TvokEdit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,14 +2,14 @@
 // the fold-out details, and the routing of ShowInfMessage and
 // ShowInfMessageDetail once the windows are their handler.
 #include "framework/controls/TvokButton.h"
-#include "framework/controls/TvokSkinManager.h"
-#include "framework/controls/TvokSkinProvider.h"
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokMemo.h"
+#include "framework/controls/TvokSkinManager.h"
+#include "framework/controls/TvokSkinProvider.h"
 #include "framework/dialogs/InfMessageWindows.h"
-#include "framework/qt/ModalHooks.h"
 #include "framework/dialogs/TInfMessageDetailForm.h"
 #include "framework/dialogs/TInfMessageForm.h"
+#include "framework/qt/ModalHooks.h"
 #include "framework/system/FuncsSkin.h"
 #include "framework/system/T_Appl.h"
 #include "tests/support/gui/GuiHelpers.h"

@@ -2,6 +2,8 @@
 // dropped down, a lookup combo box dropped down with two extra columns under
 // a header, the two hints, the loading frame at 42 %, and the help window
 // with two documents. Written to <build>/screenshots/.
+#include "framework/controls/TArcPreloader.h"
+#include "framework/controls/TLoadingFrame.h"
 #include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/controls/TvokButton.h"
 #include "framework/controls/TvokComboBox.h"
@@ -14,9 +16,7 @@
 #include "framework/controls/TvokPopupForm.h"
 #include "framework/controls/TvokRadioGroup.h"
 #include "framework/dialogs/Hints.h"
-#include "framework/controls/TArcPreloader.h"
 #include "framework/dialogs/TFormHelp.h"
-#include "framework/controls/TLoadingFrame.h"
 #include "tests/framework/controls/MemoryDataSet.h"
 #include "tests/support/BrowserRuntime.h"
 #include "tests/support/LogFixture.h"

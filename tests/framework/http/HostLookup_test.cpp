@@ -1,8 +1,8 @@
 // The host lookup with fake resolvers on loopback HTTPS, and the engine's
 // host replacement end to end: the URL's host does not answer, the resolver
 // points at 127.0.0.2, and the third attempt gets there with the name intact.
-#include "framework/http/T_Http.h"
 #include "framework/http/TTovanCORU.h"
+#include "framework/http/T_Http.h"
 #include "tests/framework/http/HttpFixture.h"
 #include "tests/support/TestHttpServer.h"
 

@@ -2,8 +2,8 @@
 
 #include "framework/platform/FileShare.h"
 #include "framework/platform/Process.h"
-#include "tests/support/LogFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LogFixture.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -2,8 +2,8 @@
 
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
-#include "tests/support/LogFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LogFixture.h"
 
 #include <filesystem>
 #include <set>

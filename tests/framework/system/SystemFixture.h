@@ -1,8 +1,8 @@
 #pragma once
 // A program folder with the framework started for it (LogFixture), and the
 // day's log read back as messages without time stamp and thread tag.
-#include "tests/support/LogFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LogFixture.h"
 
 #include <algorithm>
 #include <filesystem>
