@@ -44,15 +44,20 @@ TUnpackStaging::TUnpackStaging(const std::string& folder) : target_(folder) {
     new_ = root_ + "new/";
     old_ = root_ + "old/";
     if (!fs::create_directory(new_, ec) || !fs::create_directory(old_, ec)) {
-        platform::RemoveTree(root_, ec);
+        std::error_code cleanup; // the reason to report is ec's
+        platform::RemoveTree(root_, cleanup);
         throw std::system_error(ec ? ec : std::make_error_code(std::errc::file_exists), "mkdir " + root_);
     }
 }
 
 TUnpackStaging::~TUnpackStaging() {
+    // What could not be put back is the only copy left of it: kept.
+    const std::string& removed = oldKept_ ? new_ : root_;
     std::error_code ec;
-    if (!platform::RemoveTree(root_, ec))
-        WriteLog("Не удалось удалить папку " + root_ + ": " + ec.message());
+    if (!platform::RemoveTree(removed, ec))
+        WriteLog("Не удалось удалить папку " + removed + ": " + ec.message());
+    if (oldKept_)
+        WriteLog("Файлы, которые не удалось вернуть на место, оставлены в папке " + old_);
 }
 
 std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
@@ -114,8 +119,10 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
             WriteLog("Не удалось удалить " + it->path + ": " + ec.message());
         if (!it->kept.empty()) {
             fs::rename(it->kept, it->path, ec);
-            if (ec)
+            if (ec) {
                 WriteLog("Не удалось вернуть " + it->path + " из " + it->kept + ": " + ec.message());
+                oldKept_ = true;
+            }
         }
     }
     return failure;

@@ -19,7 +19,8 @@ public:
     // Makes the staging folder inside folder (with trailing delimiter);
     // throws std::system_error when it cannot.
     explicit TUnpackStaging(const std::string& folder);
-    // Removes the staging folder with whatever is still in it.
+    // Removes the staging folder with whatever is still in it, except what a
+    // failed move could not put back.
     ~TUnpackStaging();
     TUnpackStaging(const TUnpackStaging&) = delete;
     TUnpackStaging& operator=(const TUnpackStaging&) = delete;
@@ -35,4 +36,5 @@ private:
     std::string root_; // the staging folder itself
     std::string new_;  // the unpacked entries
     std::string old_;  // what they replace, until the move is complete
+    bool oldKept_ = false; // something in old_ could not be put back
 };

@@ -39,12 +39,8 @@ constexpr platform::PathStyle kNative = platform::NativePathStyle();
 
 std::string ProgramDirFrom(const std::string& executablePath) { return platform::FolderPart(executablePath, kNative); }
 
-std::string LogFolder() {
-    std::string folder = GetProgramDir();
-    if (!folder.empty() && folder.back() != platform::PathDelimiter(kNative))
-        folder += platform::PathDelimiter(kNative);
-    return folder + "Logs/";
-}
+// The program's folder ends with its delimiter (or is empty).
+std::string LogFolder() { return GetProgramDir() + "Logs/"; }
 
 std::string DayFileName(const std::string& logName) {
     const text::DateTimeParts p = text::DecodeDateTime(text::Now());

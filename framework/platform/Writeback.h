@@ -2,9 +2,9 @@
 // Starting the write-back of a file's pages early, so that the fsync that
 // later makes the file durable finds little left to write. Only a head start:
 // durability still comes from SyncFile.
+#include "framework/platform/EventObject.h"
+
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -30,9 +30,7 @@ private:
 
     const std::string path_;
     const std::chrono::milliseconds interval_;
-    std::mutex mutex_;
-    std::condition_variable stopCv_;
-    bool stop_ = false;
+    EventObject stop_{true};
     std::thread thread_;
 };
 

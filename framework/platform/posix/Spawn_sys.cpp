@@ -223,26 +223,21 @@ int RunWithInput(const SpawnRequest& request, const std::string& input, std::str
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return std::max<std::chrono::milliseconds>(left, std::chrono::milliseconds(0));
     };
-    auto timedOut = [&] {
-        child.Kill();
-        child.Wait();
-        ec = std::make_error_code(std::errc::timed_out);
-        return -1;
-    };
     char buf[4096];
     while (outRead) {
         pollfd fds[2] = {{outRead.get(), POLLIN, 0}, {inWrite.get(), POLLOUT, 0}};
         const nfds_t count = inWrite ? 2 : 1;
         const auto left = remaining();
-        if (left.count() == 0)
-            return timedOut();
+        // Returning ends the child: its destructor kills and reaps it.
+        if (left.count() == 0) {
+            ec = std::make_error_code(std::errc::timed_out);
+            return -1;
+        }
         const int rc = ::poll(fds, count, static_cast<int>(left.count()));
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc < 0) {
             ec = Errno();
-            child.Kill();
-            child.Wait();
             return -1;
         }
         if (fds[0].revents != 0) {
@@ -268,8 +263,10 @@ int RunWithInput(const SpawnRequest& request, const std::string& input, std::str
         }
     }
     inWrite.reset();
-    if (!child.WaitFor(remaining()))
-        return timedOut();
+    if (!child.WaitFor(remaining())) {
+        ec = std::make_error_code(std::errc::timed_out);
+        return -1;
+    }
     ec.clear();
     return child.Wait();
 }

@@ -24,21 +24,14 @@ GrowingFileWriteback::GrowingFileWriteback(std::string path, std::chrono::millis
     : path_(std::move(path)), interval_(interval), thread_([this] { Loop(); }) {}
 
 GrowingFileWriteback::~GrowingFileWriteback() {
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    stopCv_.notify_all();
+    stop_.Set();
     thread_.join();
 }
 
 void GrowingFileWriteback::Loop() {
-    std::unique_lock lock(mutex_);
-    while (!stopCv_.wait_for(lock, interval_, [this] { return stop_; })) {
-        lock.unlock();
+    while (!stop_.Wait(static_cast<uint32_t>(interval_.count()))) {
         std::error_code ec; // a missing file or a refusal only loses the head start
         StartWriteback(path_, ec);
-        lock.lock();
     }
 }
 
