@@ -119,7 +119,13 @@ TEST_F(ConversionMachine, TheInstalledServerTakesTheProgramsPasswordNotTheKits_R
     // The new server on the old port serves the new database with the
     // program's password, and the kit's own is refused.
     EXPECT_EQ(Inventory(Db(), SourcePort()), before);
-    EXPECT_THROW(KitIsql(fb3_->programDir(), "", ServerAddress(SourcePort(), Db()), kitPassword), std::runtime_error);
+    try {
+        KitIsql(fb3_->programDir(), "", ServerAddress(SourcePort(), Db()), kitPassword);
+        ADD_FAILURE() << "the kit's own password is still taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Your user name and password are not defined"), std::string::npos)
+            << e.what();
+    }
     EXPECT_NE(Summary().find(kConvert + " успешно завершена\r\n"), std::string::npos) << Summary();
     EXPECT_EQ(LogText().find(Password()), std::string::npos);
 }

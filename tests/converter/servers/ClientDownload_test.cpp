@@ -58,6 +58,7 @@ TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
         std::function<void(KitDownloadServer&)> serve;
         std::string logged; // {url} stands for the archive's address
         int fetches;
+        bool reasonFollows = false; // the library's reason ends the line
     };
     const Case cases[] = {
         {"checksum differs", [&](KitDownloadServer& s) { s.WrongChecksum(name + ".zip", "123"); },
@@ -83,7 +84,7 @@ TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
          },
          "Info: TFirebirdClient.FBClientFile: Ошибка при распаковке архива " + archive +
              ": Error while extracting of file " + name + "/libfbclient.so with archive " + archive + " = ",
-         1},
+         1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,10 +102,14 @@ TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
         EXPECT_EQ(server.Hits(name + ".zip"), c.fetches);
         std::string logged = c.logged;
         if (const auto at = logged.find("{url}"); at != std::string::npos) logged.replace(at, 5, url);
-        // A line may go on after the text of its case (the library's reason).
-        const auto log = Log();
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(logged); }))
-            << logged;
+        if (c.reasonFollows) {
+            const auto log = Log();
+            EXPECT_TRUE(
+                std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(logged); }))
+                << logged;
+        } else {
+            EXPECT_TRUE(Logged(logged)) << logged;
+        }
         EXPECT_TRUE(Logged("Error: TFirebirdClient.FBClientFile: Ошибка установки клиента Firebird " + client));
         EXPECT_EQ(ReadBytes(Base() + name + "/firebird.msg"), "old");
         EXPECT_EQ(std::distance(fs::directory_iterator(Base() + name), fs::directory_iterator()), 1);

@@ -12,6 +12,7 @@
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/InstalledFbService.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedHttpSettings.h"
 
 #include <algorithm>
@@ -199,9 +200,8 @@ class KitPasswordTest : public FirebirdServicesTest {
 protected:
     void SetUp() override {
         FirebirdServicesTest::SetUp();
-        if (const char* env = std::getenv("ISC_PASSWORD")) saved_ = env;
         kitPassword_ = FbPassword();
-        ::setenv("ISC_PASSWORD", kPassword, 1);
+        password_.emplace("ISC_PASSWORD", kPassword);
     }
     void TearDown() override {
         for (const char* name : {"FirebirdServerV2vok", "FirebirdServerV3vok", "FirebirdServerV4vok"})
@@ -209,10 +209,7 @@ protected:
                 T_Service::ServiceStop(name, 0, false, 30);
                 T_Service::ServiceUnInstall(name);
             }
-        if (saved_)
-            ::setenv("ISC_PASSWORD", saved_->c_str(), 1);
-        else
-            ::unsetenv("ISC_PASSWORD");
+        password_.reset();
         FirebirdServicesTest::TearDown();
     }
     // The installed server of the major version, started: it takes `password`
@@ -253,7 +250,7 @@ protected:
     // A quote and a semicolon for the SQL, Cyrillic letters for the encoding.
     static constexpr const char* kPassword = "Адм'ин;Pw-4";
     std::string kitPassword_;
-    std::optional<std::string> saved_;
+    std::optional<testsupport::ScopedEnv> password_;
 };
 
 TEST_F(KitPasswordTest, AnInstalledServerServesWithTheProgramsPasswordNotTheKits_Relabelled4) {

@@ -10,6 +10,7 @@
 #include "framework/dialogs/WindowOwner.h"
 #include "tests/framework/dialogs/HelpWindowFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/gui/WindowManager.h"
 
 #include <QApplication>
@@ -315,8 +316,7 @@ TEST_F(HelpWindowTest, TheDesktopsBrowserGetsNoneOfTheEnginesSettings) {
                             "#!/bin/sh\n{ echo \"url=$1\"; env; } > '" + seen + ".part' && mv '" + seen + ".part' '" +
                                 seen + "'\n");
     std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    const std::string path = std::getenv("PATH");
-    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    const testsupport::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
 
     TFormHelp::FormOpen(List({{"Первый", Url("one")}}).get());
     ASSERT_TRUE(Shows("Первый"));
@@ -325,9 +325,7 @@ TEST_F(HelpWindowTest, TheDesktopsBrowserGetsNoneOfTheEnginesSettings) {
                              "QTWEBENGINE_CHROMIUM_FLAGS"})
         EXPECT_NE(std::getenv(name), nullptr) << name;
     ClickWebButton(Form());
-    const bool opened = ServeUntil([&] { return std::filesystem::exists(seen); });
-    ::setenv("PATH", path.c_str(), 1);
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(ServeUntil([&] { return std::filesystem::exists(seen); }));
     const std::string env = testsupport::ReadBytes(seen);
     EXPECT_TRUE(env.starts_with("url=" + Url("one") + "\n")) << env;
     EXPECT_EQ(env.find("QTWEBENGINE"), std::string::npos) << env;

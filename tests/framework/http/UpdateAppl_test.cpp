@@ -10,6 +10,7 @@
 #include "tests/framework/http/HttpFixture.h"
 #include "tests/framework/http/RecordingFrameHost.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <algorithm>
@@ -54,24 +55,16 @@ void SetWriteTime(const std::string& path, std::time_t t) {
 // The process's local time zone while it lives.
 class ScopedTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
+    explicit ScopedTimeZone(const char* zone) : tz_(std::in_place, "TZ", zone) { ::tzset(); }
     ~ScopedTimeZone() {
-        if (old_)
-            ::setenv("TZ", old_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
+        tz_.reset();
         ::tzset();
     }
     ScopedTimeZone(const ScopedTimeZone&) = delete;
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
 
 private:
-    std::optional<std::string> old_;
+    std::optional<testsupport::ScopedEnv> tz_;
 };
 
 } // namespace

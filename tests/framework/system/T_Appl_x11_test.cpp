@@ -4,6 +4,7 @@
 
 #include "tests/framework/system/SystemFixture.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,28 +13,9 @@
 #include <xcb/xcb.h>
 
 using testsupport::HelperProcess;
+using testsupport::ScopedEnv;
 
 namespace {
-
-// Sets an environment variable for the scope of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A window of this very process with the title and our pid.
 class OwnWindow {
