@@ -21,6 +21,8 @@ protected:
     }
 
     std::string ListFile() const { return root_.path() + "/Tovan/tovan.xml"; }
+    // The run's journal beside the program.
+    std::string JournalFile() const { return layout_.programDir + "dbconvertor.journal"; }
     // The list with these "Base" elements (or any text) under its root element.
     void WriteList(const std::string& bases) const {
         testsupport::WriteBytes(ListFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Bases>\n" + bases + "</Bases>\n");

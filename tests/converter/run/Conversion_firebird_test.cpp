@@ -475,7 +475,6 @@ protected:
         convertor_.reset();
         ConversionTest::TearDown();
     }
-    std::string JournalFile() const { return layout_.programDir + "dbconvertor.journal"; }
     // The journal as the run begins it, written through the fake disk.
     void BeginJournal(TDBConvertor& c) {
         c.Journal.WriteThrough(disk_.Writer());

@@ -44,7 +44,6 @@ void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
 class InterruptedRunTest : public ConverterTest, public testing::WithParamInterface<CompletionCase> {
 protected:
     std::string Data() const { return Root() + "data/"; }
-    std::string JournalFile() const { return layout_.programDir + "dbconvertor.journal"; }
 
     RunJournalData Journal(const std::vector<const char*>& actions) const {
         RunJournalData d;
@@ -203,13 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"base_clone.fdb", "C"}}, false, "НЕ ПОЛУЧЕН"}),
     [](const testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
 
-class RunJournalTest : public ConverterTest {
-protected:
-    std::string File() const { return layout_.programDir + "dbconvertor.journal"; }
-};
+using RunJournalTest = ConverterTest;
 
 TEST_F(RunJournalTest, RecordsEachChangeOnceAndRefusesASecondRun) {
-    RunJournal journal(File());
+    RunJournal journal(JournalFile());
     RunJournalRun run;
     run.operation = "Оптимизация БД (B/R)";
     run.source = "/d/База.fdb";
@@ -218,20 +214,20 @@ TEST_F(RunJournalTest, RecordsEachChangeOnceAndRefusesASecondRun) {
     EXPECT_TRUE(journal.Record(RunJournal::kServiceStop, {{"service", "TovanKeeper"}}));
     EXPECT_TRUE(journal.Record(RunJournal::kServiceStop, {{"service", "TovanKeeper"}}));
     EXPECT_TRUE(journal.Record(RunJournal::kServiceStop, {{"service", "Other"}}));
-    const auto data = RunJournal::Load(File());
+    const auto data = RunJournal::Load(JournalFile());
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(data->run.source, "/d/База.fdb");
     EXPECT_EQ(data->actions.size(), 2u);
     EXPECT_EQ(data->Values(RunJournal::kServiceStop, "service"), (std::vector<std::string>{"TovanKeeper", "Other"}));
 
     // A journal of an unfinished run keeps a new one from starting.
-    RunJournal second(File());
+    RunJournal second(JournalFile());
     EXPECT_FALSE(second.Begin(run, error));
     EXPECT_NE(error.find("Найден журнал незавершенной операции"), std::string::npos) << error;
 
     journal.Finish();
-    EXPECT_FALSE(fs::exists(File()));
-    EXPECT_FALSE(RunJournal::Load(File()).has_value());
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    EXPECT_FALSE(RunJournal::Load(JournalFile()).has_value());
 }
 
 // A journal of a program that still runs is not touched; the same pid and
@@ -241,13 +237,13 @@ TEST_F(RunJournalTest, OnlyALiveOwnerOfThisBootKeepsItsJournal) {
     live.run.pid = platform::CurrentProcessId();
     live.run.pidStart = platform::ReadProcStat(live.run.pid)->startTime;
     live.run.boot = platform::BootId();
-    WriteBytes(File(), RunJournal::ToText(live));
-    EXPECT_EQ(InterruptedRun::CompleteAtStart(File()), "");
-    EXPECT_TRUE(fs::exists(File()));
+    WriteBytes(JournalFile(), RunJournal::ToText(live));
+    EXPECT_EQ(InterruptedRun::CompleteAtStart(JournalFile()), "");
+    EXPECT_TRUE(fs::exists(JournalFile()));
 
     live.run.boot = "a boot before the last power failure";
-    WriteBytes(File(), RunJournal::ToText(live));
-    EXPECT_NE(InterruptedRun::CompleteAtStart(File()), "");
+    WriteBytes(JournalFile(), RunJournal::ToText(live));
+    EXPECT_NE(InterruptedRun::CompleteAtStart(JournalFile()), "");
 }
 
 // A gbak group of the dead run whose leader has ended but is not reaped yet:
@@ -272,9 +268,9 @@ TEST_F(RunJournalTest, AZombieOfTheDeadRunIsNotEnded) {
                             {{"pgid", std::to_string(child)},
                              {"start", std::to_string(stat->startTime)},
                              {"boot", platform::BootId()}}});
-    WriteBytes(File(), RunJournal::ToText(dead));
+    WriteBytes(JournalFile(), RunJournal::ToText(dead));
 
-    EXPECT_NE(InterruptedRun::CompleteAtStart(File()), "");
+    EXPECT_NE(InterruptedRun::CompleteAtStart(JournalFile()), "");
     EXPECT_TRUE(LoggedStarting("Info: InterruptedRun.Complete: Завершается процесс").empty());
     EXPECT_TRUE(LoggedStarting("Error: InterruptedRun.Complete: Процесс").empty());
     ::waitpid(child, nullptr, 0);
@@ -313,16 +309,16 @@ TEST_P(UnreadableJournal, IsSetAsideWithWhatItStillSays) {
                  {RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}},
                  {RunJournal::kCopy, {{"from", d.run.renamed}, {"to", Data() + "base_clone.fdb"}}}};
     const std::string damaged = GetParam().damage(RunJournal::ToText(d));
-    WriteBytes(File(), damaged);
+    WriteBytes(JournalFile(), damaged);
 
-    const std::string summary = InterruptedRun::CompleteAtStart(File());
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
 
     for (const std::string& line : GetParam().says)
         EXPECT_NE(summary.find(line + "\r\n"), std::string::npos) << line << "\n" << summary;
     const std::string where =
         "Исходная БД находится в файле " + d.run.renamed + ": переименуйте его в " + d.run.source + "\r\n";
     EXPECT_EQ(summary.find(where) != std::string::npos, GetParam().namesTheFiles) << summary;
-    EXPECT_NE(summary.find("Журнал выполнения " + File() + " не читается"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Журнал выполнения " + JournalFile() + " не читается"), std::string::npos) << summary;
     // Nothing is renamed on a guess, nothing deleted.
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(Data()))
@@ -330,7 +326,7 @@ TEST_P(UnreadableJournal, IsSetAsideWithWhatItStillSays) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"base_.fdb", "base_clone.fdb"}));
     // The journal is kept as it was, under a name of its own.
-    EXPECT_FALSE(fs::exists(File()));
+    EXPECT_FALSE(fs::exists(JournalFile()));
     std::vector<std::string> kept;
     for (const auto& e : fs::directory_iterator(layout_.programDir))
         if (std::regex_match(e.path().filename().string(), std::regex("dbconvertor_[0-9]{8}_[0-9]{6}\\.journal")))
@@ -339,8 +335,8 @@ TEST_P(UnreadableJournal, IsSetAsideWithWhatItStillSays) {
     EXPECT_TRUE(ReadBytes(kept.front()) == damaged);
     EXPECT_NE(summary.find("Журнал сохранен в файле " + kept.front() + "\r\n"), std::string::npos) << summary;
     // Neither the next start nor the next run is blocked.
-    EXPECT_EQ(InterruptedRun::CompleteAtStart(File()), "");
-    RunJournal next(File());
+    EXPECT_EQ(InterruptedRun::CompleteAtStart(JournalFile()), "");
+    RunJournal next(JournalFile());
     std::string error;
     EXPECT_TRUE(next.Begin(RunJournalRun{}, error)) << error;
 }

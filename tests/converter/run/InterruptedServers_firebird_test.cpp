@@ -69,7 +69,7 @@ TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
                          {{"service", fb4.serviceName()}, {"port", before}, {"running", c.ranBefore ? "1" : "0"}}});
     d.actions.push_back({RunJournal::kPort, {{"service", fb4.serviceName()}, {"from", before}, {"to", moved}}});
     d.actions.push_back({RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}});
-    const std::string journal = layout_.programDir + "dbconvertor.journal";
+    const std::string journal = JournalFile();
     WriteBytes(journal, RunJournal::ToText(d));
 
     const std::string summary = InterruptedRun::CompleteAtStart(journal);
