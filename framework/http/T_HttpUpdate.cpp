@@ -124,13 +124,14 @@ bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings
     const std::string program = f.folder + f.name;
     // Both forms are checked before anything is renamed: a name the command
     // cannot carry must not leave a swapped program file without a restart.
-    const CmdScript moved = UpdSelfScript(TUpdSelfKind::Moved, f, settings.UpdateRestartWaitMs);
-    const CmdScript copy = UpdSelfScript(TUpdSelfKind::Copy, f, settings.UpdateCopyWaitMs);
-    for (const CmdScript* script : {&moved, &copy})
-        if (const std::string problem = script->Problem(); !problem.empty()) {
-            Fail(st, "Командный файл обновления " + f.script + " не может быть составлен: " + problem);
-            return false;
-        }
+    std::string movedText, copyText;
+    try {
+        movedText = UpdSelfScript(TUpdSelfKind::Moved, f, settings.UpdateRestartWaitMs).ToSh();
+        copyText = UpdSelfScript(TUpdSelfKind::Copy, f, settings.UpdateCopyWaitMs).ToSh();
+    } catch (const std::invalid_argument& e) {
+        Fail(st, "Командный файл обновления " + f.script + " не может быть составлен: " + e.what());
+        return false;
+    }
     if (T_File::FileExists(UpdSelfOld(f)))
         T_File::FileDelete(UpdSelfOld(f));
     TUpdSelfKind kind = TUpdSelfKind::Copy;
@@ -154,7 +155,7 @@ bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings
     std::string why;
     try {
         std::error_code ec;
-        if (!platform::ReplaceFileContent(f.script, (kind == TUpdSelfKind::Moved ? moved : copy).ToSh(), 0700, ec))
+        if (!platform::ReplaceFileContent(f.script, kind == TUpdSelfKind::Moved ? movedText : copyText, 0700, ec))
             why = ec.message();
         else if (!StartDetached(f.script))
             why = "не удалось запустить";

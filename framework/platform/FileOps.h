@@ -19,9 +19,8 @@ bool NameExists(const std::string& path);
 // refused (resource_unavailable_try_again) and none can open it meanwhile.
 // The copy is on disk when it returns.
 bool CopyFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec);
-// The same for a working copy that nothing needs after a power failure (the
-// copy a run hands to gfix, removed after the run and by the next start of
-// an interrupted one): left to the system to write back, not flushed.
+// The same for a working copy that nothing needs after a power failure (its
+// owner removes it then): left to the system to write back, not flushed.
 bool CopyScratchFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec);
 
 // Renames to a name that must not exist; across file systems the file is

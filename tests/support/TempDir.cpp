@@ -6,9 +6,19 @@
 
 namespace testsupport {
 
-TempDir::TempDir() {
+namespace {
+
+std::string DefaultBase() {
     const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/dbc-test-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+} // namespace
+
+TempDir::TempDir() : TempDir(DefaultBase()) {}
+
+TempDir::TempDir(const std::string& base) {
+    std::string templ = base + "/dbc-test-XXXXXX";
     if (::mkdtemp(templ.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     path_ = templ;

@@ -6,7 +6,10 @@ namespace testsupport {
 
 class TempDir {
 public:
+    // Under TMPDIR (else /tmp).
     TempDir();
+    // Under base, e.g. "/dev/shm" for another file system.
+    explicit TempDir(const std::string& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -36,27 +36,6 @@ dev_t DeviceOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
 }
 
-// A folder in /dev/shm (tmpfs) of the test's own, removed with it.
-class ShmFolder {
-public:
-    ShmFolder() {
-        char templ[] = "/dev/shm/dbc-copy-XXXXXX";
-        if (::mkdtemp(templ) != nullptr)
-            path_ = templ;
-    }
-    ~ShmFolder() {
-        std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
-    }
-    ShmFolder(const ShmFolder&) = delete;
-    ShmFolder& operator=(const ShmFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 struct Target {
     const char* name;
     bool otherFileSystem; // the target in /dev/shm, the source under TMPDIR
@@ -74,14 +53,13 @@ protected:
             targetDir_ = temp_.path();
             return;
         }
-        ASSERT_FALSE(shm_.path().empty()) << "no folder in /dev/shm";
         if (DeviceOf(shm_.path()) == DeviceOf(temp_.path()))
             GTEST_SKIP() << "TMPDIR and /dev/shm are one file system here";
         targetDir_ = shm_.path();
     }
 
     testsupport::TempDir temp_;
-    ShmFolder shm_;
+    testsupport::TempDir shm_{"/dev/shm"}; // tmpfs
     std::string targetDir_;
 };
 

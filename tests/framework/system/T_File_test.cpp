@@ -149,10 +149,8 @@ TEST_F(FileOps, FailedCopyLeavesNoPartialTarget) {
 
 // /dev/shm is another file system: the move copies and removes the source.
 TEST_F(FileOps, RenameMovesAcrossFileSystems) {
-    testsupport::TempDir shm; // placed under TMPDIR; the target goes to /dev/shm
-    char templ[] = "/dev/shm/dbc-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    const std::string shmDir = templ;
+    const testsupport::TempDir shm("/dev/shm");
+    const std::string shmDir = shm.path();
     const std::string src = root_ / "Старая база.fdb", dst = shmDir + "/Новая база.fdb";
     WriteBytes(src, std::string(300000, 'q'));
     ::chmod(src.c_str(), 0600);
@@ -165,7 +163,6 @@ TEST_F(FileOps, RenameMovesAcrossFileSystems) {
     WriteBytes(src, "other");
     EXPECT_FALSE(T_File::FileRename(src, dst)); // never replaces, across file systems too
     EXPECT_EQ(ReadBytes(dst), std::string(300000, 'q'));
-    fs::remove_all(shmDir);
 }
 
 TEST_F(FileOps, DeleteRemovesFilesAndLinksButNeverFolders) {
