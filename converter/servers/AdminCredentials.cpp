@@ -1,7 +1,9 @@
 #include "converter/servers/AdminCredentials.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <unistd.h>
 #include <utility>
 
 namespace admin {
@@ -19,12 +21,23 @@ std::optional<std::string>& TakenPassword() {
     return taken;
 }
 
+// Blanks the value of every entry of the variable. unsetenv only drops the
+// pointers: the text stays in the block the program was started with, which
+// the kernel shows to anyone who may read /proc/<pid>/environ.
+void Scrub(const char* name) {
+    const size_t length = std::strlen(name);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=')
+            ::explicit_bzero(*entry + length + 1, std::strlen(*entry + length + 1));
+}
+
 } // namespace
 
 void TakeFromEnvironment() {
     if (TakenPassword())
         return;
     TakenPassword() = PasswordFromEnvironment();
+    Scrub("ISC_PASSWORD");
     ::unsetenv("ISC_PASSWORD");
     ::unsetenv("ISC_USER");
 }

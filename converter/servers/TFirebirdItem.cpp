@@ -16,6 +16,7 @@
 #include "framework/text/Convert.h"
 #include "framework/text/TextUtils.h"
 
+#include <cctype>
 #include <thread>
 
 namespace {
@@ -70,7 +71,7 @@ std::string TFirebirdItem::Executable() const {
     for (size_t i = 0; i + 1 < FileName.size(); ++i) {
         if (FileName[i] == '"')
             quoted = !quoted;
-        else if (!quoted && FileName.compare(i, 2, "-s") == 0) {
+        else if (!quoted && FileName.compare(i, 2, "-s") == 0 && (i == 0 || std::isblank(static_cast<unsigned char>(FileName[i - 1])) != 0)) {
             cut = i;
             break;
         }

@@ -81,8 +81,8 @@ public:
 
     // firebird.conf beside the executable, else one folder up; empty when neither exists.
     std::string ConfFile() const;
-    // The executable named by FileName: the text before the first "-s" outside
-    // quotes, trimmed and unquoted.
+    // The executable named by FileName: the text before the first switch "-s"
+    // (outside quotes, after a blank), trimmed and unquoted.
     std::string Executable() const;
 
 private:

@@ -6,6 +6,7 @@
 #include "converter/servers/AdminCredentials.h"
 #include "framework/system/T_Cmd.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/LogFixture.h"
 
 #include <chrono>
@@ -54,6 +55,27 @@ TEST_F(CredentialsTest, OnlyTheFirebirdToolsGetThem) {
     EXPECT_NE(ReadBytes(tool).find("ISC_PASSWORD=Only-For-Gbak-93\n"), std::string::npos);
     EXPECT_NE(ReadBytes(tool).find("ISC_USER=SYSDBA\n"), std::string::npos);
     EXPECT_EQ(ReadBytes(other).find("ISC_"), std::string::npos) << ReadBytes(other);
+}
+
+// The kernel shows the environment block a program was started with, not
+// the one the C library keeps: the password must leave that block too. The
+// test starts itself again with the password in its start-up environment.
+constexpr const char* kChildMark = "DBC_CREDENTIALS_CHILD";
+constexpr const char* kStartupPassword = "Seen-In-Proc-Environ-71";
+
+TEST(CredentialsStartup, ThePasswordIsNotLeftInTheEnvironmentTheKernelShows) {
+    if (std::getenv(kChildMark) == nullptr) {
+        const std::string self = fs::read_symlink("/proc/self/exe");
+        testsupport::HelperProcess child(
+            {self, "--gtest_filter=CredentialsStartup.ThePasswordIsNotLeftInTheEnvironmentTheKernelShows"},
+            {std::string(kChildMark) + "=1", std::string("ISC_PASSWORD=") + kStartupPassword});
+        EXPECT_EQ(child.WaitExit(std::chrono::seconds(60)), 0) << "the same test, started with the password";
+        return;
+    }
+    ASSERT_NE(ReadBytes("/proc/self/environ").find(kStartupPassword), std::string::npos);
+    admin::TakeFromEnvironment();
+    EXPECT_EQ(admin::plumtrees(), kStartupPassword);
+    EXPECT_EQ(ReadBytes("/proc/self/environ").find(kStartupPassword), std::string::npos);
 }
 
 } // namespace

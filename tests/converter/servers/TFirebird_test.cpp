@@ -84,7 +84,7 @@ TEST_F(FirebirdListTest, AnItemIsReadFromItsCommandLineExecutableAndConf) {
     const std::string port25 = "#RemoteServicePort = 3050\nRemoteServicePort=3062\n";
     const std::string dir3 = Server("opt/Fire-server/Firebird_3_x64/", "3.0.11.33637", &port3);
     const std::string dir25 = Server("opt/Firebird/Firebird_2_x64/bin/", "2.5.9.27139", &port25);
-    const std::string dirNone = Root() + "gone/";
+    const std::string dirNone = Root() + "gone-server/"; // "-s" inside a word of an unquoted path
 
     TFirebird list;
     ASSERT_EQ(list.Count(), 0);
