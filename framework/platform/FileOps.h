@@ -3,7 +3,9 @@
 // safe here: copy and move never replace an existing name (O_EXCL,
 // RENAME_NOREPLACE), keep mode, owner and write time, and leave no partial
 // target behind; a folder tree is removed without following links; a file is
-// replaced as a whole, so a reader never sees it half written.
+// replaced as a whole, so a reader never sees it half written. A copy counts
+// only when it holds the whole source, and a flush that fails where a call
+// promises the disk fails the call.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,14 +19,16 @@ bool NameExists(const std::string& path);
 // Copies a file to a name that must not exist. The source is held with an
 // exclusive flock during the copy, so a database that a server holds is
 // refused (resource_unavailable_try_again) and none can open it meanwhile.
-// The copy is on disk when it returns.
+// The copy and its name are on disk when it returns. A source that gives
+// fewer bytes than its size fails it with SourceEndedEarly.
 bool CopyFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec);
 // The same for a working copy that nothing needs after a power failure (its
 // owner removes it then): left to the system to write back, not flushed.
 bool CopyScratchFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec);
 
 // Renames to a name that must not exist; across file systems the file is
-// copied as above and the source removed after the copy is complete.
+// copied as above and the source removed only once the copy and its name are
+// on disk.
 bool MoveFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec);
 
 // Removes the folder and everything below it. Links are removed, never
@@ -38,8 +42,10 @@ std::string MakeUniqueFolder(const std::string& prefix, std::error_code& ec);
 
 // Writes the bytes to a new file next to path, then renames it over path:
 // readers of the old file keep the old content, a link at path is replaced,
-// not written through. The file and the rename are on disk when it returns. Mode kKeepMode keeps the replaced file's
-// permissions (0644 when there was none).
+// not written through. The file and the rename are on disk when it returns;
+// False when either could not be put there (after a failed flush of the
+// folder the name may hold the old content or the new). Mode kKeepMode keeps
+// the replaced file's permissions (0644 when there was none).
 inline constexpr int kKeepMode = -1;
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec);
 
@@ -47,6 +53,10 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mod
 // folder, on disk (fsync): it survives a power failure once this returns.
 bool SyncFile(const std::string& path, std::error_code& ec);
 bool SyncFolder(const std::string& folder, std::error_code& ec);
+
+// The failure of a copy whose source ended before its size: it shrank during
+// the copy, or its file system reports a size it does not deliver.
+std::error_code SourceEndedEarly();
 
 // What tells a file apart from any other on the machine while it lives
 // (device and inode stay with a rename in its file system), and its size.

@@ -58,11 +58,15 @@ bool TransferFile(const Transfer& t, const std::string& source, const std::strin
     // Firebird's flock on an attached database says the same.
     std::error_code ec;
     const bool ok = !platform::FileHeldByOther(source) && op(source, target, ec);
-    if (ok)
+    if (ok) {
         WriteLog("Info: " + head + "Успешно выполнено " + t.done + pair);
-    else
-        WriteLog("Error: " + head + "Ошибка при " + t.failed + pair);
-    return ok;
+        return true;
+    }
+    // Why it failed, before the outcome's own line.
+    if (ec)
+        WriteLog("Error: " + head + ec.message());
+    WriteLog("Error: " + head + "Ошибка при " + t.failed + pair);
+    return false;
 }
 
 // The folder's parent resolved, the last name kept as it is: a link there is

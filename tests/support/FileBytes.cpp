@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +26,14 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
+}
+
+std::string PatternBytes(size_t size) {
+    std::mt19937_64 rng(size);
+    std::string out(size, '\0');
+    for (char& c : out)
+        c = static_cast<char>(rng());
+    return out;
 }
 
 void SetAgeDays(const std::string& path, double days) {

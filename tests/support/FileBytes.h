@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,8 @@ namespace testsupport {
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
+// Bytes that differ all along, so a piece of a copy made twice or skipped shows.
+std::string PatternBytes(size_t size);
 // Sets the file's modification time to now minus the given days.
 void SetAgeDays(const std::string& path, double days);
 // A UTF-16LE log file (with BOM) decoded into its lines (CR LF removed).

@@ -65,24 +65,26 @@ bool CopyRangeUnsupported(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// Copies from the offsets where the files stand to the end of in.
 bool CopyData(int in, int out, Flush flush, std::error_code& ec) {
     // A file system that shares extents (btrfs, xfs) clones the file at once,
     // with nothing to write back.
     if (::ioctl(out, FICLONE, in) == 0)
         return true;
     Writeback writeback(out, flush);
-    // copy_file_range copies inside the kernel (sharing extents where it can);
-    // plain reads and writes where it cannot (older kernels, some file system pairs).
+    // copy_file_range copies inside the kernel (sharing extents where it can).
+    // Its 0 is not trusted as the end: some FUSE, network and proc file
+    // systems answer 0 before it. Plain reads and writes go on from where the
+    // offsets stand, and their 0 is the end; they copy alone where the kernel
+    // cannot (older kernels, some file system pairs).
     for (;;) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kWritebackPiece, 0);
-        if (n == 0) {
-            writeback.Start();
-            return true;
-        }
         if (n > 0) {
             writeback.Copied(static_cast<size_t>(n));
             continue;
         }
+        if (n == 0)
+            break;
         if (errno == EINTR)
             continue;
         if (!CopyRangeUnsupported(errno))
@@ -104,13 +106,30 @@ bool CopyData(int in, int out, Flush flush, std::error_code& ec) {
     }
 }
 
+// A copy shorter than the source's size is no copy, however it came about.
+bool HoldsWholeSource(int out, const struct stat& source, std::error_code& ec) {
+    struct stat st {};
+    if (::fstat(out, &st) != 0)
+        return Fail(ec);
+    if (st.st_size < source.st_size) {
+        ec = SourceEndedEarly();
+        return false;
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    return dir.empty() ? "." : dir;
+}
+
 // The copy of an open, locked source into a new target; the target is removed
-// on any failure.
+// on any failure. A durable copy has its data and its name on disk.
 bool CopyOpen(int in, const struct stat& st, const std::string& to, Flush flush, std::error_code& ec) {
     UniqueFd out = OpenFd(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, ec);
     if (!out)
         return false;
-    bool ok = CopyData(in, out.get(), flush, ec);
+    bool ok = CopyData(in, out.get(), flush, ec) && HoldsWholeSource(out.get(), st, ec);
     if (ok) {
         // The owner stays when we may set it (root); the group when we belong to it.
         if (::fchown(out.get(), st.st_uid, st.st_gid) != 0)
@@ -121,6 +140,7 @@ bool CopyOpen(int in, const struct stat& st, const std::string& to, Flush flush,
              Fail(ec);
     }
     out.reset();
+    ok = ok && (flush == Flush::Left || SyncFolder(FolderOf(to), ec));
     if (!ok)
         ::unlink(to.c_str());
     return ok;
@@ -261,10 +281,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mod
     }
     // The rename itself on disk too: a journal entry must not vanish with a
     // power failure after the change it announces was made.
-    const std::string dir = std::filesystem::path(path).parent_path().string();
-    std::error_code dirEc;
-    SyncFolder(dir.empty() ? "." : dir, dirEc);
-    return true;
+    return SyncFolder(FolderOf(path), ec);
 }
 
 bool SyncFile(const std::string& path, std::error_code& ec) {

@@ -8,6 +8,7 @@
 #include "framework/platform/Processes.h"
 #include "tests/converter/ConverterFixture.h"
 #include "tests/framework/system/ServiceFixture.h"
+#include "tests/support/faultshim/FaultShim.h"
 
 #include <filesystem>
 #include <map>
@@ -228,6 +229,19 @@ TEST_F(RunJournalTest, RecordsEachChangeOnceAndRefusesASecondRun) {
     journal.Finish();
     EXPECT_FALSE(fs::exists(JournalFile()));
     EXPECT_FALSE(RunJournal::Load(JournalFile()).has_value());
+}
+
+// A record is on disk before its action is made: one whose rename into the
+// journal's name cannot be flushed is refused, and says why.
+TEST_F(RunJournalTest, ARecordWhoseFolderCannotBeFlushedIsRefused) {
+    RunJournal journal(JournalFile());
+    std::string error;
+    ASSERT_TRUE(journal.Begin(RunJournalRun{}, error)) << error;
+    const testsupport::FaultShim shim(testsupport::Fault::FsyncFails, layout_.programDir);
+    EXPECT_FALSE(journal.Record(RunJournal::kServiceStop, {{"service", "TovanKeeper"}}));
+    EXPECT_GT(shim.Hits(), 0) << "the fault was never met";
+    EXPECT_EQ(journal.LastError(), "Ошибка записи журнала выполнения " + JournalFile() + ": " +
+                                       std::make_error_code(std::errc::io_error).message());
 }
 
 // A journal of a program that still runs is not touched; the same pid and

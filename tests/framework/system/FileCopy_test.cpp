@@ -12,24 +12,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::PatternBytes;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
 namespace {
-
-// Bytes that differ all along, so a piece copied twice or skipped shows.
-std::string Pattern(size_t size) {
-    std::mt19937_64 rng(size);
-    std::string out(size, '\0');
-    for (char& c : out)
-        c = static_cast<char>(rng());
-    return out;
-}
 
 dev_t DeviceOf(const std::string& path) {
     struct stat st {};
@@ -70,7 +61,7 @@ TEST_P(FileCopy, ContentIsEqualWhateverTheSize) {
         SCOPED_TRACE(size);
         const std::string src = temp_ / ("src" + std::to_string(size) + ".fdb");
         const std::string dst = targetDir_ + "/dst" + std::to_string(size) + ".fdb";
-        const std::string bytes = Pattern(size);
+        const std::string bytes = PatternBytes(size);
         WriteBytes(src, bytes);
         std::error_code ec;
         ASSERT_TRUE(GetParam().copy(src, dst, ec)) << ec.message();
@@ -82,7 +73,7 @@ TEST_P(FileCopy, ContentIsEqualWhateverTheSize) {
 
 TEST_P(FileCopy, AnExistingTargetIsNeverOverwritten) {
     const std::string src = temp_ / "src.fdb", dst = targetDir_ + "/dst.fdb";
-    WriteBytes(src, Pattern(1 << 20));
+    WriteBytes(src, PatternBytes(1 << 20));
     WriteBytes(dst, "keep me");
     std::error_code ec;
     EXPECT_FALSE(GetParam().copy(src, dst, ec));
@@ -94,7 +85,7 @@ TEST_P(FileCopy, AnExistingTargetIsNeverOverwritten) {
 // full disk) leaves no target, the source untouched.
 TEST_P(FileCopy, AFailedCopyLeavesNoPartialTarget) {
     const std::string src = temp_ / "src.fdb", dst = targetDir_ + "/dst.fdb";
-    const std::string bytes = Pattern((size_t{40} << 20) + 7);
+    const std::string bytes = PatternBytes((size_t{40} << 20) + 7);
     WriteBytes(src, bytes);
     std::error_code ec;
     bool ok;

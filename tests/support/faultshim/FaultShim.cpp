@@ -1,0 +1,193 @@
+// How the shim takes the calls: the test program itself defines
+// copy_file_range, read, fsync, fdatasync, renameat2 and ioctl. The framework
+// is a static library linked into the program, so its calls bind to these
+// definitions when the program is linked, before the C library is looked at.
+// Each finds the C library's own with dlsym(RTLD_NEXT) and passes through
+// unless an armed fault names the file. Faults are armed and disarmed by the
+// test's own thread, while no call they name is under way.
+#include "tests/support/faultshim/FaultShim.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <initializer_list>
+#include <linux/fs.h>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+struct Slot {
+    std::atomic<bool> armed{false};
+    Fault fault{};
+    std::string path;
+    int64_t bytes = 0;
+    std::atomic<int> hits{0};
+};
+
+std::array<Slot, 4> slots;
+std::atomic<int> armedCount{0};
+std::mutex arming;
+
+template <class Fn>
+Fn Real(const char* name) {
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+std::string FdPath(int fd) {
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(link, buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// The file itself, or a name made beside it.
+bool Names(const std::string& armed, const std::string& path) {
+    return path.starts_with(armed) && (path.size() == armed.size() || path[armed.size()] == '.');
+}
+
+// The armed fault of one of the kinds that names the file; null when none.
+Slot* ArmedFor(std::initializer_list<Fault> kinds, const std::string& path) {
+    for (Slot& s : slots)
+        if (s.armed.load(std::memory_order_acquire) && std::find(kinds.begin(), kinds.end(), s.fault) != kinds.end() &&
+            !path.empty() && Names(s.path, path))
+            return &s;
+    return nullptr;
+}
+
+Slot* ArmedFor(std::initializer_list<Fault> kinds, int fd) {
+    if (armedCount.load(std::memory_order_acquire) == 0)
+        return nullptr;
+    return ArmedFor(kinds, FdPath(fd));
+}
+
+// Where a read from fd would start.
+int64_t OffsetOf(int fd, const off64_t* offset) { return offset != nullptr ? *offset : ::lseek(fd, 0, SEEK_CUR); }
+
+// The length a read at `at` may have so that the file seems to end at the
+// fault's offset; 0 (and a hit) when the read starts there or beyond.
+size_t CutAt(Slot& s, int64_t at, size_t length) {
+    if (at < 0)
+        return length;
+    if (at >= s.bytes) {
+        ++s.hits;
+        return 0;
+    }
+    return std::min(length, static_cast<size_t>(s.bytes - at));
+}
+
+// fsync or fdatasync: EIO for the armed file.
+int Flush(int fd, int (*real)(int)) {
+    if (Slot* s = ArmedFor({Fault::FsyncFails}, fd)) {
+        ++s->hits;
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
+
+} // namespace
+
+FaultShim::FaultShim(Fault fault, const std::string& path, int64_t bytes) {
+    const std::lock_guard lock(arming);
+    const auto free = std::find_if(slots.begin(), slots.end(), [](const Slot& s) { return !s.armed.load(); });
+    if (free == slots.end())
+        throw std::logic_error("FaultShim: more than four faults armed");
+    slot_ = static_cast<int>(free - slots.begin());
+    free->fault = fault;
+    free->path = std::filesystem::weakly_canonical(path).string();
+    free->bytes = bytes;
+    free->hits = 0;
+    free->armed.store(true, std::memory_order_release);
+    ++armedCount;
+}
+
+FaultShim::~FaultShim() {
+    const std::lock_guard lock(arming);
+    slots[static_cast<size_t>(slot_)].armed.store(false, std::memory_order_release);
+    --armedCount;
+}
+
+int FaultShim::Hits() const { return slots[static_cast<size_t>(slot_)].hits.load(); }
+
+} // namespace testsupport
+
+using testsupport::ArmedFor;
+using testsupport::Fault;
+
+extern "C" {
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t length, unsigned flags) {
+    static const auto real = testsupport::Real<decltype(&::copy_file_range)>("copy_file_range");
+    if (auto* s = ArmedFor({Fault::CopyRangeShort}, in); s != nullptr && length > static_cast<size_t>(s->bytes)) {
+        ++s->hits;
+        length = static_cast<size_t>(s->bytes);
+    } else if (auto* e = ArmedFor({Fault::CopyRangeEndsEarly, Fault::SourceEndsEarly}, in)) {
+        length = testsupport::CutAt(*e, testsupport::OffsetOf(in, inOffset), length);
+        if (length == 0)
+            return 0;
+    }
+    return real(in, inOffset, out, outOffset, length, flags);
+}
+
+ssize_t read(int fd, void* buf, size_t count) {
+    static const auto real = testsupport::Real<decltype(&::read)>("read");
+    if (auto* s = ArmedFor({Fault::SourceEndsEarly}, fd)) {
+        count = testsupport::CutAt(*s, testsupport::OffsetOf(fd, nullptr), count);
+        if (count == 0)
+            return 0;
+    }
+    return real(fd, buf, count);
+}
+
+int fsync(int fd) {
+    static const auto real = testsupport::Real<decltype(&::fsync)>("fsync");
+    return testsupport::Flush(fd, real);
+}
+
+int fdatasync(int fd) {
+    static const auto real = testsupport::Real<decltype(&::fdatasync)>("fdatasync");
+    return testsupport::Flush(fd, real);
+}
+
+int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath, unsigned flags) noexcept {
+    static const auto real = testsupport::Real<decltype(&::renameat2)>("renameat2");
+    if (testsupport::armedCount.load() > 0 && oldDir == AT_FDCWD) {
+        const std::unique_ptr<char, decltype(&std::free)> from(::realpath(oldPath, nullptr), &std::free);
+        if (auto* s = from ? ArmedFor({Fault::RenameAcross}, std::string(from.get())) : nullptr) {
+            ++s->hits;
+            errno = EXDEV;
+            return -1;
+        }
+    }
+    return real(oldDir, oldPath, newDir, newPath, flags);
+}
+
+int ioctl(int fd, unsigned long request, ...) noexcept {
+    static const auto real = testsupport::Real<int (*)(int, unsigned long, void*)>("ioctl");
+    va_list args;
+    va_start(args, request);
+    void* arg = va_arg(args, void*);
+    va_end(args);
+    if (request == FICLONE && testsupport::armedCount.load() > 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real(fd, request, arg);
+}
+
+} // extern "C"
