@@ -12,7 +12,10 @@ std::error_code ToWinError(const std::error_code& ec) {
 
 std::string OsErrorText(const std::error_code& ec) {
     const std::error_code win = ToWinError(ec);
-    return "System Error.  Code: " + std::to_string(win.value()) + ".\r\n" + win.message();
+    // An error of our own has no system code of its own but says what happened.
+    const bool own = ec && ec.category() != WinErrorCategory() && ec.category() != std::generic_category() &&
+                     ec.category() != std::system_category();
+    return "System Error.  Code: " + std::to_string(win.value()) + ".\r\n" + (own ? ec.message() : win.message());
 }
 
 } // namespace platform
