@@ -3,6 +3,7 @@
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/TFirebird.h"
+#include "framework/db/FbDatabaseHeader.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/Processes.h"
@@ -10,7 +11,6 @@
 #include "framework/system/T_Service.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <exception>
@@ -219,31 +219,28 @@ void InterruptedRun::EndGbakPair() {
     }
 }
 
-// Only the very file the final step recorded counts: a file moved back
-// there (by the final step, whose undo record was lost, or by hand) is the
-// source. Device and inode stay with the rename; a database only grows
-// while it is served, never shrinks. A device's number holds only within a
-// boot (disks, volumes and btrfs subvolumes may be numbered anew by the next
-// one), while the inode of a file in that folder stays: after a power
-// failure the inode and the size alone tell the new database from the source.
+// Only the database the final step recorded counts, told by its header: a
+// file moved back there (by the final step, whose undo record was lost, or
+// by hand) or a copy of the source put over it (which keeps its inode, and
+// may be larger) is not the new database. A copy of the new database is.
 bool InterruptedRun::NewInPlace() const {
     const RunJournalRun& r = data_.run;
     const RunJournalAction* place = data_.Last(RunJournal::kPlace);
-    if (place == nullptr || data_.Has(RunJournal::kPlaceUndone) || T_File::FileExists(r.fresh))
+    if (place == nullptr || data_.Has(RunJournal::kPlaceUndone) || T_File::FileExists(r.fresh) ||
+        !T_File::FileExists(r.source))
         return false;
-    platform::FileIdentity now;
-    std::error_code ec;
-    if (!platform::IdentifyFile(r.source, now, ec))
+    const std::string recorded = place->Field("database");
+    fb::DatabaseHeader now;
+    std::string error;
+    if (!fb::ReadDatabaseHeader(r.source, now, error)) {
+        Warning(error);
         return false;
-    auto number = [](const std::string& text, auto& value) {
-        return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
-    };
-    uint64_t device = 0, inode = 0;
-    int64_t size = 0;
-    const bool sameBoot = !r.boot.empty() && r.boot == platform::BootId();
-    return number(place->Field("device"), device) && number(place->Field("inode"), inode) &&
-           number(place->Field("size"), size) && (!sameBoot || device == now.device) && inode == now.inode &&
-           now.size >= size;
+    }
+    if (!recorded.empty() && now.Identity() == recorded)
+        return true;
+    Info("В файле " + r.source + " не новая БД: БД создана " + now.Identity() +
+         (recorded.empty() ? "" : ", новая БД создана " + recorded));
+    return false;
 }
 
 void InterruptedRun::FinishPlacing() {
@@ -286,8 +283,11 @@ void InterruptedRun::PutSourceBack() {
     } else {
         Info("Исходная БД на месте: " + r.source);
         Line("Исходная БД на месте: " + r.source);
-        if (T_File::FileExists(r.renamed))
+        if (T_File::FileExists(r.renamed)) {
             Warning("Файл " + r.renamed + " оставлен как есть: исходная БД на месте");
+            Line("БД \"Переименованная\" оставлена в файле " + r.renamed + ": файл " + r.source +
+                 " уже был на месте");
+        }
     }
     if (T_File::FileExists(r.fresh)) {
         const std::string bad = FreeName(r.bad);

@@ -8,6 +8,7 @@
 #include "converter/run/Guarded.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
+#include "framework/db/FbDatabaseHeader.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/system/TServiceRec.h"
@@ -117,11 +118,19 @@ bool TDBConvertor::RecordPlace(std::string& t) {
     const std::string fresh = rcParam->rDBFix->DBFile;
     // The restore writes without flushing: the new database and its name go
     // on disk before the journal may keep it in place after a power failure.
-    platform::FileIdentity id;
     std::error_code ec;
-    if (!platform::SyncFile(fresh, ec) || !platform::SyncFolder(T_FileName::ExtractFileFolder(fresh), ec) ||
-        !platform::IdentifyFile(fresh, id, ec)) {
+    if (!platform::SyncFile(fresh, ec) || !platform::SyncFolder(T_FileName::ExtractFileFolder(fresh), ec)) {
         t = "Ошибка записи на диск файла " + fresh + ": " + ec.message() + ": новая БД не ставится на место исходной";
+        Error(t);
+        return false;
+    }
+    // Only the header tells the new database from a copy of the source put
+    // over it later: a copy keeps the inode it overwrites, and a freed inode
+    // is soon handed out again.
+    fb::DatabaseHeader header;
+    std::string error;
+    if (!fb::ReadDatabaseHeader(fresh, header, error)) {
+        t = error + ": новая БД не ставится на место исходной";
         Error(t);
         return false;
     }
@@ -130,9 +139,7 @@ bool TDBConvertor::RecordPlace(std::string& t) {
                                             {"newService", service(rFBNew)},
                                             {"portOld", FBPortOld},
                                             {"portNew", FBPortNew},
-                                            {"device", std::to_string(id.device)},
-                                            {"inode", std::to_string(id.inode)},
-                                            {"size", std::to_string(id.size)}}))
+                                            {"database", header.Identity()}}))
         return true;
     t = "Ошибка записи журнала выполнения " + Journal.File() + ": новая БД не ставится на место исходной";
     Error(t);

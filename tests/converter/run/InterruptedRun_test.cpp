@@ -3,14 +3,16 @@
 // server changes hands), and the journal itself.
 #include "converter/run/InterruptedRun.h"
 #include "converter/run/RunJournal.h"
-#include "framework/platform/FileOps.h"
+#include "framework/db/FbDatabaseHeader.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Processes.h"
 #include "tests/converter/ConverterFixture.h"
 #include "tests/framework/system/ServiceFixture.h"
+#include "tests/support/DatabasePages.h"
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,13 +33,17 @@ struct CompletionCase {
     bool completed;
     std::string says; // a line of the summary
     // The file of `before` that the placing recorded as the new database,
-    // and what it holds afterwards (written in place, the same file).
+    // and what it holds afterwards (written over in place, as cp does: the
+    // same inode).
     const char* placed = nullptr;
-    const char* rewritten = nullptr;
-    // The placing recorded the device under another number than the disk
-    // has now, in an earlier boot ("earlier") or in this one ("this").
-    const char* renumberedIn = nullptr;
+    std::optional<std::string> rewritten = std::nullopt;
 };
+
+// Headers of two databases: the source, and the new one its restore made
+// later; a database's pages follow its header.
+const std::string kSource = testsupport::FakeDatabaseHeader(61000, 1, "", std::string(3000, 'S'));
+const std::string kNew = testsupport::FakeDatabaseHeader(61387, 2, "", "N");
+const std::string kNewGrown = kNew + "+";
 
 void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
 
@@ -79,18 +85,12 @@ TEST_P(InterruptedRunTest, PutsTheMachineAsTheFinalStepWould) {
         WriteBytes(Data() + name, bytes);
     RunJournalData journal = Journal(c.actions);
     if (c.placed != nullptr) {
-        platform::FileIdentity id;
-        std::error_code ec;
-        ASSERT_TRUE(platform::IdentifyFile(Data() + c.placed, id, ec)) << ec.message();
-        if (c.renumberedIn != nullptr) {
-            ++id.device;
-            journal.run.boot = std::string(c.renumberedIn) == "this" ? platform::BootId() : "a boot before it";
-        }
-        journal.actions.at(1).fields = {{"device", std::to_string(id.device)},
-                                        {"inode", std::to_string(id.inode)},
-                                        {"size", std::to_string(id.size)}};
-        if (c.rewritten != nullptr)
-            WriteBytes(Data() + c.placed, c.rewritten);
+        fb::DatabaseHeader header;
+        std::string error;
+        ASSERT_TRUE(fb::ReadDatabaseHeader(Data() + c.placed, header, error)) << error;
+        journal.actions.at(1).fields = {{"database", header.Identity()}};
+        if (c.rewritten)
+            WriteBytes(Data() + c.placed, *c.rewritten);
     }
     WriteBytes(JournalFile(), RunJournal::ToText(journal));
 
@@ -129,48 +129,38 @@ INSTANTIATE_TEST_SUITE_P(
         // source goes to its time-stamped name.
         CompletionCase{"AfterThePlacing",
                        {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "N"}, {"base_.fdb", "S"}, {"base_clone.fdb", "C"}},
-                       {{"base.fdb", "N"}, {"base_STAMP.fdb", "S"}},
+                       {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
+                       {{"base.fdb", kNew}, {"base_STAMP.fdb", kSource}},
                        true,
                        "Новая БД уже была на месте исходной: ",
                        "base.fdb"},
-        // Served after the placing, the new database grew: it is the same file.
+        // Served after the placing, the new database grew: it is the same database.
         CompletionCase{"AfterThePlacingTheDatabaseGrew",
                        {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "N"}, {"base_.fdb", "S"}},
-                       {{"base.fdb", "N+"}, {"base_STAMP.fdb", "S"}},
+                       {{"base.fdb", kNew}, {"base_.fdb", kSource}},
+                       {{"base.fdb", kNewGrown}, {"base_STAMP.fdb", kSource}},
                        true,
                        "Новая БД уже была на месте исходной: ",
                        "base.fdb",
-                       "N+"},
-        // A power failure after the placing, and the next boot numbered the
-        // disk anew (a volume, a btrfs subvolume): the file is the same.
-        CompletionCase{"AfterThePlacingTheDiskWasRenumberedByAReboot",
+                       kNewGrown},
+        // After the placing, a copy of the source was put over the new
+        // database: the same inode, a larger file, and not the new database.
+        // Both stay as they are, and the summary names the renamed source.
+        CompletionCase{"ACopyOfTheSourceOverTheNewDatabase",
                        {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "N"}, {"base_.fdb", "S"}},
-                       {{"base.fdb", "N"}, {"base_STAMP.fdb", "S"}},
-                       true,
-                       "Новая БД уже была на месте исходной: ",
-                       "base.fdb",
-                       nullptr,
-                       "earlier"},
-        // Within one boot a device keeps its number: another one is another file.
-        CompletionCase{"InTheSameBootAnotherDeviceIsAnotherFile",
-                       {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
-                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
+                       {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
+                       {{"base.fdb", kSource}, {"base_.fdb", kSource}},
                        true,
                        "Исходная БД на месте: ",
                        "base.fdb",
-                       nullptr,
-                       "this"},
+                       kSource},
         // The undo record was lost (a full disk) after the final step had
         // moved the files back: the file in place is the source, not the
         // new database the placing named.
         CompletionCase{"TheUndoRecordWasLost",
                        {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
-                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
+                       {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
+                       {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
                        true,
                        "Исходная БД на месте: ",
                        "base_bad.fdb"},
@@ -178,20 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         // back by hand: it stays the source.
         CompletionCase{"TheSourcePutBackByHand",
                        {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "S"}, {"base_new.fdb", "N"}, {"base_clone.fdb", "C"}},
-                       {{"base.fdb", "S"}, {"base_new.fdb", "N"}},
+                       {{"base.fdb", kSource}, {"base_new.fdb", kNew}, {"base_clone.fdb", "C"}},
+                       {{"base.fdb", kSource}, {"base_new.fdb", kNew}},
                        true,
                        "Исходная БД на месте: ",
                        "base_new.fdb"},
-        // A database never shrinks: a smaller file is not the one placed.
-        CompletionCase{"ASmallerFileIsNotTheNewDatabase",
-                       {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "NNNN"}},
-                       {{"base.fdb", "S"}},
-                       true,
-                       "Исходная БД на месте: ",
-                       "base.fdb",
-                       "S"},
         // The placing was refused and undone: the source back is the source.
         CompletionCase{"APlacingUndone", {RunJournal::kRename, RunJournal::kPlace, RunJournal::kPlaceUndone},
                        {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, true,
