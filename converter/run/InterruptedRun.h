@@ -20,9 +20,10 @@
 // in the way keeps a time-stamped name. Each action is logged, then a
 // summary. The journal goes once the database is under its name and the
 // services it stopped run; otherwise it stays for the next start to try
-// again. A journal that cannot be read is set aside under a time-stamped
-// name, and the summary says what it still tells and what is left to do by
-// hand: nothing is renamed on a guess.
+// again. A journal that cannot be read, or whose database files are gone
+// (moved or removed by hand), is set aside under a time-stamped name, and
+// the summary says what it still tells and what is left to do by hand:
+// nothing is renamed on a guess.
 #include "converter/run/RunJournal.h"
 
 #include <string>
@@ -42,14 +43,22 @@ public:
     static std::string CompleteAtStart(const std::string& journalFile = RunJournal::DefaultFile());
 
 private:
-    // A journal that cannot be read: its summary.
-    static std::string SetAside(const std::string& journalFile, const std::string& why);
+    // A journal whose run cannot be completed (it cannot be read, whole is
+    // False then, with what could still be found in it; or its files are
+    // gone) is kept under a time-stamped name: its summary.
+    static std::string SetAside(const std::string& journalFile, const RunJournalData& found, const std::string& why,
+                                bool whole);
+    // Why the run cannot be completed, at this start or any later one;
+    // empty when it can (or may, later).
+    std::string FilesGone() const;
     // The program that wrote the journal still runs (boot, pid and start time).
     bool OwnerAlive() const;
     void EndGbakPair();
     bool NewInPlace() const;
     void FinishPlacing();
     void PutSourceBack();
+    // A file under the "_bad" name is this run's new database.
+    bool MadeTheBadName() const;
     // The new server of a conversion put back: disabled when the run installed it.
     void SettleNewServer();
     void StartServices();
