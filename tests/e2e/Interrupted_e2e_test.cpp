@@ -187,6 +187,41 @@ TEST_F(KilledRun, ACopyOfTheSourceOverThePlacedDatabaseIsNotTheNewOne) {
     EXPECT_EQ(Data(SourcePort()), before);
 }
 
+// Killed with the source renamed; the administrator then moved the renamed
+// database to another folder and told the product its new place. The next
+// start cannot complete the run and sets its journal aside, saying so; the
+// run after it converts the database at its new place.
+TEST_F(KilledRun, AJournalWhoseFilesWereMovedAwayIsSetAside) {
+    PlaceDatabase();
+    const std::string before = Data(SourcePort());
+    Start();
+    ASSERT_TRUE(WaitWhileRunning([&] { return LoggedStart(kStep + "3. GFIX:  Проверка"); })) << LogText();
+    ::kill(program_.pid(), SIGKILL);
+    ASSERT_TRUE(Finish(30s).has_value());
+    ASSERT_TRUE(fs::exists(JournalFile()));
+    const std::string folder = DataDir();
+    const std::string moved = Root() + "Перенесена/Склад 1.fdb";
+    fs::create_directories(Root() + "Перенесена");
+    fs::rename(Sibling("_"), moved);
+    ListDatabaseAt(moved);
+
+    Start({}, false);
+    EXPECT_EQ(Finish(), 3);
+    EXPECT_NE(LogText().find("Файлы БД прерванной операции не найдены в папке " + folder +
+                             ", завершить ее при запуске нельзя"),
+              std::string::npos)
+        << LogText();
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    bool keptAside = false;
+    for (const auto& e : fs::directory_iterator(programDir_))
+        keptAside = keptAside || e.path().filename().string().rfind("dbconvertor_", 0) == 0;
+    EXPECT_TRUE(keptAside);
+
+    EXPECT_EQ(Run(), 0) << Summary();
+    EXPECT_NE(Summary().find(" успешно завершена\r\n"), std::string::npos) << Summary();
+    EXPECT_EQ(Data(SourcePort()), before);
+}
+
 // SIGTERM, what a shutdown or a plain `kill` sends, while gbak works: the run
 // is cancelled and ends through its final step, and says so.
 TEST_F(ConversionMachine, ATerminationSignalCancelsTheRunThroughItsFinalStep) {
