@@ -343,8 +343,31 @@ void InterruptedRun::PutSourceBack() {
     // With the source back the copy gfix examined is only a copy.
     if (T_File::FileExists(r.source) && T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
         Info("Удален файл " + r.clone);
-    if (r.fbNumOld != r.fbNumNew)
-        SettleNewServer();
+    if (r.fbNumOld == r.fbNumNew)
+        return;
+    SettleNewServer();
+    PutOldServerBack();
+}
+
+// Once the new database was placed the servers may have begun their swap;
+// with the source back, its server goes back to its port and its start type
+// and runs.
+void InterruptedRun::PutOldServerBack() {
+    const RunJournalAction* place = data_.Last(RunJournal::kPlace);
+    if (place == nullptr || data_.Has(RunJournal::kPlaceUndone))
+        return;
+    const TFirebird list;
+    TFirebirdItem* server = ServerByService(list, place->Field("oldService"), data_.run.fbNumOld);
+    if (server == nullptr)
+        return;
+    const std::string startType = place->Field("oldStartType");
+    if (!startType.empty() && T_Service::ServiceByName(server->ServiceName).StartType !=
+                                  T_Service::ServiceStartTypeByName(startType))
+        server->ServiceStartTypeSet(T_Service::ServiceStartTypeByName(startType));
+    TDBConvertor::PutServerBack(server, place->Field("portOld"), true);
+    Line("Служба " + server->ServiceName + " исходной БД на порту " + fbconf::PortOrDefault(server->FirebirdPort) +
+         (T_Service::ServiceByName(server->ServiceName).State == TJclServiceState::ssRunning ? " работает"
+                                                                                              : " НЕ ЗАПУЩЕНА"));
 }
 
 // A "_bad" file of an earlier run goes to a time-stamped name before the

@@ -12,7 +12,8 @@
 //   - otherwise the source goes back under its name, the new database (made
 //     or half made) is kept under the "_bad" name, a new server that the
 //     conversion installed is stopped and disabled (one that was there
-//     before goes back to its port and its state);
+//     before goes back to its port and its state), and a swap of the servers
+//     begun after the placing is undone;
 //   - the services the run stopped are started again (a stop still under
 //     way is waited out first).
 // Nothing that could be the only good copy of the database is deleted: only
@@ -61,6 +62,8 @@ private:
     bool MadeTheBadName() const;
     // The new server of a conversion put back: disabled when the run installed it.
     void SettleNewServer();
+    // The source's server after a swap that may have begun.
+    void PutOldServerBack();
     void StartServices();
     // Renames without replacing; the text logged and added to the summary.
     bool Move(const std::string& from, const std::string& to);

@@ -14,6 +14,7 @@
 #include "framework/system/TServiceRec.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
+#include "framework/system/T_Service.h"
 
 #include <exception>
 
@@ -135,7 +136,13 @@ bool TDBConvertor::RecordPlace(std::string& t) {
         return false;
     }
     auto service = [](const TFirebirdItem* s) { return s != nullptr ? s->ServiceName : std::string(); };
+    // The source's server as it is before the swap, for a start that puts
+    // the source back after all.
+    const std::string oldStartType =
+        rFBOld != nullptr ? T_Service::ServiceStartTypeToStr(T_Service::ServiceByName(rFBOld->ServiceName).StartType)
+                          : std::string();
     if (Journal.Record(RunJournal::kPlace, {{"oldService", service(rFBOld)},
+                                            {"oldStartType", oldStartType},
                                             {"newService", service(rFBNew)},
                                             {"portOld", FBPortOld},
                                             {"portNew", FBPortNew},
