@@ -3,14 +3,15 @@
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/TFirebird.h"
+#include "framework/db/FbDatabaseHeader.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/Processes.h"
 #include "framework/system/T_File.h"
+#include "framework/system/T_FileName.h"
 #include "framework/system/T_Service.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <exception>
@@ -74,7 +75,10 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
     try {
         data = RunJournal::Load(journalFile);
     } catch (const std::exception& e) {
-        return SetAside(journalFile, e.what());
+        std::string text;
+        std::error_code ec;
+        platform::ReadFileBytes(journalFile, text, ec);
+        return SetAside(journalFile, RunJournal::Salvage(text), e.what(), false);
     }
     if (!data)
         return {};
@@ -87,6 +91,10 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
     // Nothing here may keep the program from starting: the journal stays for
     // the next start then.
     try {
+        if (const std::string gone = run.FilesGone(); !gone.empty()) {
+            run.EndGbakPair();
+            return SetAside(journalFile, run.data_, gone, true);
+        }
         run.Complete();
     } catch (const std::exception& e) {
         Error(e.what());
@@ -94,11 +102,24 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
     return run.Summary();
 }
 
-std::string InterruptedRun::SetAside(const std::string& journalFile, const std::string& why) {
-    std::string text;
-    std::error_code ec;
-    platform::ReadFileBytes(journalFile, text, ec);
-    const RunJournalData found = RunJournal::Salvage(text);
+// A run cannot be completed when nothing names its database or neither the
+// database nor its renamed file is in a folder that is there: the files were
+// moved or removed by hand, and no later start would find them either. A
+// folder that is not there (a disk not mounted yet, a share not connected)
+// may come back: the journal waits for it.
+std::string InterruptedRun::FilesGone() const {
+    const RunJournalRun& r = data_.run;
+    if (r.source.empty())
+        return "В журнале " + journalFile_ + " не указан файл БД";
+    const std::string folder = T_FileName::ExtractFileFolder(r.source);
+    if (T_File::FileExists(r.source) || (!r.renamed.empty() && T_File::FileExists(r.renamed)) ||
+        !T_File::FolderExists(folder))
+        return {};
+    return "Файлы БД прерванной операции не найдены в папке " + folder + ", завершить ее при запуске нельзя";
+}
+
+std::string InterruptedRun::SetAside(const std::string& journalFile, const RunJournalData& found,
+                                     const std::string& why, bool whole) {
     const RunJournalRun& r = found.run;
     // What the journal still says, and what is left to do by hand: nothing
     // is renamed on a guess.
@@ -113,6 +134,10 @@ std::string InterruptedRun::SetAside(const std::string& journalFile, const std::
         lines += "Файл БД " + r.source + " на месте\r\n";
     else if (!r.renamed.empty() && T_File::FileExists(r.renamed))
         lines += "Исходная БД находится в файле " + r.renamed + ": переименуйте его в " + r.source + "\r\n";
+    else if (!r.renamed.empty())
+        lines += "БД была в файле " + r.source + ", операция переименовывает его в " + r.renamed +
+                 ", но нет ни того, ни другого файла: если БД перенесена, проверьте, что программы работают с ней "
+                 "на новом месте, иначе найдите исходную БД и верните ей имя " + r.source + "\r\n";
     else
         lines += "Файл БД " + r.source + " не найден: найдите исходную БД и верните ей это имя\r\n";
     std::string services;
@@ -120,7 +145,15 @@ std::string InterruptedRun::SetAside(const std::string& journalFile, const std::
         services += (services.empty() ? "" : ", ") + name;
     if (!services.empty())
         lines += "Операция останавливала службы: " + services + ". Запустите их, когда БД будет на месте\r\n";
+    // A journal read only in part may have lost services it had stopped.
+    if (!whole)
+        lines += std::string(services.empty() ? "Журнал не говорит, какие службы остановила операция"
+                                              : "Журнал прочитан не полностью, операция могла остановить и другие "
+                                                "службы") +
+                 ": проверьте службы программ, работающих с БД, и запустите остановленные, когда БД будет на "
+                 "месте\r\n";
     const std::string kept = TDBConvertor::KeptName(journalFile);
+    std::error_code ec;
     if (platform::MoveFileNoReplace(journalFile, kept, ec)) {
         Info("Файл " + journalFile + " переименован в " + kept);
         lines += "Журнал сохранен в файле " + kept + "\r\n";
@@ -145,7 +178,6 @@ bool InterruptedRun::Complete() {
     const RunJournalRun& r = data_.run;
     Info("Найден журнал незавершенной операции \"" + r.operation + "\" от " + r.started +
          " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
-    Line("Прерванная операция \"" + r.operation + "\" от " + r.started + " завершена при запуске программы");
     // Each part goes on whatever the one before met: the services are
     // started again in any case.
     auto guarded = [](const char* what, const std::function<void()>& part) {
@@ -165,14 +197,24 @@ bool InterruptedRun::Complete() {
     guarded("Запуск служб", [this] { StartServices(); });
 
     const bool inPlace = T_File::FileExists(r.source);
-    if (!inPlace)
+    const std::string folder = T_FileName::ExtractFileFolder(r.source);
+    if (!inPlace) {
         Line("Файл БД " + r.source + " НЕ ПОЛУЧЕН. Журнал " + journalFile_ + " сохранен для следующего запуска");
-    else if (!servicesOwed_.empty())
+        if (!T_File::FolderExists(folder))
+            Line("Папка " + folder + " недоступна. Если БД перенесена в другое место, завершите операцию вручную и "
+                 "переименуйте журнал " + journalFile_);
+    } else if (!servicesOwed_.empty()) {
         Line("Журнал " + journalFile_ + " сохранен для следующего запуска: не запущены службы " + servicesOwed_);
+    }
     Line(servicesStarted_ ? "Все остановленные службы запущены" : "Возникли проблемы с запуском остановленных служб.");
+    const bool done = inPlace && servicesOwed_.empty();
+    const std::string run = "Прерванная операция \"" + r.operation + "\" от " + r.started;
+    lines_ = (done ? run + " завершена при запуске программы\r\n"
+                   : run + " еще не завершена: программа продолжит ее при следующем запуске\r\n") +
+             lines_;
     summary_ = SummaryOf(!inPlace, lines_);
     Info(summary_);
-    if (inPlace && servicesOwed_.empty()) {
+    if (done) {
         std::error_code ec;
         if (!platform::RemoveTree(journalFile_, ec))
             Error("Ошибка удаления журнала " + journalFile_ + ": " + ec.message());
@@ -219,31 +261,28 @@ void InterruptedRun::EndGbakPair() {
     }
 }
 
-// Only the very file the final step recorded counts: a file moved back
-// there (by the final step, whose undo record was lost, or by hand) is the
-// source. Device and inode stay with the rename; a database only grows
-// while it is served, never shrinks. A device's number holds only within a
-// boot (disks, volumes and btrfs subvolumes may be numbered anew by the next
-// one), while the inode of a file in that folder stays: after a power
-// failure the inode and the size alone tell the new database from the source.
+// Only the database the final step recorded counts, told by its header: a
+// file moved back there (by the final step, whose undo record was lost, or
+// by hand) or a copy of the source put over it (which keeps its inode, and
+// may be larger) is not the new database. A copy of the new database is.
 bool InterruptedRun::NewInPlace() const {
     const RunJournalRun& r = data_.run;
     const RunJournalAction* place = data_.Last(RunJournal::kPlace);
-    if (place == nullptr || data_.Has(RunJournal::kPlaceUndone) || T_File::FileExists(r.fresh))
+    if (place == nullptr || data_.Has(RunJournal::kPlaceUndone) || T_File::FileExists(r.fresh) ||
+        !T_File::FileExists(r.source))
         return false;
-    platform::FileIdentity now;
-    std::error_code ec;
-    if (!platform::IdentifyFile(r.source, now, ec))
+    const std::string recorded = place->Field("database");
+    fb::DatabaseHeader now;
+    std::string error;
+    if (!fb::ReadDatabaseHeader(r.source, now, error)) {
+        Warning(error);
         return false;
-    auto number = [](const std::string& text, auto& value) {
-        return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
-    };
-    uint64_t device = 0, inode = 0;
-    int64_t size = 0;
-    const bool sameBoot = !r.boot.empty() && r.boot == platform::BootId();
-    return number(place->Field("device"), device) && number(place->Field("inode"), inode) &&
-           number(place->Field("size"), size) && (!sameBoot || device == now.device) && inode == now.inode &&
-           now.size >= size;
+    }
+    if (!recorded.empty() && now.Identity() == recorded)
+        return true;
+    Info("В файле " + r.source + " не новая БД: БД создана " + now.Identity() +
+         (recorded.empty() ? "" : ", новая БД создана " + recorded));
+    return false;
 }
 
 void InterruptedRun::FinishPlacing() {
@@ -267,8 +306,8 @@ void InterruptedRun::FinishPlacing() {
     }
     if (T_File::FileExists(r.renamed)) {
         const std::string kept = TDBConvertor::KeptName(r.source);
-        if (Move(r.renamed, kept))
-            Line("Сама исходная БД сохранена в файле " + kept);
+        Line(Move(r.renamed, kept) ? "Сама исходная БД сохранена в файле " + kept
+                                   : "Сама исходная БД осталась в файле " + r.renamed);
     }
     // The source is kept under its time-stamped name: the copy is only a copy.
     if (T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
@@ -280,25 +319,67 @@ void InterruptedRun::PutSourceBack() {
     if (!T_File::FileExists(r.source)) {
         if (!T_File::FileExists(r.renamed)) {
             Error("Не найден ни файл " + r.source + ", ни файл " + r.renamed);
-        } else if (Move(r.renamed, r.source)) {
-            Line("Исходная БД восстановлена из БД \"Переименованная\" в файл " + r.source);
+        } else {
+            Line(Move(r.renamed, r.source) ? "Исходная БД восстановлена из БД \"Переименованная\" в файл " + r.source
+                                           : "Исходная БД осталась в файле " + r.renamed);
         }
     } else {
         Info("Исходная БД на месте: " + r.source);
         Line("Исходная БД на месте: " + r.source);
-        if (T_File::FileExists(r.renamed))
+        if (T_File::FileExists(r.renamed)) {
             Warning("Файл " + r.renamed + " оставлен как есть: исходная БД на месте");
+            Line("БД \"Переименованная\" оставлена в файле " + r.renamed + ": файл " + r.source +
+                 " уже был на месте");
+        }
     }
     if (T_File::FileExists(r.fresh)) {
         const std::string bad = FreeName(r.bad);
-        if (Move(r.fresh, bad))
-            Line("Сама новая БД сохранена в файле " + bad + " для дальнейшего исследования");
+        Line(Move(r.fresh, bad) ? "Сама новая БД сохранена в файле " + bad + " для дальнейшего исследования"
+                                : "Сама новая БД осталась в файле " + r.fresh);
+    } else if (T_File::FileExists(r.bad) && MadeTheBadName()) {
+        // The final step had moved it there already.
+        Line("Сама новая БД сохранена в файле " + r.bad + " для дальнейшего исследования");
     }
     // With the source back the copy gfix examined is only a copy.
     if (T_File::FileExists(r.source) && T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
         Info("Удален файл " + r.clone);
-    if (r.fbNumOld != r.fbNumNew)
-        SettleNewServer();
+    if (r.fbNumOld == r.fbNumNew)
+        return;
+    SettleNewServer();
+    PutOldServerBack();
+}
+
+// Once the new database was placed the servers may have begun their swap;
+// with the source back, its server goes back to its port and its start type
+// and runs.
+void InterruptedRun::PutOldServerBack() {
+    const RunJournalAction* place = data_.Last(RunJournal::kPlace);
+    if (place == nullptr || data_.Has(RunJournal::kPlaceUndone))
+        return;
+    const TFirebird list;
+    TFirebirdItem* server = ServerByService(list, place->Field("oldService"), data_.run.fbNumOld);
+    if (server == nullptr)
+        return;
+    const std::string startType = place->Field("oldStartType");
+    if (!startType.empty() && T_Service::ServiceByName(server->ServiceName).StartType !=
+                                  T_Service::ServiceStartTypeByName(startType))
+        server->ServiceStartTypeSet(T_Service::ServiceStartTypeByName(startType));
+    TDBConvertor::PutServerBack(server, place->Field("portOld"), true);
+    Line("Служба " + server->ServiceName + " исходной БД на порту " + fbconf::PortOrDefault(server->FirebirdPort) +
+         (T_Service::ServiceByName(server->ServiceName).State == TJclServiceState::ssRunning ? " работает"
+                                                                                              : " НЕ ЗАПУЩЕНА"));
+}
+
+// A "_bad" file of an earlier run goes to a time-stamped name before the
+// source is renamed; after that, or once the final step has begun, one
+// under that name is this run's new database.
+bool InterruptedRun::MadeTheBadName() const {
+    if (data_.Has(RunJournal::kPlace))
+        return true;
+    for (const RunJournalAction& a : data_.actions)
+        if (a.action == RunJournal::kRename && a.Field("from") == data_.run.source)
+            return true;
+    return false;
 }
 
 // Only a server the run installed is stopped and disabled; one that was there

@@ -12,7 +12,8 @@
 //   - otherwise the source goes back under its name, the new database (made
 //     or half made) is kept under the "_bad" name, a new server that the
 //     conversion installed is stopped and disabled (one that was there
-//     before goes back to its port and its state);
+//     before goes back to its port and its state), and a swap of the servers
+//     begun after the placing is undone;
 //   - the services the run stopped are started again (a stop still under
 //     way is waited out first).
 // Nothing that could be the only good copy of the database is deleted: only
@@ -20,9 +21,10 @@
 // in the way keeps a time-stamped name. Each action is logged, then a
 // summary. The journal goes once the database is under its name and the
 // services it stopped run; otherwise it stays for the next start to try
-// again. A journal that cannot be read is set aside under a time-stamped
-// name, and the summary says what it still tells and what is left to do by
-// hand: nothing is renamed on a guess.
+// again. A journal that cannot be read, or whose database files are gone
+// (moved or removed by hand), is set aside under a time-stamped name, and
+// the summary says what it still tells and what is left to do by hand:
+// nothing is renamed on a guess.
 #include "converter/run/RunJournal.h"
 
 #include <string>
@@ -42,16 +44,26 @@ public:
     static std::string CompleteAtStart(const std::string& journalFile = RunJournal::DefaultFile());
 
 private:
-    // A journal that cannot be read: its summary.
-    static std::string SetAside(const std::string& journalFile, const std::string& why);
+    // A journal whose run cannot be completed (it cannot be read, whole is
+    // False then, with what could still be found in it; or its files are
+    // gone) is kept under a time-stamped name: its summary.
+    static std::string SetAside(const std::string& journalFile, const RunJournalData& found, const std::string& why,
+                                bool whole);
+    // Why the run cannot be completed, at this start or any later one;
+    // empty when it can (or may, later).
+    std::string FilesGone() const;
     // The program that wrote the journal still runs (boot, pid and start time).
     bool OwnerAlive() const;
     void EndGbakPair();
     bool NewInPlace() const;
     void FinishPlacing();
     void PutSourceBack();
+    // A file under the "_bad" name is this run's new database.
+    bool MadeTheBadName() const;
     // The new server of a conversion put back: disabled when the run installed it.
     void SettleNewServer();
+    // The source's server after a swap that may have begun.
+    void PutOldServerBack();
     void StartServices();
     // Renames without replacing; the text logged and added to the summary.
     bool Move(const std::string& from, const std::string& to);

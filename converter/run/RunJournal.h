@@ -74,8 +74,10 @@ public:
     static constexpr const char* kCopy = "copy";                    // from, to
     static constexpr const char* kGbak = "gbak";                    // pgid, start
     // The new database goes in place; what the servers' swap needs:
-    // oldService, newService, portOld, portNew; and what tells the new file
-    // from any other later: device, inode, size.
+    // oldService, newService, portOld, portNew; the old server's start type
+    // before it (oldStartType) for a swap undone; and what tells the new
+    // database from any other later, a copy of the source over it included:
+    // database (the identity its header carries, fb::DatabaseHeader).
     static constexpr const char* kPlace = "place";
     // Its move was refused: the source goes back after all.
     static constexpr const char* kPlaceUndone = "place-undone";

@@ -8,11 +8,13 @@
 #include "converter/run/Guarded.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
+#include "framework/db/FbDatabaseHeader.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/system/TServiceRec.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
+#include "framework/system/T_Service.h"
 
 #include <exception>
 
@@ -117,22 +119,34 @@ bool TDBConvertor::RecordPlace(std::string& t) {
     const std::string fresh = rcParam->rDBFix->DBFile;
     // The restore writes without flushing: the new database and its name go
     // on disk before the journal may keep it in place after a power failure.
-    platform::FileIdentity id;
     std::error_code ec;
-    if (!platform::SyncFile(fresh, ec) || !platform::SyncFolder(T_FileName::ExtractFileFolder(fresh), ec) ||
-        !platform::IdentifyFile(fresh, id, ec)) {
+    if (!platform::SyncFile(fresh, ec) || !platform::SyncFolder(T_FileName::ExtractFileFolder(fresh), ec)) {
         t = "Ошибка записи на диск файла " + fresh + ": " + ec.message() + ": новая БД не ставится на место исходной";
         Error(t);
         return false;
     }
+    // Only the header tells the new database from a copy of the source put
+    // over it later: a copy keeps the inode it overwrites, and a freed inode
+    // is soon handed out again.
+    fb::DatabaseHeader header;
+    std::string error;
+    if (!fb::ReadDatabaseHeader(fresh, header, error)) {
+        t = error + ": новая БД не ставится на место исходной";
+        Error(t);
+        return false;
+    }
     auto service = [](const TFirebirdItem* s) { return s != nullptr ? s->ServiceName : std::string(); };
+    // The source's server as it is before the swap, for a start that puts
+    // the source back after all.
+    const std::string oldStartType =
+        rFBOld != nullptr ? T_Service::ServiceStartTypeToStr(T_Service::ServiceByName(rFBOld->ServiceName).StartType)
+                          : std::string();
     if (Journal.Record(RunJournal::kPlace, {{"oldService", service(rFBOld)},
+                                            {"oldStartType", oldStartType},
                                             {"newService", service(rFBNew)},
                                             {"portOld", FBPortOld},
                                             {"portNew", FBPortNew},
-                                            {"device", std::to_string(id.device)},
-                                            {"inode", std::to_string(id.inode)},
-                                            {"size", std::to_string(id.size)}}))
+                                            {"database", header.Identity()}}))
         return true;
     t = "Ошибка записи журнала выполнения " + Journal.File() + ": новая БД не ставится на место исходной";
     Error(t);

@@ -58,16 +58,6 @@ bool SyncFolder(const std::string& folder, std::error_code& ec);
 // the copy, or its file system reports a size it does not deliver.
 std::error_code SourceEndedEarly();
 
-// What tells a file apart from any other on the machine while it lives
-// (device and inode stay with a rename in its file system), and its size.
-struct FileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-};
-// The identity of the file at path (a link followed); ec set when there is none.
-bool IdentifyFile(const std::string& path, FileIdentity& id, std::error_code& ec);
-
 // Bytes free for the calling user on the file system that holds path;
 // ec set when the path does not exist.
 int64_t FreeBytes(const std::string& path, std::error_code& ec);

@@ -87,6 +87,11 @@ void ConversionMachine::TearDown() {
 void ConversionMachine::PlaceDatabase() {
     fs::create_directories(DataDir());
     CopyFixtureDatabase(db_);
+    ListDatabaseAt(db_);
+}
+
+void ConversionMachine::ListDatabaseAt(const std::string& file) {
+    db_ = file;
     WriteBytes(root_ / "Tovan/tovan.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Bases>\n"
                                           "  <Base AliasBase=\"Склад\" WasLast=\"1\" Server=\"127.0.0.1/" +
                                               std::to_string(fb3_->port()) + "\" firebird_ver=\"3.0\" FilePath=\"" +

@@ -42,6 +42,8 @@ public: // for the rows of table-driven tests
     // The fixture database at its place, named by the list. A test that puts
     // the database folder on a file system of its own mounts it first.
     void PlaceDatabase();
+    // The database list names the file as the database (moved there by hand).
+    void ListDatabaseAt(const std::string& file);
     // The database's folder (with trailing "/") and the file.
     std::string DataDir() const;
     const std::string& Db() const { return db_; }

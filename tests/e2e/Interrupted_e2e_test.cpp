@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -142,6 +143,84 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 true}),
     [](const testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
+
+// Killed just after the new database took the source's place; then a copy
+// of the source was put over it (as `cp` does: the same inode, the source
+// larger than the new file). The next start must not take the copy for the
+// new database: the database in place stays what it is, the renamed source
+// is kept and named, and the next run goes on normally.
+TEST_F(KilledRun, ACopyOfTheSourceOverThePlacedDatabaseIsNotTheNewOne) {
+    PlaceDatabase();
+    ASSERT_NO_FATAL_FAILURE(AttachKeeperService());
+    const std::string before = Data(SourcePort());
+    const std::string sourceBytes = ReadBytes(Db());
+
+    Start();
+    ASSERT_TRUE(WaitWhileRunning([&] { return LoggedStart("Info: TDBConvertor.DBWorkRevert: Файл ", kStep + "7. "); }))
+        << LogText();
+    ::kill(program_.pid(), SIGKILL);
+    ASSERT_TRUE(Finish(30s).has_value());
+    ASSERT_TRUE(fs::exists(JournalFile()));
+    struct stat placed {};
+    ASSERT_EQ(::stat(Db().c_str(), &placed), 0);
+    ASSERT_LT(placed.st_size, static_cast<off_t>(sourceBytes.size())); // made anew: smaller
+    WriteBytes(Db(), sourceBytes);
+    struct stat copied {};
+    ASSERT_EQ(::stat(Db().c_str(), &copied), 0);
+    ASSERT_EQ(copied.st_ino, placed.st_ino);
+
+    Start({}, false);
+    EXPECT_EQ(Finish(), 3);
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("Новая БД уже была на месте исходной"), std::string::npos) << log;
+    EXPECT_NE(log.find("Исходная БД на месте: " + Db()), std::string::npos) << log;
+    if (fs::exists(Sibling("_"))) {
+        EXPECT_NE(log.find("БД \"Переименованная\" оставлена в файле " + Sibling("_")), std::string::npos) << log;
+    }
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Db())), "");
+    EXPECT_EQ(Data(SourcePort()), before);
+    EXPECT_EQ(Service(kKeeperService).State, TJclServiceState::ssRunning);
+
+    EXPECT_EQ(Run(), 0) << Summary();
+    EXPECT_NE(Summary().find(" успешно завершена\r\n"), std::string::npos) << Summary();
+    EXPECT_EQ(Data(SourcePort()), before);
+}
+
+// Killed with the source renamed; the administrator then moved the renamed
+// database to another folder and told the product its new place. The next
+// start cannot complete the run and sets its journal aside, saying so; the
+// run after it converts the database at its new place.
+TEST_F(KilledRun, AJournalWhoseFilesWereMovedAwayIsSetAside) {
+    PlaceDatabase();
+    const std::string before = Data(SourcePort());
+    Start();
+    ASSERT_TRUE(WaitWhileRunning([&] { return LoggedStart(kStep + "3. GFIX:  Проверка"); })) << LogText();
+    ::kill(program_.pid(), SIGKILL);
+    ASSERT_TRUE(Finish(30s).has_value());
+    ASSERT_TRUE(fs::exists(JournalFile()));
+    const std::string folder = DataDir();
+    const std::string moved = Root() + "Перенесена/Склад 1.fdb";
+    fs::create_directories(Root() + "Перенесена");
+    fs::rename(Sibling("_"), moved);
+    ListDatabaseAt(moved);
+
+    Start({}, false);
+    EXPECT_EQ(Finish(), 3);
+    EXPECT_NE(LogText().find("Файлы БД прерванной операции не найдены в папке " + folder +
+                             ", завершить ее при запуске нельзя"),
+              std::string::npos)
+        << LogText();
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    bool keptAside = false;
+    for (const auto& e : fs::directory_iterator(programDir_))
+        keptAside = keptAside || e.path().filename().string().rfind("dbconvertor_", 0) == 0;
+    EXPECT_TRUE(keptAside);
+
+    EXPECT_EQ(Run(), 0) << Summary();
+    EXPECT_NE(Summary().find(" успешно завершена\r\n"), std::string::npos) << Summary();
+    EXPECT_EQ(Data(SourcePort()), before);
+}
 
 // SIGTERM, what a shutdown or a plain `kill` sends, while gbak works: the run
 // is cancelled and ends through its final step, and says so.

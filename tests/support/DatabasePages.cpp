@@ -30,4 +30,27 @@ std::string DatabasePagesDiffer(const std::string& before, const std::string& af
     return differ;
 }
 
+std::string FakeDatabaseHeader(int32_t days, uint32_t time, const std::string& guid, const std::string& tail) {
+    std::string page(1024, '\0');
+    auto put16 = [&](size_t at, unsigned v) {
+        page[at] = static_cast<char>(v & 0xFF);
+        page[at + 1] = static_cast<char>(v >> 8 & 0xFF);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    page[0] = static_cast<char>(kHeaderPage);
+    put16(kPageSizeOffset, 1024);
+    put16(18, 0x8000 | 12); // a Firebird structure, version 12
+    put32(44, static_cast<uint32_t>(days));
+    put32(48, time);
+    std::string items = std::string("\x04\x04", 2) + std::string("\x20\x4e\0\0", 4); // sweep interval 20000
+    if (!guid.empty())
+        items += std::string(1, '\x0a') + static_cast<char>(guid.size()) + guid;
+    page.replace(132, items.size(), items);
+    put16(66, static_cast<unsigned>(132 + items.size()));
+    return page + tail;
+}
+
 } // namespace testsupport

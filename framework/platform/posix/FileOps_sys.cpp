@@ -299,15 +299,6 @@ bool SyncFolder(const std::string& folder, std::error_code& ec) {
     return ::fsync(fd.get()) == 0 || Fail(ec);
 }
 
-bool IdentifyFile(const std::string& path, FileIdentity& id, std::error_code& ec) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return Fail(ec);
-    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size)};
-    ec.clear();
-    return true;
-}
-
 int64_t FreeBytes(const std::string& path, std::error_code& ec) {
     struct statvfs vfs {};
     if (::statvfs(path.c_str(), &vfs) != 0) {

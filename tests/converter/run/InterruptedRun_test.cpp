@@ -3,15 +3,17 @@
 // server changes hands), and the journal itself.
 #include "converter/run/InterruptedRun.h"
 #include "converter/run/RunJournal.h"
-#include "framework/platform/FileOps.h"
+#include "framework/db/FbDatabaseHeader.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Processes.h"
 #include "tests/converter/ConverterFixture.h"
 #include "tests/framework/system/ServiceFixture.h"
+#include "tests/support/DatabasePages.h"
 #include "tests/support/faultshim/FaultShim.h"
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,13 +34,18 @@ struct CompletionCase {
     bool completed;
     std::string says; // a line of the summary
     // The file of `before` that the placing recorded as the new database,
-    // and what it holds afterwards (written in place, the same file).
+    // and what it holds afterwards (written over in place, as cp does: the
+    // same inode).
     const char* placed = nullptr;
-    const char* rewritten = nullptr;
-    // The placing recorded the device under another number than the disk
-    // has now, in an earlier boot ("earlier") or in this one ("this").
-    const char* renumberedIn = nullptr;
+    std::optional<std::string> rewritten = std::nullopt;
+    std::string alsoSays = ""; // a further part of the summary
 };
+
+// Headers of two databases: the source, and the new one its restore made
+// later; a database's pages follow its header.
+const std::string kSource = testsupport::FakeDatabaseHeader(61000, 1, "", std::string(3000, 'S'));
+const std::string kNew = testsupport::FakeDatabaseHeader(61387, 2, "", "N");
+const std::string kNewGrown = kNew + "+";
 
 void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
 
@@ -80,18 +87,12 @@ TEST_P(InterruptedRunTest, PutsTheMachineAsTheFinalStepWould) {
         WriteBytes(Data() + name, bytes);
     RunJournalData journal = Journal(c.actions);
     if (c.placed != nullptr) {
-        platform::FileIdentity id;
-        std::error_code ec;
-        ASSERT_TRUE(platform::IdentifyFile(Data() + c.placed, id, ec)) << ec.message();
-        if (c.renumberedIn != nullptr) {
-            ++id.device;
-            journal.run.boot = std::string(c.renumberedIn) == "this" ? platform::BootId() : "a boot before it";
-        }
-        journal.actions.at(1).fields = {{"device", std::to_string(id.device)},
-                                        {"inode", std::to_string(id.inode)},
-                                        {"size", std::to_string(id.size)}};
-        if (c.rewritten != nullptr)
-            WriteBytes(Data() + c.placed, c.rewritten);
+        fb::DatabaseHeader header;
+        std::string error;
+        ASSERT_TRUE(fb::ReadDatabaseHeader(Data() + c.placed, header, error)) << error;
+        journal.actions.at(1).fields = {{"database", header.Identity()}};
+        if (c.rewritten)
+            WriteBytes(Data() + c.placed, *c.rewritten);
     }
     WriteBytes(JournalFile(), RunJournal::ToText(journal));
 
@@ -99,11 +100,15 @@ TEST_P(InterruptedRunTest, PutsTheMachineAsTheFinalStepWould) {
 
     EXPECT_EQ(DataFiles(), c.after);
     EXPECT_EQ(fs::exists(JournalFile()), !c.completed);
-    EXPECT_NE(summary.find("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 завершена при "
-                           "запуске программы\r\n"),
+    EXPECT_NE(summary.find("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 " +
+                           std::string(c.completed ? "завершена при запуске программы"
+                                                   : "еще не завершена: программа продолжит ее при следующем "
+                                                     "запуске") +
+                           "\r\n"),
               std::string::npos)
         << summary;
     EXPECT_NE(summary.find(c.says), std::string::npos) << summary;
+    EXPECT_NE(summary.find(c.alsoSays), std::string::npos) << summary;
     EXPECT_EQ(summary.find("БАЗА ДАННЫХ НЕ РАБОТАЕТ") == std::string::npos, c.completed) << summary;
 }
 
@@ -130,77 +135,57 @@ INSTANTIATE_TEST_SUITE_P(
         // source goes to its time-stamped name.
         CompletionCase{"AfterThePlacing",
                        {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "N"}, {"base_.fdb", "S"}, {"base_clone.fdb", "C"}},
-                       {{"base.fdb", "N"}, {"base_STAMP.fdb", "S"}},
+                       {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
+                       {{"base.fdb", kNew}, {"base_STAMP.fdb", kSource}},
                        true,
                        "Новая БД уже была на месте исходной: ",
                        "base.fdb"},
-        // Served after the placing, the new database grew: it is the same file.
+        // Served after the placing, the new database grew: it is the same database.
         CompletionCase{"AfterThePlacingTheDatabaseGrew",
                        {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "N"}, {"base_.fdb", "S"}},
-                       {{"base.fdb", "N+"}, {"base_STAMP.fdb", "S"}},
+                       {{"base.fdb", kNew}, {"base_.fdb", kSource}},
+                       {{"base.fdb", kNewGrown}, {"base_STAMP.fdb", kSource}},
                        true,
                        "Новая БД уже была на месте исходной: ",
                        "base.fdb",
-                       "N+"},
-        // A power failure after the placing, and the next boot numbered the
-        // disk anew (a volume, a btrfs subvolume): the file is the same.
-        CompletionCase{"AfterThePlacingTheDiskWasRenumberedByAReboot",
+                       kNewGrown},
+        // After the placing, a copy of the source was put over the new
+        // database: the same inode, a larger file, and not the new database.
+        // Both stay as they are, and the summary names the renamed source.
+        CompletionCase{"ACopyOfTheSourceOverTheNewDatabase",
                        {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "N"}, {"base_.fdb", "S"}},
-                       {{"base.fdb", "N"}, {"base_STAMP.fdb", "S"}},
-                       true,
-                       "Новая БД уже была на месте исходной: ",
-                       "base.fdb",
-                       nullptr,
-                       "earlier"},
-        // Within one boot a device keeps its number: another one is another file.
-        CompletionCase{"InTheSameBootAnotherDeviceIsAnotherFile",
-                       {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
-                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
+                       {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
+                       {{"base.fdb", kSource}, {"base_.fdb", kSource}},
                        true,
                        "Исходная БД на месте: ",
                        "base.fdb",
-                       nullptr,
-                       "this"},
+                       kSource,
+                       "/base_.fdb: файл "},
         // The undo record was lost (a full disk) after the final step had
         // moved the files back: the file in place is the source, not the
         // new database the placing named.
         CompletionCase{"TheUndoRecordWasLost",
                        {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
-                       {{"base.fdb", "S"}, {"base_bad.fdb", "N"}},
+                       {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
+                       {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
                        true,
                        "Исходная БД на месте: ",
-                       "base_bad.fdb"},
+                       "base_bad.fdb",
+                       std::nullopt,
+                       "Сама новая БД сохранена в файле "},
         // Killed after the placing, then the administrator put the source
         // back by hand: it stays the source.
         CompletionCase{"TheSourcePutBackByHand",
                        {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "S"}, {"base_new.fdb", "N"}, {"base_clone.fdb", "C"}},
-                       {{"base.fdb", "S"}, {"base_new.fdb", "N"}},
+                       {{"base.fdb", kSource}, {"base_new.fdb", kNew}, {"base_clone.fdb", "C"}},
+                       {{"base.fdb", kSource}, {"base_new.fdb", kNew}},
                        true,
                        "Исходная БД на месте: ",
                        "base_new.fdb"},
-        // A database never shrinks: a smaller file is not the one placed.
-        CompletionCase{"ASmallerFileIsNotTheNewDatabase",
-                       {RunJournal::kRename, RunJournal::kPlace},
-                       {{"base.fdb", "NNNN"}},
-                       {{"base.fdb", "S"}},
-                       true,
-                       "Исходная БД на месте: ",
-                       "base.fdb",
-                       "S"},
         // The placing was refused and undone: the source back is the source.
         CompletionCase{"APlacingUndone", {RunJournal::kRename, RunJournal::kPlace, RunJournal::kPlaceUndone},
                        {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, true,
-                       "Исходная БД на месте: "},
-        // Neither the source nor its renamed file: nothing is touched, the
-        // journal stays for the next start.
-        CompletionCase{"NoDatabaseToPutBack", {RunJournal::kRename, RunJournal::kCopy}, {{"base_clone.fdb", "C"}},
-                       {{"base_clone.fdb", "C"}}, false, "НЕ ПОЛУЧЕН"}),
+                       "Исходная БД на месте: "}),
     [](const testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
 
 using RunJournalTest = ConverterTest;
@@ -303,25 +288,60 @@ struct UnreadableCase {
 
 void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 
-class UnreadableJournal : public RunJournalTest, public testing::WithParamInterface<UnreadableCase> {
+// A journal set aside: the run's files, and what the next start and run do.
+class SetAsideJournal : public RunJournalTest {
 protected:
     std::string Data() const { return Root() + "data/"; }
+
+    // A run killed while it copied the renamed source, which had stopped two services.
+    RunJournalData KilledInTheCopy() const {
+        RunJournalData d;
+        d.run.operation = "Оптимизация БД (B/R)";
+        d.run.started = "13.12.2026 01:02:03";
+        d.run.pid = 999999;
+        d.run.source = Data() + "base.fdb";
+        d.run.renamed = Data() + "base_.fdb";
+        d.actions = {{RunJournal::kServiceStop, {{"service", "TovanKeeper"}}},
+                     {RunJournal::kServiceStop, {{"service", "Tovan \"Sync\""}}},
+                     {RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}},
+                     {RunJournal::kCopy, {{"from", d.run.renamed}, {"to", Data() + "base_clone.fdb"}}}};
+        return d;
+    }
+
+    std::vector<std::string> DataFiles() const {
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(Data()))
+            files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // The journal is kept as it was, under a name of its own, the summary
+    // says where, and neither the next start nor the next run is blocked.
+    void ExpectSetAside(const std::string& summary, const std::string& text) {
+        EXPECT_FALSE(fs::exists(JournalFile()));
+        std::vector<std::string> kept;
+        for (const auto& e : fs::directory_iterator(layout_.programDir))
+            if (std::regex_match(e.path().filename().string(),
+                                 std::regex("dbconvertor_[0-9]{8}_[0-9]{6}\\.journal")))
+                kept.push_back(e.path().string());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(ReadBytes(kept.front()) == text);
+        EXPECT_NE(summary.find("Журнал сохранен в файле " + kept.front() + "\r\n"), std::string::npos) << summary;
+        EXPECT_EQ(InterruptedRun::CompleteAtStart(JournalFile()), "");
+        RunJournal next(JournalFile());
+        std::string error;
+        EXPECT_TRUE(next.Begin(RunJournalRun{}, error)) << error;
+    }
 };
+
+class UnreadableJournal : public SetAsideJournal, public testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(UnreadableJournal, IsSetAsideWithWhatItStillSays) {
     fs::create_directories(Data());
     WriteBytes(Data() + "base_.fdb", "S");
     WriteBytes(Data() + "base_clone.fdb", "C");
-    RunJournalData d;
-    d.run.operation = "Оптимизация БД (B/R)";
-    d.run.started = "13.12.2026 01:02:03";
-    d.run.pid = 999999;
-    d.run.source = Data() + "base.fdb";
-    d.run.renamed = Data() + "base_.fdb";
-    d.actions = {{RunJournal::kServiceStop, {{"service", "TovanKeeper"}}},
-                 {RunJournal::kServiceStop, {{"service", "Tovan \"Sync\""}}},
-                 {RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}},
-                 {RunJournal::kCopy, {{"from", d.run.renamed}, {"to", Data() + "base_clone.fdb"}}}};
+    const RunJournalData d = KilledInTheCopy();
     const std::string damaged = GetParam().damage(RunJournal::ToText(d));
     WriteBytes(JournalFile(), damaged);
 
@@ -334,31 +354,18 @@ TEST_P(UnreadableJournal, IsSetAsideWithWhatItStillSays) {
     EXPECT_EQ(summary.find(where) != std::string::npos, GetParam().namesTheFiles) << summary;
     EXPECT_NE(summary.find("Журнал выполнения " + JournalFile() + " не читается"), std::string::npos) << summary;
     // Nothing is renamed on a guess, nothing deleted.
-    std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(Data()))
-        files.push_back(e.path().filename().string());
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"base_.fdb", "base_clone.fdb"}));
-    // The journal is kept as it was, under a name of its own.
-    EXPECT_FALSE(fs::exists(JournalFile()));
-    std::vector<std::string> kept;
-    for (const auto& e : fs::directory_iterator(layout_.programDir))
-        if (std::regex_match(e.path().filename().string(), std::regex("dbconvertor_[0-9]{8}_[0-9]{6}\\.journal")))
-            kept.push_back(e.path().string());
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_TRUE(ReadBytes(kept.front()) == damaged);
-    EXPECT_NE(summary.find("Журнал сохранен в файле " + kept.front() + "\r\n"), std::string::npos) << summary;
-    // Neither the next start nor the next run is blocked.
-    EXPECT_EQ(InterruptedRun::CompleteAtStart(JournalFile()), "");
-    RunJournal next(JournalFile());
-    std::string error;
-    EXPECT_TRUE(next.Begin(RunJournalRun{}, error)) << error;
+    EXPECT_EQ(DataFiles(), (std::vector<std::string>{"base_.fdb", "base_clone.fdb"}));
+    ExpectSetAside(summary, damaged);
 }
 
 const std::vector<std::string> kWhatItSays = {
     "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.",
     "Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 не завершена, ее нужно завершить вручную",
-    "Операция останавливала службы: TovanKeeper, Tovan \"Sync\". Запустите их, когда БД будет на месте"};
+    "Операция останавливала службы: TovanKeeper, Tovan \"Sync\". Запустите их, когда БД будет на месте",
+    "Журнал прочитан не полностью, операция могла остановить и другие службы: проверьте службы программ, "
+    "работающих с БД, и запустите остановленные, когда БД будет на месте",
+    "Журнал не говорит, какие службы остановила операция: проверьте службы программ, работающих с БД, и "
+    "запустите остановленные, когда БД будет на месте"};
 
 INSTANTIATE_TEST_SUITE_P(
     Damaged, UnreadableJournal,
@@ -366,24 +373,71 @@ INSTANTIATE_TEST_SUITE_P(
         // Cut in the middle of its actions: the run's facts and the services come first.
         UnreadableCase{"Cut",
                        [](const std::string& whole) { return whole.substr(0, whole.find("\"rename\"") + 4); },
-                       {kWhatItSays[0], kWhatItSays[1], kWhatItSays[2]}},
+                       {kWhatItSays[0], kWhatItSays[1], kWhatItSays[2], kWhatItSays[3]}},
         // Written by a newer version of the program, read after a downgrade.
         UnreadableCase{"OfANewerFormat",
                        [](const std::string& whole) {
                            return std::regex_replace(whole, std::regex("\"format\": 1"), "\"format\": 2");
                        },
-                       {kWhatItSays[0], kWhatItSays[1], kWhatItSays[2]}},
+                       {kWhatItSays[0], kWhatItSays[1], kWhatItSays[2], kWhatItSays[3]}},
         UnreadableCase{"Empty", [](const std::string&) { return std::string(); },
                        {"БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.",
                         "Прерванная операция не завершена, ее нужно завершить вручную",
                         "Имя файла БД в журнале не найдено: верните исходной БД ее имя (операция переименовывает ее, "
-                        "добавляя к имени \"_\")"},
+                        "добавляя к имени \"_\")",
+                        kWhatItSays[4]},
                        false},
         UnreadableCase{"Garbage", [](const std::string&) { return std::string("\x01\"source\": \x7f garbage"); },
                        {"Имя файла БД в журнале не найдено: верните исходной БД ее имя (операция переименовывает ее, "
-                        "добавляя к имени \"_\")"},
+                        "добавляя к имени \"_\")",
+                        kWhatItSays[4]},
                        false}),
     [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+// The files the journal names are gone: the administrator moved the renamed
+// database elsewhere (and told the product its new place). No start could
+// complete the run: the journal is set aside like an unreadable one, and the
+// summary says where the database was, its renamed name and the stopped
+// services. Nothing else is touched.
+TEST_F(SetAsideJournal, OfARunWhoseFilesAreGone) {
+    fs::create_directories(Data());
+    WriteBytes(Data() + "base_clone.fdb", "C");
+    const std::string text = RunJournal::ToText(KilledInTheCopy());
+    WriteBytes(JournalFile(), text);
+
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+
+    for (const std::string& line :
+         {"Файлы БД прерванной операции не найдены в папке " + Data() + ", завершить ее при запуске нельзя",
+          kWhatItSays[0], kWhatItSays[1],
+          "БД была в файле " + Data() + "base.fdb, операция переименовывает его в " + Data() +
+              "base_.fdb, но нет ни того, ни другого файла: если БД перенесена, проверьте, что программы работают "
+              "с ней на новом месте, иначе найдите исходную БД и верните ей имя " + Data() + "base.fdb",
+          kWhatItSays[2]})
+        EXPECT_NE(summary.find(line + "\r\n"), std::string::npos) << line << "\n" << summary;
+    EXPECT_EQ(summary.find("Журнал прочитан не полностью"), std::string::npos) << summary;
+    EXPECT_EQ(DataFiles(), (std::vector<std::string>{"base_clone.fdb"}));
+    ExpectSetAside(summary, text);
+}
+
+// Not gone, out of reach for now: the folder itself is not there (a disk
+// not mounted yet). The journal waits for the next start, and the summary
+// says so from its first line on, and what to do if the database was moved.
+TEST_F(SetAsideJournal, NotWhileTheDatabaseFolderIsOutOfReach) {
+    const std::string text = RunJournal::ToText(KilledInTheCopy());
+    WriteBytes(JournalFile(), text);
+
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+
+    EXPECT_TRUE(ReadBytes(JournalFile()) == text);
+    for (const std::string& line :
+         {std::string("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 еще не завершена: "
+                      "программа продолжит ее при следующем запуске"),
+          "Папка " + Data() + " недоступна. Если БД перенесена в другое место, завершите операцию вручную и "
+              "переименуйте журнал " + JournalFile()})
+        EXPECT_NE(summary.find(line + "\r\n"), std::string::npos) << line << "\n" << summary;
+    EXPECT_EQ(summary.find("завершена при запуске программы"), std::string::npos) << summary;
+}
 
 // The services the dead run stopped: a stop still under way is waited out
 // and the start tried again; the journal stays while a service it owes a
@@ -429,6 +483,12 @@ TEST_P(OwedService, IsStartedOrTheJournalStays) {
     EXPECT_EQ(T_Service::ServiceByName(name).State == TJclServiceState::ssRunning, c.running);
     EXPECT_EQ(fs::exists(journal), c.journalKept);
     EXPECT_NE(summary.find(c.says + "\r\n"), std::string::npos) << summary;
+    // A journal kept for the next start: the run is not complete yet.
+    EXPECT_EQ(summary.find(" завершена при запуске программы\r\n") == std::string::npos, c.journalKept) << summary;
+    EXPECT_EQ(summary.find(" еще не завершена: программа продолжит ее при следующем запуске\r\n") !=
+                  std::string::npos,
+              c.journalKept)
+        << summary;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,10 +6,12 @@
 // machine.
 #include "converter/run/InterruptedRun.h"
 #include "converter/run/RunJournal.h"
+#include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/TFirebird.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"
+#include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/InstalledFbService.h"
 
@@ -32,6 +34,22 @@ struct ServerCase {
 
 void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
 
+// The journal of a conversion from 3 to 4 of data/base.fdb, whose program is gone.
+RunJournalData DeadConversion(const std::string& data) {
+    RunJournalData d;
+    d.run.operation = "Конвертация БД";
+    d.run.started = "13.12.2026 01:02:03";
+    d.run.pid = 999999;
+    d.run.source = data + "base.fdb";
+    d.run.renamed = data + "base_.fdb";
+    d.run.clone = data + "base_clone.fdb";
+    d.run.fresh = data + "base_fix.fdb";
+    d.run.bad = data + "base_bad.fdb";
+    d.run.fbNumOld = 3;
+    d.run.fbNumNew = 4;
+    return d;
+}
+
 class InterruptedServers : public ConverterTest, public testing::WithParamInterface<ServerCase> {};
 
 TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
@@ -52,17 +70,7 @@ TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
     const std::string data = Root() + "data/";
     fs::create_directories(data);
     WriteBytes(data + "base.fdb", "S");
-    RunJournalData d;
-    d.run.operation = "Конвертация БД";
-    d.run.started = "13.12.2026 01:02:03";
-    d.run.pid = 999999; // a program that is gone
-    d.run.source = data + "base.fdb";
-    d.run.renamed = data + "base_.fdb";
-    d.run.clone = data + "base_clone.fdb";
-    d.run.fresh = data + "base_fix.fdb";
-    d.run.bad = data + "base_bad.fdb";
-    d.run.fbNumOld = 3;
-    d.run.fbNumNew = 4;
+    RunJournalData d = DeadConversion(data);
     if (c.installed)
         d.actions.push_back({RunJournal::kServerInstall, {{"fbNum", "4"}}});
     d.actions.push_back({RunJournal::kServerNew,
@@ -98,5 +106,61 @@ INSTANTIATE_TEST_SUITE_P(
                     ServerCase{"ThereAndStoppedBefore", false, false, false, false, true,
                                "Служба FirebirdServerV4vok, установленная ранее, на порту <port> остановлена"}),
     [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+
+// Killed in the servers' swap after the new database was placed; then a
+// copy of the source was put over the new database. The next start puts the
+// source back after all, and with it the swap: the source's server is on
+// its port again, with its start type, and runs; the run's own new server is
+// stopped and disabled.
+TEST_F(ConverterTest, ASwapBegunAfterThePlacingGoesBackWithTheSource_Relabelled4) {
+    InstalledFbService fb3("Firebird_3_x64");
+    InstalledFbService fb4("Firebird_4_x64");
+    const std::string portOld = std::to_string(fb3.port());
+    const std::string portNew = std::to_string(fb4.port());
+    const TJclServiceStartType startType = T_Service::ServiceByName(fb3.serviceName()).StartType;
+    ASSERT_NE(startType, TJclServiceStartType::sstDisabled);
+    {
+        TFirebird list;
+        TDBConvertor::MoveServers(list.FindByFBNum(3), list.FindByFBNum(4), portOld, portNew);
+    }
+    fb3.SetPortSeen(fb4.port());
+    fb4.SetPortSeen(std::stoi(portOld));
+    ASSERT_EQ(T_Service::ServiceByName(fb3.serviceName()).StartType, TJclServiceStartType::sstDisabled);
+
+    const std::string data = Root() + "data/";
+    fs::create_directories(data);
+    const std::string source = FakeDatabaseHeader(61000, 1, "", std::string(3000, 'S'));
+    WriteBytes(data + "base.fdb", source);
+    WriteBytes(data + "base_.fdb", source);
+    RunJournalData d = DeadConversion(data);
+    d.actions = {{RunJournal::kServerInstall, {{"fbNum", "4"}}},
+                 {RunJournal::kServerNew, {{"service", fb4.serviceName()}, {"port", portNew}, {"running", "1"}}},
+                 {RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}},
+                 {RunJournal::kPlace,
+                  {{"oldService", fb3.serviceName()},
+                   {"oldStartType", T_Service::ServiceStartTypeToStr(startType)},
+                   {"newService", fb4.serviceName()},
+                   {"portOld", portOld},
+                   {"portNew", portNew},
+                   {"database", "13.12.2026 01:02:03.0000"}}}};
+    WriteBytes(JournalFile(), RunJournal::ToText(d));
+
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+
+    EXPECT_EQ(summary.find("Новая БД уже была на месте исходной"), std::string::npos) << summary;
+    const TServiceRec old = T_Service::ServiceByName(fb3.serviceName());
+    EXPECT_EQ(old.State, TJclServiceState::ssRunning);
+    EXPECT_EQ(old.StartType, startType);
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb3.kitDir() + "/firebird.conf")), portOld);
+    fb3.SetPortSeen(std::stoi(portOld));
+    EXPECT_TRUE(WaitListening(std::stoi(portOld), true));
+    const TServiceRec fresh = T_Service::ServiceByName(fb4.serviceName());
+    EXPECT_NE(fresh.State, TJclServiceState::ssRunning);
+    EXPECT_EQ(fresh.StartType, TJclServiceStartType::sstDisabled);
+    EXPECT_NE(summary.find("Служба " + fb3.serviceName() + " исходной БД на порту " + portOld + " работает\r\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_FALSE(fs::exists(JournalFile()));
+}
 
 } // namespace
