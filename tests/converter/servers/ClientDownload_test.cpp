@@ -1,11 +1,15 @@
 // The product client fetched from the download server the first time it is
 // needed, and what a failed fetch leaves; a server kit whose checksum does
-// not match is refused before anything is installed.
+// not match or that the disk cannot hold is refused before anything is
+// installed.
+#include "converter/servers/FirebirdFetch.h"
+#include "converter/servers/FirebirdKit.h"
 #include "converter/servers/TFirebird.h"
 #include "converter/servers/TFirebirdClient.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/servers/KitServerTest.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/SmallDisk.h"
 
 #include <filesystem>
 #include <functional>
@@ -138,4 +142,27 @@ TEST_F(ClientDownloadTest, AKitWithAWrongChecksumIsRefusedAndNothingIsInstalled)
     EXPECT_FALSE(fs::exists(kit + "firebird.conf"));
     EXPECT_EQ(std::distance(fs::directory_iterator(Kits()), fs::directory_iterator()), 1);
     EXPECT_FALSE(fs::exists(layout_.programDir + "Temp/firebird_4_x64.zip"));
+}
+
+// The kits' folder on a disk of its own that cannot hold the unpacked kit
+// (its archive comes to the program's Temp folder): refused before anything
+// is written there, and fetched and placed whole once there is room.
+TEST_F(ClientDownloadTest, AKitTheDiskCannotHoldIsNotPlacedUntilThereIsRoom) {
+    fs::create_directories(Kits());
+    SmallDisk disk(Kits(), 16 << 20);
+    const std::string archive = layout_.programDir + "Temp/firebird_4_x64.zip";
+    const auto fetch = [&] { return fbkit::FetchFolder("Firebird_4_x64", fbkit::kConfFile, Kits(), archive, 0); };
+
+    const std::string refused = fetch();
+    const std::string unpacking = "Ошибка при распаковке архива " + archive + ": Error while extracting of file ";
+    EXPECT_TRUE(refused.starts_with(unpacking + " with archive " + archive + " = нет места на диске: для распаковки "))
+        << refused;
+    EXPECT_TRUE(fs::is_empty(Kits()));
+    EXPECT_FALSE(fs::exists(archive));
+
+    disk.Resize(64 << 20);
+    EXPECT_EQ(fetch(), "");
+    for (const char* file : {"security3.fdb", "libfbclient.so", "plugins/libEngine12.so"})
+        EXPECT_TRUE(ReadBytes(Kits() + "Firebird_4_x64/" + file) == ReadBytes(Built("Firebird_4_x64/") + file)) << file;
+    EXPECT_EQ(server_.Hits("firebird_4_x64.zip"), 2);
 }
