@@ -142,14 +142,22 @@ std::string JoinParts(const std::vector<std::string>& parts) {
     return out;
 }
 
+bool StartsWith(const std::vector<std::string>& parts, const std::vector<std::string>& head) {
+    return parts.size() >= head.size() && std::equal(head.begin(), head.end(), parts.begin());
+}
+
 // Whether the link at linkPath, followed through the archive's other links
-// (path -> target), stays inside the folder. Resolved by name, as the disk
-// would: a link's target counts from the link's own folder.
-bool LinkStaysInside(const std::string& linkPath, const std::map<std::string, std::string>& links) {
+// (path -> target), stays inside the folder, and inside `within` (parts of a
+// sub-folder) when it lies below that. Resolved by name, as the disk would: a
+// link's target counts from the link's own folder.
+bool LinkStaysInside(const std::string& linkPath, const std::map<std::string, std::string>& links,
+                     const std::vector<std::string>& within) {
     constexpr int kMaxHops = 40;
     std::vector<std::string> at = PathParts(linkPath);
-    if (at.empty())
-        return false;
+    if (at.empty() || (!within.empty() && StartsWith(within, at)))
+        return false; // the sub-folder itself, or a folder above it, would be the link
+    // A walk that starts below the sub-folder never climbs out of it.
+    const size_t floor = StartsWith(at, within) ? within.size() : 0;
     // Stand in the link's folder with its own name still to walk: the walk
     // meets the link first and follows it like any other.
     std::deque<std::string> pending{at.back()};
@@ -158,7 +166,7 @@ bool LinkStaysInside(const std::string& linkPath, const std::map<std::string, st
         std::string part = std::move(pending.front());
         pending.pop_front();
         if (part == "..") {
-            if (at.empty())
+            if (at.size() <= floor)
                 return false;
             at.pop_back();
             continue;
@@ -331,8 +339,9 @@ int64_t TZipper::CheckEntries(bool anyFormat, int64_t unit) {
         throw TZipperError(FailureText("extracting", EntryName(rc, e), Error(r.get())));
     // Links are judged with all of the archive's links known: one may lead
     // out only through another.
+    const std::vector<std::string> within = PathParts(FLinksWithin);
     for (const auto& [path, target] : links)
-        if (!LinkStaysInside(path, links))
+        if (!LinkStaysInside(path, links, within))
             throw TZipperError(FailureText("extracting", path, "link pointing out of the folder"));
     return need;
 }

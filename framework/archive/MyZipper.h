@@ -47,6 +47,12 @@ public:
     // False: zip mode; True: every format by its extension.
     void SetIsJclCompression(bool on) { FIsJclCompression = on; }
     bool IsJclCompression() const { return FIsJclCompression; }
+    // A sub-folder of the extraction folder ("kit" or "kits/3", "/" between
+    // folders) that the caller moves elsewhere on its own: the links below it
+    // must stay inside it, and it must not be a link itself. Empty: the links
+    // stay inside the extraction folder.
+    void SetLinksWithin(const std::string& subFolder) { FLinksWithin = subFolder; }
+    const std::string& LinksWithin() const { return FLinksWithin; }
 
     // Adds the files matching the mask (relative masks under BaseDir). The zip
     // mode searches sub-folders too and stores every file under its bare name.
@@ -57,7 +63,8 @@ public:
     // Extracts every entry into the folder (relative: under the program folder),
     // creating it. sl, when given, receives the entry names in order. An entry
     // that would be written outside the folder, a link that leads out of it
-    // (also by way of the archive's other links), or entries whose recorded sizes exceed the free space, refuse the whole
+    // (also by way of the archive's other links) or out of LinksWithin, or
+    // entries whose recorded sizes exceed the free space, refuse the whole
     // archive before anything is written. All or nothing: an entry that fails
     // its checksum or is cut short, one that cannot be written whole (a full
     // disk) or put in place, leaves the folder as it was; what is put in
@@ -83,6 +90,7 @@ private:
     std::string FBaseDir;
     int FFilesAdded = 0;
     std::string FExt;
+    std::string FLinksWithin;
     std::vector<std::string>* Fsl = nullptr;
     uint8_t FCompressionLevel = 3;
     bool FIsJclCompression = false;

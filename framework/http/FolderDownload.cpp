@@ -37,9 +37,11 @@ std::string DownloadFolder(const TFolderDownload& fetch) {
     // then be neither fetched nor unpacked.
     T_File::FileDelete(fetch.archiveFile);
 
+    // The folder's links must stay inside it: it is moved away from the
+    // rest of the unpacking folder, beside the other folders of baseDir.
     std::string res = T_Http::DownloadFile(fetch.url, fetch.archiveFile, fetch.frame, uwDontUpdate,
                                            fetch.url + maker::kCrcSuffix, fetch.frameCaption, staging,
-                                           fetch.qtyRepeat, fetch.mainThread);
+                                           fetch.qtyRepeat, fetch.mainThread, fetch.folderName);
     if (res.empty() && fetch.check)
         res = fetch.check(staged);
     if (res.empty())

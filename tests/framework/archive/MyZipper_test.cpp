@@ -523,6 +523,66 @@ TEST_F(Zipper, LinksThatStayInsideAreExtracted) {
     EXPECT_EQ(fs::read_symlink(Dir("target/up")), "bin/lib/..");
 }
 
+// A caller that moves the folder "Firebird_4_x64" away from the rest of the
+// unpacked archive, beside its neighbours: a link below it that reaches out
+// of it, even only as far as the unpacking folder, would land in a
+// neighbour, and the folder itself must be no link.
+TEST_F(Zipper, LinksBelowAFolderMovedOnItsOwnStayInsideIt) {
+    struct Case {
+        const char* what;
+        std::vector<testsupport::ArchiveEntry> entries;
+        std::string refused; // the entry the failure names; empty: extracted
+    };
+    const Case cases[] = {
+        {"a link to the neighbour's file",
+         {FileEntry("Firebird_4_x64/firebird.conf", "conf"),
+          SymlinkEntry("Firebird_4_x64/security3.fdb", "../Firebird_3_x64/security3.fdb")},
+         "Firebird_4_x64/security3.fdb"},
+        {"the folder itself a link",
+         {FileEntry("Firebird_3_x64/firebird.conf", "conf"), SymlinkEntry("Firebird_4_x64", "Firebird_3_x64")},
+         "Firebird_4_x64"},
+        {"out by way of another link below it",
+         {FileEntry("Firebird_4_x64/firebird.conf", "conf"), SymlinkEntry("Firebird_4_x64/d/up", ".."),
+          SymlinkEntry("Firebird_4_x64/x", "d/up/../Firebird_3_x64/f")},
+         "Firebird_4_x64/x"},
+        {"links that stay inside",
+         {FileEntry("Firebird_4_x64/libfbclient.so", "client"),
+          SymlinkEntry("Firebird_4_x64/libfbclient.so.3", "libfbclient.so"),
+          SymlinkEntry("Firebird_4_x64/bin/client", "../libfbclient.so")},
+         ""},
+        {"a link beside the folder, inside the unpacking folder",
+         {FileEntry("Firebird_4_x64/firebird.conf", "conf"),
+          SymlinkEntry("other/conf", "../Firebird_4_x64/firebird.conf")},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteArchive(Dir("kit.zip"), c.entries);
+        fs::remove_all(Dir("target"));
+        TZipper z;
+        z.SetFilename(Dir("kit.zip"));
+        z.SetLinksWithin("Firebird_4_x64");
+        const std::string error = ErrorOf(z, Dir("target"));
+        if (c.refused.empty()) {
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        EXPECT_EQ(error, "Error while extracting of file " + c.refused + " with archive " + Dir("kit.zip") +
+                             " = link pointing out of the folder");
+        EXPECT_TRUE(FilesUnder(Dir("target")).empty());
+    }
+    EXPECT_EQ(ReadBytes(Dir("target/Firebird_4_x64/firebird.conf")), "conf");
+    EXPECT_EQ(ReadBytes(Dir("target/other/conf")), "conf");
+
+    // The rule is the caller's: without it the link stays inside the unpacking folder.
+    testsupport::WriteArchive(Dir("kit.zip"), cases[0].entries);
+    fs::remove_all(Dir("target"));
+    TZipper z;
+    z.SetFilename(Dir("kit.zip"));
+    EXPECT_EQ(ErrorOf(z, Dir("target")), "");
+    EXPECT_EQ(fs::read_symlink(Dir("target/Firebird_4_x64/security3.fdb")), "../Firebird_3_x64/security3.fdb");
+}
+
 TEST_F(Zipper, LinkAlreadyInTheFolderIsReplacedNotFollowed) {
     fs::create_directories(Dir("outside"));
     fs::create_directories(Dir("target"));
