@@ -4,18 +4,19 @@
 #include "converter/servers/FirebirdKit.h"
 #include "framework/platform/Spawn.h"
 #include "framework/platform/SystemError.h"
+#include "framework/system/T_FileName.h"
 #include "framework/text/TextUtils.h"
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 
 namespace fbkit {
 
 namespace {
 
-// The alias of the security database in a kit's databases.conf (Firebird 3
-// and later), whatever its file is called.
-constexpr const char* kSecurityAlias = "security.db";
+namespace fs = std::filesystem;
+
 // An embedded attachment answers at once; a kit that hangs is given up.
 constexpr std::chrono::seconds kToolTimeout{60};
 
@@ -84,10 +85,24 @@ bool RunKitTool(const platform::SpawnRequest& request, const std::string& input,
     return false;
 }
 
-bool SetWithIsql(const std::string& programDir, const std::string& password, std::string& error) {
+// Why the security database is not a file of the kit's own; empty when it is.
+std::string NotOwnFile(const std::string& kitDir, const std::string& file) {
+    std::error_code ec;
+    if (fs::symlink_status(T_FileName::FolderSlejDel(kitDir), ec).type() != fs::file_type::directory)
+        return "папка сервера — не папка, а ссылка";
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (status.type() == fs::file_type::not_found) return "файла нет";
+    if (status.type() == fs::file_type::symlink) return "это ссылка";
+    if (status.type() != fs::file_type::regular) return "это не обычный файл";
+    if (fs::hard_link_count(file, ec) != 1) return "у файла есть другие имена";
+    return {};
+}
+
+bool SetWithIsql(const std::string& programDir, const std::string& security, const std::string& password,
+                 std::string& error) {
     platform::SpawnRequest request;
     // UTF8: a password beyond ASCII is stored as the client sends it.
-    request.argv = {ToolPath(programDir, "isql"), "-q", "-bail", "-ch", "UTF8", kSecurityAlias};
+    request.argv = {ToolPath(programDir, "isql"), "-q", "-bail", "-ch", "UTF8", security};
     // An embedded attachment takes the user name alone.
     request.env = {std::string("ISC_USER=") + admin::kUserName};
     const std::string sql =
@@ -96,10 +111,10 @@ bool SetWithIsql(const std::string& programDir, const std::string& password, std
     return RunKitTool(request, sql, password, output, error);
 }
 
-bool SetWithGsec(const std::string& programDir, const std::string& kitDir, const std::string& password,
+bool SetWithGsec(const std::string& programDir, const std::string& security, const std::string& password,
                  std::string& error) {
     platform::SpawnRequest request;
-    request.argv = {ToolPath(programDir, "gsec"), "-database", kitDir + kLegacySecurityFile};
+    request.argv = {ToolPath(programDir, "gsec"), "-database", security};
     if (!GsecCarries(password)) {
         error = request.argv[0] + " не может установить пароль администратора: для Firebird 2.5 он должен "
                                   "состоять из латинских букв, цифр и знаков без пробелов и не начинаться "
@@ -121,9 +136,16 @@ bool SetWithGsec(const std::string& programDir, const std::string& kitDir, const
 } // namespace
 
 bool SetAdminPassword(int major, const std::string& kitDir, std::string& error) {
+    const std::string security = kitDir + (major == 2 ? kLegacySecurityFile : kSecurityFile);
+    if (const std::string why = NotOwnFile(kitDir, security); !why.empty()) {
+        error = "База пользователей " + security + " не является отдельным файлом в папке сервера (" + why +
+                "): пароль администратора в ней не устанавливается";
+        return false;
+    }
     const std::string password = admin::plumtrees();
     const std::string programDir = KitProgramDir(major, kitDir);
-    return major == 2 ? SetWithGsec(programDir, kitDir, password, error) : SetWithIsql(programDir, password, error);
+    return major == 2 ? SetWithGsec(programDir, security, password, error)
+                      : SetWithIsql(programDir, security, password, error);
 }
 
 } // namespace fbkit

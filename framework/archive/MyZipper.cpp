@@ -2,12 +2,15 @@
 
 #include "framework/archive/UnpackStaging.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/FileOps.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CaseFold.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <array>
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <fnmatch.h>
@@ -23,6 +26,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kNative = platform::NativePathStyle();
+
+constexpr const char* kNoRoomText = "нет места на диске";
+// Left free beyond what the entries take: the disk is not filled to its last
+// byte by an unpack (the log, the servers and the system write there too).
+constexpr int64_t kRoomMargin = int64_t{4} << 20;
+constexpr int64_t kMiB = int64_t{1} << 20;
 
 struct ReadDeleter {
     void operator()(archive* a) const { archive_read_free(a); }
@@ -50,6 +59,18 @@ std::string FromProgramDir(const std::string& name) { return IsAbsolute(name) ? 
 std::string Error(archive* a) {
     const char* s = archive_error_string(a);
     return s ? s : "unknown archive error";
+}
+
+// The writing side's reason with the system's own: libarchive says only
+// "Write failed" of a write that met a full disk.
+std::string WriteError(archive* w) {
+    const int err = archive_errno(w);
+    std::string text = Error(w);
+    if (err == ENOSPC || err == EDQUOT)
+        return text + ": " + kNoRoomText;
+    if (err > 0)
+        text += ": " + std::generic_category().message(err);
+    return text;
 }
 
 std::string FailureTextOf(const char* operation, const std::string& entry, const std::string& archive,
@@ -121,14 +142,22 @@ std::string JoinParts(const std::vector<std::string>& parts) {
     return out;
 }
 
+bool StartsWith(const std::vector<std::string>& parts, const std::vector<std::string>& head) {
+    return parts.size() >= head.size() && std::equal(head.begin(), head.end(), parts.begin());
+}
+
 // Whether the link at linkPath, followed through the archive's other links
-// (path -> target), stays inside the folder. Resolved by name, as the disk
-// would: a link's target counts from the link's own folder.
-bool LinkStaysInside(const std::string& linkPath, const std::map<std::string, std::string>& links) {
+// (path -> target), stays inside the folder, and inside `within` (parts of a
+// sub-folder) when it lies below that. Resolved by name, as the disk would: a
+// link's target counts from the link's own folder.
+bool LinkStaysInside(const std::string& linkPath, const std::map<std::string, std::string>& links,
+                     const std::vector<std::string>& within) {
     constexpr int kMaxHops = 40;
     std::vector<std::string> at = PathParts(linkPath);
-    if (at.empty())
-        return false;
+    if (at.empty() || (!within.empty() && StartsWith(within, at)))
+        return false; // the sub-folder itself, or a folder above it, would be the link
+    // A walk that starts below the sub-folder never climbs out of it.
+    const size_t floor = StartsWith(at, within) ? within.size() : 0;
     // Stand in the link's folder with its own name still to walk: the walk
     // meets the link first and follows it like any other.
     std::deque<std::string> pending{at.back()};
@@ -137,7 +166,7 @@ bool LinkStaysInside(const std::string& linkPath, const std::map<std::string, st
         std::string part = std::move(pending.front());
         pending.pop_front();
         if (part == "..") {
-            if (at.empty())
+            if (at.size() <= floor)
                 return false;
             at.pop_back();
             continue;
@@ -240,8 +269,9 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
     Fsl = sl;
     if (FIsJclCompression && kReadableExts.count(FExt) == 0)
         return;
-    CheckEntries(FIsJclCompression);
-    // Nothing reaches the folder before the last entry was read intact.
+    CheckRoom(folder, FIsJclCompression);
+    // Nothing reaches the folder before the last entry was read intact and
+    // written whole.
     std::optional<TUnpackStaging> staging;
     try {
         staging.emplace(folder);
@@ -249,18 +279,46 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
         throw TZipperError(FailureText("extracting", "", e.what()));
     }
     const std::vector<std::string> names = ExtractAll(staging->Folder(), FIsJclCompression);
-    if (const auto failure = staging->MoveIn())
+    auto failure = staging->Flush();
+    if (!failure)
+        failure = staging->MoveIn();
+    if (failure)
         throw TZipperError(FailureText("extracting", failure->entry, failure->reason));
     if (Fsl)
         Fsl->insert(Fsl->end(), names.begin(), names.end());
 }
 
-void TZipper::CheckEntries(bool anyFormat) {
+// Compares the room the entries take (their recorded sizes; an entry without
+// one counts empty, its writing checks it) with the free space, before
+// anything is written: an archive that packs much into little (a zip bomb)
+// would otherwise fill the disk first.
+void TZipper::CheckRoom(const std::string& folder, bool anyFormat) {
+    std::error_code ec;
+    const int64_t unit = std::max<int64_t>(platform::AllocationUnit(folder, ec), 1);
+    const int64_t available = ec ? 0 : platform::FreeBytes(folder, ec);
+    if (ec)
+        throw TZipperError(
+            FailureText("extracting", "", "не удалось узнать свободное место на диске: " + ec.message()));
+    const int64_t need = CheckEntries(anyFormat, unit) + kRoomMargin;
+    if (need > available)
+        throw TZipperError(FailureText("extracting", "",
+                                       std::string(kNoRoomText) + ": для распаковки нужно " +
+                                           std::to_string((need + kMiB - 1) / kMiB) + " МБ, свободно " +
+                                           std::to_string(available / kMiB) + " МБ"));
+}
+
+int64_t TZipper::CheckEntries(bool anyFormat, int64_t unit) {
     ReaderPtr r = OpenForExtract(FFilename, anyFormat, FPassword);
     std::map<std::string, std::string> links; // symbolic links: path -> target
+    // Every entry takes its size in whole units and one unit more (its
+    // folder entry, a link's target); held below a bound no sum can pass.
+    constexpr int64_t kBound = int64_t{1} << 60;
+    int64_t need = 0;
     archive_entry* e = nullptr;
     int rc;
     while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK) {
+        const int64_t size = archive_entry_size_is_set(e) ? std::clamp<int64_t>(archive_entry_size(e), 0, kBound) : 0;
+        need = std::min(need + (size + unit - 1) / unit * unit + unit, kBound);
         const char* raw = archive_entry_pathname(e);
         const std::string name = raw ? raw : "";
         const char* problem = NameProblem(name);
@@ -281,9 +339,11 @@ void TZipper::CheckEntries(bool anyFormat) {
         throw TZipperError(FailureText("extracting", EntryName(rc, e), Error(r.get())));
     // Links are judged with all of the archive's links known: one may lead
     // out only through another.
+    const std::vector<std::string> within = PathParts(FLinksWithin);
     for (const auto& [path, target] : links)
-        if (!LinkStaysInside(path, links))
+        if (!LinkStaysInside(path, links, within))
             throw TZipperError(FailureText("extracting", path, "link pointing out of the folder"));
+    return need;
 }
 
 std::vector<std::string> TZipper::ExtractAll(const std::string& folder, bool anyFormat) {
@@ -296,37 +356,44 @@ std::vector<std::string> TZipper::ExtractAll(const std::string& folder, bool any
     archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_UNLINK);
     archive_write_disk_set_standard_lookup(w.get());
+    // Whatever the writing side does not call a success fails the unpack: it
+    // reports a write that met a full disk only as a warning, and then fills
+    // the rest of the file with zeros. No warning of it is harmless here:
+    // owners are not restored (no ARCHIVE_EXTRACT_OWNER), so the one a user
+    // would meet, a chown refused, never comes; modes are set as the files
+    // are made, and times on files just made in a folder of our own.
+    const auto written = [&w, this](la_ssize_t status, const std::string& name) {
+        if (status != ARCHIVE_OK)
+            throw TZipperError(FailureText("extracting", name, WriteError(w.get())));
+    };
     std::vector<std::string> names;
     archive_entry* e = nullptr;
     int rc;
-    // A warning is a failure here: the library reports an entry that fails its
-    // checksum, or whose size differs from the one recorded, only as one.
+    // A warning of the reading side is a failure too: the library reports an
+    // entry that fails its checksum, or whose size differs from the one
+    // recorded, only as one.
     while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK) {
         const std::string name = EntryName(rc, e);
         archive_entry_set_pathname(e, (folder + name).c_str());
         if (const char* link = archive_entry_hardlink(e))
             archive_entry_set_hardlink(e, (folder + link).c_str());
         // Not archive_read_extract2: it turns a refused header into a warning.
-        if (archive_write_header(w.get(), e) < ARCHIVE_WARN)
-            throw TZipperError(FailureText("extracting", name, Error(w.get())));
+        written(archive_write_header(w.get(), e), name);
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         int data;
         while ((data = archive_read_data_block(r.get(), &block, &size, &offset)) == ARCHIVE_OK)
-            if (archive_write_data_block(w.get(), block, size, offset) < ARCHIVE_WARN)
-                throw TZipperError(FailureText("extracting", name, Error(w.get())));
+            written(archive_write_data_block(w.get(), block, size, offset), name);
         if (data != ARCHIVE_EOF)
             throw TZipperError(FailureText("extracting", name, Error(r.get())));
-        if (archive_write_finish_entry(w.get()) < ARCHIVE_WARN)
-            throw TZipperError(FailureText("extracting", name, Error(w.get())));
+        written(archive_write_finish_entry(w.get()), name);
         names.push_back(name);
     }
     if (rc != ARCHIVE_EOF)
         throw TZipperError(FailureText("extracting", EntryName(rc, e), Error(r.get())));
     // Closing sets the folders' times and modes last; a failure there is one of the extraction.
-    if (archive_write_close(w.get()) < ARCHIVE_WARN)
-        throw TZipperError(FailureText("extracting", "", Error(w.get())));
+    written(archive_write_close(w.get()), "");
     return names;
 }
 

@@ -4,7 +4,9 @@
 // reads or writes, chosen by the archive's extension. Extraction refuses an
 // archive with an entry that would land outside the target folder, and is all
 // or nothing: every entry must be read intact (its own checksum, its recorded
-// size, a zip's central directory at the end) before any reaches the folder.
+// size, a zip's central directory at the end) and written whole before any
+// reaches the folder, and an archive whose entries would not fit the free
+// space of the folder's file system is refused before anything is written.
 #include "framework/platform/PathStyle.h"
 
 #include <cstdint>
@@ -45,6 +47,12 @@ public:
     // False: zip mode; True: every format by its extension.
     void SetIsJclCompression(bool on) { FIsJclCompression = on; }
     bool IsJclCompression() const { return FIsJclCompression; }
+    // A sub-folder of the extraction folder ("kit" or "kits/3", "/" between
+    // folders) that the caller moves elsewhere on its own: the links below it
+    // must stay inside it, and it must not be a link itself. Empty: the links
+    // stay inside the extraction folder.
+    void SetLinksWithin(const std::string& subFolder) { FLinksWithin = subFolder; }
+    const std::string& LinksWithin() const { return FLinksWithin; }
 
     // Adds the files matching the mask (relative masks under BaseDir). The zip
     // mode searches sub-folders too and stores every file under its bare name.
@@ -54,11 +62,13 @@ public:
     void Save();
     // Extracts every entry into the folder (relative: under the program folder),
     // creating it. sl, when given, receives the entry names in order. An entry
-    // that would be written outside the folder, or a link that leads out of it
-    // (also by way of the archive's other links), refuses the whole archive
-    // before anything is written. All or nothing: an entry that fails its
-    // checksum or is cut short, or one that cannot be put in place, leaves the
-    // folder as it was. Throws TZipperError.
+    // that would be written outside the folder, a link that leads out of it
+    // (also by way of the archive's other links) or out of LinksWithin, or
+    // entries whose recorded sizes exceed the free space, refuse the whole
+    // archive before anything is written. All or nothing: an entry that fails
+    // its checksum or is cut short, one that cannot be written whole (a full
+    // disk) or put in place, leaves the folder as it was; what is put in
+    // place is on disk. Throws TZipperError.
     void Extract(const std::string& FolderName, std::vector<std::string>* sl = nullptr);
 
     // The folder names Extract refuses: in Windows style any two-character name,
@@ -70,13 +80,17 @@ private:
     std::string FailureText(const char* operation, const std::string& entry, const std::string& message) const;
     // Writes every entry into the folder; returns their names in order.
     std::vector<std::string> ExtractAll(const std::string& folder, bool anyFormat);
-    void CheckEntries(bool anyFormat);
+    // Checks every entry's name and links; returns the room (bytes) the
+    // entries take on a file system handing out room in units of `unit`.
+    int64_t CheckEntries(bool anyFormat, int64_t unit);
+    void CheckRoom(const std::string& folder, bool anyFormat);
 
     std::string FFilename;
     std::string FPassword;
     std::string FBaseDir;
     int FFilesAdded = 0;
     std::string FExt;
+    std::string FLinksWithin;
     std::vector<std::string>* Fsl = nullptr;
     uint8_t FCompressionLevel = 3;
     bool FIsJclCompression = false;

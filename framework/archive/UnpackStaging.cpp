@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -24,6 +25,28 @@ std::vector<std::string> NamesIn(const std::string& folder, std::error_code& ec)
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Syncs every file and folder below folder + rel (links are their folder's
+// entries: its sync holds them), the deepest first; the first failure.
+std::optional<TUnpackStaging::Failure> SyncTree(const std::string& folder, const std::string& rel) {
+    std::error_code ec;
+    const std::vector<std::string> names = NamesIn(folder + rel, ec);
+    if (ec)
+        return TUnpackStaging::Failure{rel, ec.message()};
+    for (const std::string& name : names) {
+        const std::string entry = rel + name;
+        const auto type = fs::symlink_status(folder + entry, ec).type();
+        if (type == fs::file_type::directory) {
+            if (auto failure = SyncTree(folder, entry + "/"))
+                return failure;
+        } else if (type == fs::file_type::regular && !platform::SyncFile(folder + entry, ec)) {
+            return TUnpackStaging::Failure{entry, ec.message()};
+        }
+    }
+    if (!platform::SyncFolder(folder + rel, ec))
+        return TUnpackStaging::Failure{rel, ec.message()};
+    return std::nullopt;
 }
 
 // One name placed in the target: what it replaced went to kept (empty: nothing).
@@ -60,8 +83,11 @@ TUnpackStaging::~TUnpackStaging() {
         WriteLog("Файлы, которые не удалось вернуть на место, оставлены в папке " + old_);
 }
 
+std::optional<TUnpackStaging::Failure> TUnpackStaging::Flush() const { return SyncTree(new_, ""); }
+
 std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
     std::vector<Placed> placed;
+    std::set<std::string> changed; // the folders (relative, with delimiter) names were moved into
     std::optional<Failure> failure;
     const std::string ownName = fs::path(root_).parent_path().filename().string();
     // Merges new_ + rel into target_ + rel; false at the first name that cannot be placed.
@@ -107,10 +133,20 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
                 return false;
             }
             placed.back().movedIn = true;
+            changed.insert(rel);
         }
         return true;
     };
-    if (merge(merge, ""))
+    // Only once every move is on disk has the target changed for good.
+    const auto synced = [&] {
+        for (const std::string& rel : changed)
+            if (std::error_code ec; !platform::SyncFolder(target_ + rel, ec)) {
+                failure = Failure{rel, ec.message()};
+                return false;
+            }
+        return true;
+    };
+    if (merge(merge, "") && synced())
         return std::nullopt;
     // Back to what was there, last step first.
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {

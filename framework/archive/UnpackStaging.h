@@ -5,7 +5,9 @@
 // folder's content moved in: folders merge with folders already there,
 // anything else replaces what has its name. Should a move fail, whatever was
 // replaced is put back and whatever was moved in is taken out again, so the
-// target either stays as it was or holds the whole archive.
+// target either stays as it was or holds the whole archive. What is moved
+// in is on disk first, and so are the moves once they are complete: a power
+// cut never leaves names in the target whose content was never written.
 #include <optional>
 #include <string>
 
@@ -27,8 +29,10 @@ public:
 
     // Where the entries are written, with trailing delimiter.
     const std::string& Folder() const { return new_; }
-    // Moves what was written into the target folder; on failure the target
-    // is as it was before.
+    // Puts every unpacked file and folder on disk (fsync), before MoveIn.
+    std::optional<Failure> Flush() const;
+    // Moves what was written into the target folder and puts the moves on
+    // disk; on failure the target is as it was before.
     std::optional<Failure> MoveIn();
 
 private:

@@ -8,14 +8,23 @@
 
 namespace {
 
-// Moves the unpacked folder to its place, replacing what is there.
-bool PutInPlace(const std::string& staged, const std::string& target) {
+// Moves the unpacked folder (already on disk) to its place, replacing what
+// is there; the move is on disk too when it returns, else the folder is gone
+// again: a folder a power cut could leave without its content never counts
+// as fetched. Empty on success, else why not.
+std::string PutInPlace(const std::string& staged, const std::string& baseDir, const std::string& target) {
+    const std::string failed = "Ошибка при перемещении папки " + staged + " в " + baseDir;
     if (T_File::FolderExists(target))
         T_File::FolderDelete(target);
     if (T_File::FolderExists(target))
-        return false;
+        return failed;
     std::error_code ec;
-    return platform::MoveFileNoReplace(T_FileName::FolderSlejDel(staged), T_FileName::FolderSlejDel(target), ec);
+    if (!platform::MoveFileNoReplace(T_FileName::FolderSlejDel(staged), T_FileName::FolderSlejDel(target), ec))
+        return failed;
+    if (platform::SyncFolder(baseDir, ec))
+        return {};
+    T_File::FolderDelete(target);
+    return failed + ": " + ec.message();
 }
 
 } // namespace
@@ -28,13 +37,15 @@ std::string DownloadFolder(const TFolderDownload& fetch) {
     // then be neither fetched nor unpacked.
     T_File::FileDelete(fetch.archiveFile);
 
+    // The folder's links must stay inside it: it is moved away from the
+    // rest of the unpacking folder, beside the other folders of baseDir.
     std::string res = T_Http::DownloadFile(fetch.url, fetch.archiveFile, fetch.frame, uwDontUpdate,
                                            fetch.url + maker::kCrcSuffix, fetch.frameCaption, staging,
-                                           fetch.qtyRepeat, fetch.mainThread);
+                                           fetch.qtyRepeat, fetch.mainThread, fetch.folderName);
     if (res.empty() && fetch.check)
         res = fetch.check(staged);
-    if (res.empty() && !PutInPlace(staged, T_FileName::FolderSlejIns(fetch.baseDir + fetch.folderName)))
-        res = "Ошибка при перемещении папки " + staged + " в " + fetch.baseDir;
+    if (res.empty())
+        res = PutInPlace(staged, fetch.baseDir, T_FileName::FolderSlejIns(fetch.baseDir + fetch.folderName));
     T_File::FolderDelete(staging);
     return res;
 }

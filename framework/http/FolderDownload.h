@@ -3,7 +3,9 @@
 // top: the archive is checked against its "_crc" companion before it is
 // unpacked, unpacked beside the folder's place, and moved in only when the
 // caller's check finds it usable, so a failed, refused or wrong fetch leaves
-// whatever was there before as it was.
+// whatever was there before as it was. Its links are judged against the
+// folder itself, where they end up, not against the unpacking folder; what
+// is moved in is on disk first.
 #include <functional>
 #include <string>
 

@@ -107,11 +107,13 @@ public:
     // AUnpackPath when one is named, deleting the archive. Blocks the caller,
     // which pumps AMainThread's queue every 100 ms when it is that main thread.
     // With AFrm (and AMainThread) a loading frame covers the window meanwhile.
+    // ALinksWithin: the sub-folder of AUnpackPath that the caller moves on
+    // its own, whose links must stay inside it (TZipper::SetLinksWithin).
     // Returns the empty string on success, else the Russian failure text.
     static std::string DownloadFile(const std::string& AURL, const std::string& AFileName, IDownloadFrameHost* AFrm,
                                     TuwUpdateKind AUpdate, const std::string& AURL_crc,
                                     const std::string& AFrmCaption, const std::string& AUnpackPath, int QtyRepeat,
-                                    IMainThread* AMainThread = nullptr);
+                                    IMainThread* AMainThread = nullptr, const std::string& ALinksWithin = "");
     // One attempt's transfer over the given client: up to four GETs until one
     // completes. True when one did, whatever its status (left in the client).
     // ResDescription receives the last transport error. A progress handler

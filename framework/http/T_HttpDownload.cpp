@@ -36,6 +36,7 @@ struct DownloadState {
     std::string AFileName;
     std::string AURL_crc;
     std::string AUnpackPath;
+    std::string ALinksWithin;
     std::string AFrmCaption;
     int QtyRepeat = 0;
     std::shared_ptr<TDownloadFrame> frame; // none without a window
@@ -67,6 +68,7 @@ void Unpack(DownloadState& st) {
         TZipper zipper;
         zipper.SetIsJclCompression(false);
         zipper.SetFilename(file);
+        zipper.SetLinksWithin(st.ALinksWithin);
         zipper.Extract(st.AUnpackPath, nullptr);
     } catch (const std::exception& e) {
         // A kept archive would match its checksum next time and never be
@@ -212,7 +214,8 @@ bool T_Http::IntDownloadFile(THttpClient& http, const std::string& AURL, const s
 
 std::string T_Http::DownloadFile(const std::string& AURL, const std::string& AFileName, IDownloadFrameHost* AFrm,
                                  TuwUpdateKind AUpdate, const std::string& AURL_crc, const std::string& AFrmCaption,
-                                 const std::string& AUnpackPath, int QtyRepeat, IMainThread* AMainThread) {
+                                 const std::string& AUnpackPath, int QtyRepeat, IMainThread* AMainThread,
+                                 const std::string& ALinksWithin) {
     if (text::Trim(AURL).empty())
         return {};
     const std::string host = HttpSettings().DownloadHost;
@@ -241,6 +244,7 @@ std::string T_Http::DownloadFile(const std::string& AURL, const std::string& AFi
     }
     st->AFileName = AFileName;
     st->AUnpackPath = AUnpackPath;
+    st->ALinksWithin = ALinksWithin;
     st->AFrmCaption = AFrmCaption;
     st->QtyRepeat = QtyRepeat;
     st->frame = TDownloadFrame::Make(AFrm, AMainThread);

@@ -61,5 +61,8 @@ std::error_code SourceEndedEarly();
 // Bytes free for the calling user on the file system that holds path;
 // ec set when the path does not exist.
 int64_t FreeBytes(const std::string& path, std::error_code& ec);
+// The unit that file system hands out room in (a file takes whole units);
+// ec set when the path does not exist.
+int64_t AllocationUnit(const std::string& path, std::error_code& ec);
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/FixtureDatabase.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/SmallDisk.h"
 
 #include <cerrno>
 #include <csignal>
@@ -97,6 +98,35 @@ TEST_F(ConversionMachine, AnOptimisationPutsTheNewDatabaseInPlace) {
     for (const char* folder : {"Logs", "Temp"})
         EXPECT_EQ(convtest::FilesHolding(programDir_ + folder, FbPassword()), std::vector<std::string>()) << folder;
     EXPECT_FALSE(convtest::FilesHolding(programDir_ + "Temp", "ISC_PASSWORD").empty()); // only named, never valued
+}
+
+// The product clients' folder on a disk of its own that holds the client
+// package's archive but not the unpacked client: the run fails without
+// loading a client (a client unpacked short, its end zeros, would crash the
+// program at its first connection, and at every start after it), and
+// leaves the source as it was; the next run, with room again, fetches the
+// client and optimises.
+TEST_F(ConversionMachine, AClientTheDiskCannotHoldFailsTheRunUntilThereIsRoom) {
+    const std::string clients = Root() + "Tovan/Firebird";
+    fs::create_directories(clients);
+    SmallDisk disk(clients, 2 << 20);
+    PlaceDatabase();
+    const std::string sourceBytes = ReadBytes(Db());
+
+    EXPECT_EQ(Run(), 2);
+    EXPECT_TRUE(LoggedStart("Info: TFirebirdClient.FBClientFile: Ошибка при распаковке архива " + clients +
+                            "/firebird_3_client.zip: Error while extracting of file  with archive " + clients +
+                            "/firebird_3_client.zip = нет места на диске: для распаковки нужно "))
+        << LogText();
+    EXPECT_FALSE(fs::exists(clients + "/firebird_3_client"));
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Db())), "");
+    EXPECT_EQ(DataFiles(), std::vector<std::string>{fs::path(Db()).filename().string()});
+
+    disk.Resize(64 << 20);
+    EXPECT_EQ(Run(), 0) << Summary();
+    EXPECT_TRUE(ReadBytes(clients + "/firebird_3_client/libfbclient.so") ==
+                ReadBytes(FbKitsDir() + "/firebird_3_client/libfbclient.so"));
+    EXPECT_EQ(kits_->Hits("firebird_3_client.zip"), 2);
 }
 
 // One way for a run to fail, and what the run shows of it.

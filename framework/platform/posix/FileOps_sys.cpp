@@ -299,14 +299,32 @@ bool SyncFolder(const std::string& folder, std::error_code& ec) {
     return ::fsync(fd.get()) == 0 || Fail(ec);
 }
 
-int64_t FreeBytes(const std::string& path, std::error_code& ec) {
+namespace {
+
+// The file system's numbers, or 0 with ec set.
+template <typename Take>
+int64_t FileSystemNumber(const std::string& path, std::error_code& ec, Take take) {
     struct statvfs vfs {};
     if (::statvfs(path.c_str(), &vfs) != 0) {
         ec = Errno();
         return 0;
     }
     ec.clear();
-    return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+    return take(vfs);
+}
+
+} // namespace
+
+int64_t FreeBytes(const std::string& path, std::error_code& ec) {
+    return FileSystemNumber(path, ec, [](const struct statvfs& vfs) {
+        return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+    });
+}
+
+int64_t AllocationUnit(const std::string& path, std::error_code& ec) {
+    return FileSystemNumber(path, ec, [](const struct statvfs& vfs) {
+        return static_cast<int64_t>(vfs.f_frsize > 0 ? vfs.f_frsize : vfs.f_bsize);
+    });
 }
 
 } // namespace platform

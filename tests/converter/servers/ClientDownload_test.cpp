@@ -1,11 +1,15 @@
 // The product client fetched from the download server the first time it is
 // needed, and what a failed fetch leaves; a server kit whose checksum does
-// not match is refused before anything is installed.
+// not match, that the disk cannot hold or whose link reaches a neighbouring
+// kit is refused before anything is installed.
+#include "converter/servers/FirebirdFetch.h"
+#include "converter/servers/FirebirdKit.h"
 #include "converter/servers/TFirebird.h"
 #include "converter/servers/TFirebirdClient.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/servers/KitServerTest.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/SmallDisk.h"
 
 #include <filesystem>
 #include <functional>
@@ -138,4 +142,67 @@ TEST_F(ClientDownloadTest, AKitWithAWrongChecksumIsRefusedAndNothingIsInstalled)
     EXPECT_FALSE(fs::exists(kit + "firebird.conf"));
     EXPECT_EQ(std::distance(fs::directory_iterator(Kits()), fs::directory_iterator()), 1);
     EXPECT_FALSE(fs::exists(layout_.programDir + "Temp/firebird_4_x64.zip"));
+}
+
+// The kits' folder on a disk of its own that cannot hold the unpacked kit
+// (its archive comes to the program's Temp folder): refused before anything
+// is written there, and fetched and placed whole once there is room.
+TEST_F(ClientDownloadTest, AKitTheDiskCannotHoldIsNotPlacedUntilThereIsRoom) {
+    fs::create_directories(Kits());
+    SmallDisk disk(Kits(), 16 << 20);
+    const std::string archive = layout_.programDir + "Temp/firebird_4_x64.zip";
+    const auto fetch = [&] { return fbkit::FetchFolder("Firebird_4_x64", fbkit::kConfFile, Kits(), archive, 0); };
+
+    const std::string refused = fetch();
+    const std::string unpacking = "Ошибка при распаковке архива " + archive + ": Error while extracting of file ";
+    EXPECT_TRUE(refused.starts_with(unpacking + " with archive " + archive + " = нет места на диске: для распаковки "))
+        << refused;
+    EXPECT_TRUE(fs::is_empty(Kits()));
+    EXPECT_FALSE(fs::exists(archive));
+
+    disk.Resize(64 << 20);
+    EXPECT_EQ(fetch(), "");
+    for (const char* file : {"security3.fdb", "libfbclient.so", "plugins/libEngine12.so"})
+        EXPECT_TRUE(ReadBytes(Kits() + "Firebird_4_x64/" + file) == ReadBytes(Built("Firebird_4_x64/") + file)) << file;
+    EXPECT_EQ(server_.Hits("firebird_4_x64.zip"), 2);
+}
+
+// A kit is unpacked beside its neighbours and moved in among them: a link in
+// it that reaches a neighbour's security database is refused and the
+// neighbour left as it was; links inside the kit come as they are.
+TEST_F(ClientDownloadTest, AKitWhoseLinkReachesANeighbourIsRefused) {
+    const std::string neighbour = Kits() + "Firebird_3_x64/security3.fdb";
+    fs::create_directories(Kits() + "Firebird_3_x64");
+    WriteBytes(neighbour, "the neighbour's users");
+    const std::string archive = layout_.programDir + "Temp/firebird_4_x64.zip";
+    const std::string prefix = KitDownloadServer::kPrefix;
+    const ArchiveEntry conf = FileEntry("Firebird_4_x64/firebird.conf", "conf");
+    struct Case {
+        const char* what;
+        std::vector<ArchiveEntry> entries;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a link to the neighbour's security database",
+         {conf, SymlinkEntry("Firebird_4_x64/security3.fdb", "../Firebird_3_x64/security3.fdb")},
+         "Ошибка при распаковке архива " + archive + ": Error while extracting of file " +
+             "Firebird_4_x64/security3.fdb with archive " + archive + " = link pointing out of the folder"},
+        {"links inside the kit",
+         {conf, FileEntry("Firebird_4_x64/libfbclient.so", "client"),
+          SymlinkEntry("Firebird_4_x64/libfbclient.so.3", "libfbclient.so")},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string zip = WriteArchive(root_ / "kit.zip", c.entries);
+        server_.http().Script(prefix + "firebird_4_x64.zip", HttpScript().Body(zip));
+        server_.http().Script(prefix + "firebird_4_x64.zip_crc", HttpScript().Body(Crc32Text(zip)));
+
+        EXPECT_EQ(fbkit::FetchFolder("Firebird_4_x64", fbkit::kConfFile, Kits(), archive, 0), c.error);
+        EXPECT_EQ(ReadBytes(neighbour), "the neighbour's users");
+        EXPECT_EQ(fs::exists(Kits() + "Firebird_4_x64"), c.error.empty());
+        EXPECT_FALSE(fs::exists(Kits() + "Firebird_4_x64.unpack"));
+    }
+    EXPECT_EQ(fs::read_symlink(Kits() + "Firebird_4_x64/libfbclient.so.3"), "libfbclient.so");
+    EXPECT_EQ(ReadBytes(Kits() + "Firebird_4_x64/libfbclient.so.3"), "client");
 }

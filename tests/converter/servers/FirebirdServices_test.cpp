@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 using namespace testsupport;
@@ -314,21 +315,21 @@ TEST_F(KitPasswordTest, A25KitWhosePasswordGsecCannotSetIsNotInstalled_Relabelle
     struct Case {
         const char* what;
         const char* password;
-        bool removeSecurityDb;
-        const char* reason; // what the line after the error begins with, after the kit's gsec
+        bool spoilSecurityDb; // not a database
+        const char* reason;   // what the line after the error begins with, after the kit's gsec
     } cases[] = {
         {"Cyrillic letters", "Адм'ин;Pw-4", false, " не может установить пароль администратора: для Firebird 2.5"},
         {"a blank", "two words", false, " не может установить пароль администратора: для Firebird 2.5"},
         {"taken for a switch", "-database", false, " не может установить пароль администратора: для Firebird 2.5"},
-        {"no security2.fdb", "Plain-9x", true, ": unable to open database"},
+        {"security2.fdb that is no database", "Plain-9x", true, ": unable to open database"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::setenv("ISC_PASSWORD", c.password, 1);
         const std::string kit = CopyKit("Firebird_2_x64", Kits());
         const std::string security = kit + "/security2.fdb";
-        if (c.removeSecurityDb) fs::remove(security);
-        const std::string before = c.removeSecurityDb ? std::string() : ReadBytes(security);
+        if (c.spoilSecurityDb) WriteBytes(security, "no database");
+        const std::string before = ReadBytes(security);
         TFirebird list;
         list.IsMsAdmin = true;
         list.InstallFirstPort = std::to_string(FreeTcpPort());
@@ -337,13 +338,80 @@ TEST_F(KitPasswordTest, A25KitWhosePasswordGsecCannotSetIsNotInstalled_Relabelle
         const std::optional<std::string> reason = PasswordFailure("Firebird_2_x64");
         ASSERT_TRUE(reason);
         EXPECT_TRUE(reason->starts_with(kit + "/bin/gsec" + c.reason)) << *reason;
-        if (!c.removeSecurityDb) {
-            EXPECT_EQ(ReadBytes(security), before);
-        }
+        EXPECT_EQ(ReadBytes(security), before);
         EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV2vok").Name, "none");
         EXPECT_EQ(list.FindByFBNum(2), nullptr);
         for (const std::string& line : ReadLogLines(DayFile()))
             EXPECT_EQ(line.find(c.password), std::string::npos) << line;
         fs::remove_all(kit);
     }
+}
+
+// The password goes only into a security database that is the kit's own
+// file: a link, a second name, a missing file or a kit folder that is itself
+// a link could lead the kit's tool to a neighbouring server's users. Such a
+// kit is not installed, and the neighbour's security database stays as it was.
+TEST_F(KitPasswordTest, ASecurityDatabaseThatIsNotTheKitsOwnFileIsRefused_Relabelled4) {
+    const std::string neighbour = CopyKit("Firebird_3_x64", Kits()) + "/security3.fdb";
+    const std::string before = ReadBytes(neighbour);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& kit)> spoil;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a link to the neighbour's",
+         [](const std::string& kit) {
+             fs::remove(kit + "/security3.fdb");
+             fs::create_symlink("../Firebird_3_x64/security3.fdb", kit + "/security3.fdb");
+         },
+         "это ссылка"},
+        {"a second name of the neighbour's",
+         [&](const std::string& kit) {
+             fs::remove(kit + "/security3.fdb");
+             fs::create_hard_link(neighbour, kit + "/security3.fdb");
+         },
+         "у файла есть другие имена"},
+        {"missing", [](const std::string& kit) { fs::remove(kit + "/security3.fdb"); }, "файла нет"},
+        {"the kit folder a link to the neighbour's",
+         [](const std::string& kit) {
+             fs::remove_all(kit);
+             fs::create_directory_symlink("Firebird_3_x64", kit);
+         },
+         "папка сервера — не папка, а ссылка"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string kit = CopyKit("Firebird_4_x64", Kits());
+        c.spoil(kit);
+        TFirebird list;
+        list.IsMsAdmin = true;
+        list.InstallFirstPort = std::to_string(FreeTcpPort());
+
+        EXPECT_FALSE(list.ServiceInst(4));
+        const std::optional<std::string> reason = PasswordFailure("Firebird_4_x64");
+        ASSERT_TRUE(reason);
+        EXPECT_EQ(*reason, "База пользователей " + kit + "/security3.fdb не является отдельным файлом " +
+                               "в папке сервера (" + c.why + "): пароль администратора в ней не устанавливается");
+        EXPECT_EQ(ReadBytes(neighbour), before);
+        EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV4vok").Name, "none");
+        fs::remove_all(kit);
+    }
+}
+
+// The kit's alias of its security database may name any file: the password
+// goes into the kit's own security3.fdb, opened by its path, and the server
+// serves with it; the file the alias names is left alone.
+TEST_F(KitPasswordTest, ThePasswordGoesIntoTheKitsOwnFileWhereverItsAliasPoints_Relabelled4) {
+    const std::string neighbour = CopyKit("Firebird_3_x64", Kits()) + "/security3.fdb";
+    const std::string before = ReadBytes(neighbour);
+    const std::string kit = CopyKit("Firebird_4_x64", Kits());
+    WriteBytes(kit + "/databases.conf", "security.db = " + neighbour + "\n");
+    TFirebird list;
+    list.IsMsAdmin = true;
+    list.InstallFirstPort = std::to_string(FreeTcpPort());
+
+    ASSERT_TRUE(list.ServiceInst(4));
+    EXPECT_EQ(ReadBytes(neighbour), before);
+    ExpectServesWithOnly(list, 4, kit, kPassword);
 }

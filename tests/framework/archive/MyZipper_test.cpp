@@ -1,13 +1,22 @@
 // The archive wrapper: names and folders, a round trip in both modes,
-// archives that try to write outside the target folder, and damaged or cut
-// archives, which unpack nothing.
+// archives that try to write outside the target folder, damaged or cut
+// archives, and archives the disk has no room for, which unpack nothing.
 #include "framework/archive/MyZipper.h"
 
+#include "framework/platform/SigPipe.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LogFixture.h"
+#include "tests/support/SmallDisk.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::FileEntry;
@@ -27,9 +36,39 @@ std::vector<std::string> FilesUnder(const std::string& dir) {
     return out;
 }
 
+// Bytes that neither deflate nor a sparse file makes smaller.
+std::string Noise(size_t size) {
+    std::string noise(size, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise)
+        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    return noise;
+}
+
 // The files this process has open.
 long OpenFiles() {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
+// The writing end of the FIFO, once the unpack opens it for reading; -1
+// when the unpack ended without opening it.
+int WriterOf(const std::string& fifo, const std::future<std::string>& unpack) {
+    int fd = -1;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+        if (unpack.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready)
+            return -1;
+    ::fcntl(fd, F_SETFL, 0);
+    return fd;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    const platform::SigPipeGuard noSignal; // a reader that gives up early must not end the test
+    for (size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n <= 0)
+            return;
+        at += static_cast<size_t>(n);
+    }
 }
 
 std::string ErrorOf(TZipper& z, const std::string& folder, std::vector<std::string>* sl = nullptr) {
@@ -235,10 +274,7 @@ TEST_F(Zipper, EntryThatCannotBeWrittenStopsWithTheFailureText) {
 // the whole unpack fails on it, naming the entry and the reason, and the
 // folder keeps what it had.
 TEST_F(Zipper, DamagedOrCutArchivesUnpackNothing) {
-    std::string noise(20000, '\0');
-    uint32_t x = 12345;
-    for (char& c : noise)
-        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    const std::string noise = Noise(20000);
     // Text is coded by the deflate stream; the noise it would only copy.
     std::string text;
     for (int line = 0; line < 4000; ++line)
@@ -325,6 +361,116 @@ TEST_F(Zipper, DamagedOrCutArchivesUnpackNothing) {
     }
 }
 
+// The disk fills up while the entries are written. The archive is a link
+// to a FIFO, read once for the checks and once for the writing: before the
+// first reading ends the link is turned to a second FIFO, and only when the
+// writing has opened that one is the disk filled, after the free space was
+// found enough and before the first entry is written. The library reports
+// the failed write only as a warning, and would leave the file at its full
+// size, zeros at its end, and the unpack a success.
+TEST_F(Zipper, ADiskThatFillsUpWhileUnpackingFailsTheWholeUnpack) {
+    const std::string noise = Noise(1 << 20);
+    const std::string tar = testsupport::WriteArchive(
+        Dir("kit.tar"),
+        {FileEntry("kit/first.txt", "first"), FileEntry("kit/big.bin", noise), FileEntry("kit/last.txt", "last")},
+        "tar");
+    const std::string archive = Dir("fed.tar");
+    for (const char* fifo : {"checked", "written"})
+        ASSERT_EQ(::mkfifo(Dir(fifo).c_str(), 0600), 0);
+    fs::create_directories(Dir("target"));
+    testsupport::SmallDisk disk(Dir("target"), 16 << 20);
+    WriteBytes(Dir("target/keep.txt"), "keep");
+    // Feeds the archive to both readings; `between` runs once the writing has begun.
+    const auto unpack = [&](const std::function<void()>& between) {
+        fs::remove(archive);
+        fs::create_symlink(Dir("checked"), archive);
+        std::future<std::string> done = std::async(std::launch::async, [&] {
+            TZipper z;
+            z.SetFilename(archive);
+            z.SetIsJclCompression(true);
+            return ErrorOf(z, Dir("target"));
+        });
+        if (const int checked = WriterOf(Dir("checked"), done); checked >= 0) {
+            WriteAll(checked, tar);
+            fs::create_symlink(Dir("written"), archive + ".new");
+            fs::rename(archive + ".new", archive);
+            ::close(checked);
+        }
+        if (const int written = WriterOf(Dir("written"), done); written >= 0) {
+            between();
+            WriteAll(written, tar);
+            ::close(written);
+        }
+        return done.get();
+    };
+
+    const std::string failed = unpack([&] { disk.FillUpTo(256 << 10); });
+    EXPECT_EQ(failed, "Error while extracting of file kit/big.bin with archive " + archive +
+                          " = Write failed: нет места на диске");
+    EXPECT_EQ(FilesUnder(Dir("target")), (std::vector<std::string>{".filler", "keep.txt"}));
+
+    // With room again the same archive goes in whole.
+    fs::remove(Dir("target/.filler"));
+    EXPECT_EQ(unpack([] {}), "");
+    EXPECT_EQ(ReadBytes(Dir("target/kit/big.bin")), noise);
+    EXPECT_EQ(ReadBytes(Dir("target/kit/last.txt")), "last");
+}
+
+// A file system out of files: the entry that cannot be made says so in the
+// system's words, and nothing of the archive stays.
+TEST_F(Zipper, AnEntryTheDiskHasNoRoomForSaysWhy) {
+    std::vector<testsupport::ArchiveEntry> entries;
+    for (int i = 0; i < 20; ++i)
+        entries.push_back(FileEntry("f" + std::to_string(i), "x"));
+    testsupport::WriteArchive(Dir("many.zip"), entries);
+    fs::create_directories(Dir("target"));
+    testsupport::SmallDisk disk(Dir("target"), 16 << 20, 12);
+    TZipper z;
+    z.SetFilename(Dir("many.zip"));
+    const std::string error = ErrorOf(z, Dir("target"));
+    EXPECT_TRUE(error.starts_with("Error while extracting of file f")) << error;
+    EXPECT_TRUE(error.ends_with(": нет места на диске")) << error;
+    EXPECT_TRUE(FilesUnder(Dir("target")).empty());
+}
+
+// An archive whose entries, by their recorded sizes, need more than the
+// disk has free is refused before anything is written: 32 MiB of zeros
+// packed into a few kilobytes would otherwise fill an 8 MiB disk and stay.
+TEST_F(Zipper, AnArchiveTheDiskCannotHoldIsRefusedBeforeAnythingIsWritten) {
+    fs::create_directories(Dir("target"));
+    testsupport::SmallDisk disk(Dir("target"), 8 << 20);
+    WriteBytes(Dir("target/keep.txt"), "keep");
+    testsupport::WriteArchive(Dir("bomb.zip"), {FileEntry("kit/zeros.bin", std::string(32 << 20, '\0'))}, "zip",
+                              "zip:compression=deflate");
+    ASSERT_LT(fs::file_size(Dir("bomb.zip")), 1u << 20);
+    struct stat before {};
+    ASSERT_EQ(::stat(Dir("target").c_str(), &before), 0);
+    const int64_t free = disk.FreeBytes();
+
+    TZipper z;
+    z.SetFilename(Dir("bomb.zip"));
+    std::vector<std::string> names;
+    EXPECT_EQ(ErrorOf(z, Dir("target"), &names),
+              "Error while extracting of file  with archive " + Dir("bomb.zip") +
+                  " = нет места на диске: для распаковки нужно 37 МБ, свободно 7 МБ");
+    EXPECT_TRUE(names.empty());
+    // Not even the unpacking folder was made: the target folder never changed.
+    struct stat after {};
+    ASSERT_EQ(::stat(Dir("target").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(disk.FreeBytes(), free);
+    EXPECT_EQ(FilesUnder(Dir("target")), std::vector<std::string>{"keep.txt"});
+
+    // An archive the disk holds with room to spare goes in.
+    const std::string noise = Noise(2 << 20);
+    testsupport::WriteArchive(Dir("fits.zip"), {FileEntry("kit/noise.bin", noise)});
+    TZipper fits;
+    fits.SetFilename(Dir("fits.zip"));
+    EXPECT_EQ(ErrorOf(fits, Dir("target")), "");
+    EXPECT_EQ(ReadBytes(Dir("target/kit/noise.bin")), noise);
+}
+
 TEST_F(Zipper, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         const char* what;
@@ -375,6 +521,66 @@ TEST_F(Zipper, LinksThatStayInsideAreExtracted) {
     EXPECT_EQ(fs::read_symlink(Dir("target/lib/libfbclient.so")), "libfbclient.so.3.0");
     EXPECT_EQ(ReadBytes(Dir("target/bin/lib/libfbclient.so")), "client");
     EXPECT_EQ(fs::read_symlink(Dir("target/up")), "bin/lib/..");
+}
+
+// A caller that moves the folder "Firebird_4_x64" away from the rest of the
+// unpacked archive, beside its neighbours: a link below it that reaches out
+// of it, even only as far as the unpacking folder, would land in a
+// neighbour, and the folder itself must be no link.
+TEST_F(Zipper, LinksBelowAFolderMovedOnItsOwnStayInsideIt) {
+    struct Case {
+        const char* what;
+        std::vector<testsupport::ArchiveEntry> entries;
+        std::string refused; // the entry the failure names; empty: extracted
+    };
+    const Case cases[] = {
+        {"a link to the neighbour's file",
+         {FileEntry("Firebird_4_x64/firebird.conf", "conf"),
+          SymlinkEntry("Firebird_4_x64/security3.fdb", "../Firebird_3_x64/security3.fdb")},
+         "Firebird_4_x64/security3.fdb"},
+        {"the folder itself a link",
+         {FileEntry("Firebird_3_x64/firebird.conf", "conf"), SymlinkEntry("Firebird_4_x64", "Firebird_3_x64")},
+         "Firebird_4_x64"},
+        {"out by way of another link below it",
+         {FileEntry("Firebird_4_x64/firebird.conf", "conf"), SymlinkEntry("Firebird_4_x64/d/up", ".."),
+          SymlinkEntry("Firebird_4_x64/x", "d/up/../Firebird_3_x64/f")},
+         "Firebird_4_x64/x"},
+        {"links that stay inside",
+         {FileEntry("Firebird_4_x64/libfbclient.so", "client"),
+          SymlinkEntry("Firebird_4_x64/libfbclient.so.3", "libfbclient.so"),
+          SymlinkEntry("Firebird_4_x64/bin/client", "../libfbclient.so")},
+         ""},
+        {"a link beside the folder, inside the unpacking folder",
+         {FileEntry("Firebird_4_x64/firebird.conf", "conf"),
+          SymlinkEntry("other/conf", "../Firebird_4_x64/firebird.conf")},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteArchive(Dir("kit.zip"), c.entries);
+        fs::remove_all(Dir("target"));
+        TZipper z;
+        z.SetFilename(Dir("kit.zip"));
+        z.SetLinksWithin("Firebird_4_x64");
+        const std::string error = ErrorOf(z, Dir("target"));
+        if (c.refused.empty()) {
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        EXPECT_EQ(error, "Error while extracting of file " + c.refused + " with archive " + Dir("kit.zip") +
+                             " = link pointing out of the folder");
+        EXPECT_TRUE(FilesUnder(Dir("target")).empty());
+    }
+    EXPECT_EQ(ReadBytes(Dir("target/Firebird_4_x64/firebird.conf")), "conf");
+    EXPECT_EQ(ReadBytes(Dir("target/other/conf")), "conf");
+
+    // The rule is the caller's: without it the link stays inside the unpacking folder.
+    testsupport::WriteArchive(Dir("kit.zip"), cases[0].entries);
+    fs::remove_all(Dir("target"));
+    TZipper z;
+    z.SetFilename(Dir("kit.zip"));
+    EXPECT_EQ(ErrorOf(z, Dir("target")), "");
+    EXPECT_EQ(fs::read_symlink(Dir("target/Firebird_4_x64/security3.fdb")), "../Firebird_3_x64/security3.fdb");
 }
 
 TEST_F(Zipper, LinkAlreadyInTheFolderIsReplacedNotFollowed) {

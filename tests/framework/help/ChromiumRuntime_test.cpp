@@ -1,11 +1,13 @@
 // The browser's runtime folder: the four checks and what they say is
 // missing, and the fetch from the download server (checksum first, unpacked
-// beside, moved in only when whole) that a missing folder gets.
+// beside, moved in only when whole, refused when the disk cannot hold it)
+// that a missing folder gets.
 #include "framework/help/ChromiumRuntime.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/BrowserRuntime.h"
 #include "tests/support/KitDownloadServer.h"
 #include "tests/support/LogFixture.h"
+#include "tests/support/SmallDisk.h"
 
 #include <filesystem>
 #include <functional>
@@ -203,4 +205,31 @@ TEST_F(ChromiumRuntimeTest, AFailedFetchLeavesNoRuntimeFolder) {
         EXPECT_FALSE(fs::exists(Folder()));
         ExpectNoLeftovers();
     }
+}
+
+// The program folder on a disk of its own that holds the runtime's archive
+// but not the unpacked runtime beside it: the fetch is refused before
+// anything is unpacked and no runtime folder is left to start the engine on;
+// once there is room the next start fetches it whole.
+TEST_F(ChromiumRuntimeTest, ARuntimeTheDiskCannotHoldIsFetchedOnceThereIsRoom) {
+    testsupport::SmallDisk disk(layout_.programDir, 16 << 20);
+    KitDownloadServer server(root_.path());
+    const std::string version = testsupport::BrowserRuntimeVersion();
+    const std::string archive = testsupport::BrowserRuntimeArchive();
+    const std::string file = layout_.programDir + chromium::kArchiveFileName;
+
+    std::string error;
+    EXPECT_EQ(chromium::LoadLibChromium(false, version, nullptr, nullptr, error), Folder());
+    const std::string unpacking = "Ошибка при распаковке архива " + file + ": Error while extracting of file ";
+    EXPECT_TRUE(error.starts_with(unpacking + " with archive " + file + " = нет места на диске: для распаковки "))
+        << error;
+    EXPECT_FALSE(fs::exists(Folder()));
+    ExpectNoLeftovers();
+
+    disk.Resize(64 << 20);
+    EXPECT_EQ(chromium::LoadLibChromium(false, version, nullptr, nullptr, error), Folder());
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(chromium::FirstFailingCheck(Folder(), version).name, "");
+    EXPECT_EQ(server.BrowserHits(archive), 2);
+    ExpectNoLeftovers();
 }

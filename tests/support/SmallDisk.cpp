@@ -1,0 +1,66 @@
+#include "tests/support/SmallDisk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <stdexcept>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+
+std::string Options(int64_t bytes, int64_t inodes) {
+    std::string options = "size=" + std::to_string(bytes);
+    if (inodes > 0)
+        options += ",nr_inodes=" + std::to_string(inodes);
+    return options;
+}
+
+} // namespace
+
+SmallDisk::SmallDisk(std::string folder, int64_t bytes, int64_t inodes) : folder_(std::move(folder)), inodes_(inodes) {
+    if (::unshare(CLONE_NEWNS) != 0)
+        Fail("unshare(CLONE_NEWNS)");
+    // Mounts copied from the machine's namespace would carry ours back to it.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        Fail("mount --make-rprivate /");
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, Options(bytes, inodes_).c_str()) != 0)
+        Fail("mount tmpfs on " + folder_);
+}
+
+SmallDisk::~SmallDisk() { ::umount2(folder_.c_str(), MNT_DETACH); }
+
+void SmallDisk::Resize(int64_t bytes) {
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT, Options(bytes, inodes_).c_str()) != 0)
+        Fail("remount tmpfs on " + folder_);
+}
+
+int64_t SmallDisk::FreeBytes() const {
+    struct statvfs st {};
+    if (::statvfs(folder_.c_str(), &st) != 0)
+        Fail("statvfs " + folder_);
+    return static_cast<int64_t>(st.f_bavail * st.f_frsize);
+}
+
+void SmallDisk::FillUpTo(int64_t left) {
+    const std::string filler = folder_ + "/.filler";
+    const int fd = ::open(filler.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        Fail("open " + filler);
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    const int64_t take = FreeBytes() - left;
+    const int rc = take > 0 ? ::posix_fallocate(fd, end, take) : 0;
+    ::close(fd);
+    if (rc != 0) {
+        errno = rc;
+        Fail("fallocate " + filler);
+    }
+}
+
+} // namespace testsupport
