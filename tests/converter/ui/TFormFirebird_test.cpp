@@ -472,6 +472,40 @@ TEST_F(FormFirebirdTest, AConfirmedActionRunsInAWorkerUnderTheFrameAndTheWindowI
     EXPECT_TRUE(messages_.empty());
 }
 
+// A service disabled behind the window's back (the card still offers
+// "Запустить"): the start is refused at once, tried once, the frame goes
+// without the settling wait, and a message says why; the refreshed card shows
+// the service disabled and offers the start no more.
+TEST_F(FormFirebirdTest, AStartOfADisabledServiceIsRefusedAtOnceAndTold) {
+    RegisterThree();
+    MakeParam();
+    TFormFirebird& form = Open();
+    Tree().SetFocusedNode(NodeOf("FirebirdServerV2vok"));
+    ASSERT_TRUE(form.ActFirebirdStart->isEnabled());
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerV2vok", T::sstDisabled));
+    int pauses = 0;
+    for (const auto& item : List().Items)
+        item->Pause = [&pauses](std::chrono::milliseconds) { ++pauses; };
+    Answer(QMessageBox::Yes);
+
+    form.ActFirebirdStart->trigger();
+
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(pauses, 0);
+    EXPECT_TRUE(waits_.empty());
+    EXPECT_EQ(form.LoadingFrame(), nullptr);
+    EXPECT_FALSE(form.Busy());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].starts_with("Служба Firebird Server - V2vok не запущена.\r\nСлужба Firebird Server - "
+                                         "V2vok отключена. Включите ее в окне \"Настройка Firebird\" или в "
+                                         "диспетчере служб: тип запуска \"Автоматически\" или \"Вручную\".\r\n"))
+        << messages_[0];
+    EXPECT_NE(messages_[0].find("Code: 1058."), std::string::npos) << messages_[0];
+    EXPECT_EQ(FocusedService(), "FirebirdServerV2vok");
+    EXPECT_EQ(Tree().GetText(Tree().FocusedNode(), 2), "Отключена");
+    EXPECT_FALSE(form.ActFirebirdStart->isEnabled());
+}
+
 // A port the server cannot take is refused and told; the file stays.
 TEST_F(FormFirebirdTest, ARefusedPortIsToldAndTheConfigurationStays) {
     RegisterThree();
