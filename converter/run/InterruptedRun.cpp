@@ -302,7 +302,8 @@ void InterruptedRun::PutSourceBack() {
 }
 
 // Only a server the run installed is stopped and disabled; one that was there
-// before goes back to the port and the state the run found it in.
+// before goes back to the port and the state the run found it in (disabled
+// again when the run had enabled it).
 void InterruptedRun::SettleNewServer() {
     const RunJournalRun& r = data_.run;
     const std::vector<std::string> installed = data_.Values(RunJournal::kServerInstall, "fbNum");
@@ -319,11 +320,15 @@ void InterruptedRun::SettleNewServer() {
         Line("Новая служба " + server->ServiceName + " остановлена и отключена");
         return;
     }
-    TDBConvertor::PutServerBack(server, chosen->Field("port"), chosen->Field("running") == "1");
+    const std::vector<std::string> enabled = data_.Values(RunJournal::kServerEnable, "service");
+    const bool disabled = std::find(enabled.begin(), enabled.end(), server->ServiceName) != enabled.end();
+    TDBConvertor::PutServerBack(server, chosen->Field("port"), chosen->Field("running") == "1", disabled);
+    const TServiceRec now = T_Service::ServiceByName(server->ServiceName);
     Line("Служба " + server->ServiceName + ", установленная ранее, на порту " +
          fbconf::PortOrDefault(server->FirebirdPort) +
-         (T_Service::ServiceByName(server->ServiceName).State == TJclServiceState::ssRunning ? " работает"
-                                                                                              : " остановлена"));
+         (now.State == TJclServiceState::ssRunning             ? " работает"
+          : now.StartType == TJclServiceStartType::sstDisabled ? " остановлена и отключена"
+                                                               : " остановлена"));
 }
 
 void InterruptedRun::StartServices() {

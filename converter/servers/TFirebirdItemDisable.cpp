@@ -15,7 +15,9 @@ namespace {
 
 using T = TJclServiceStartType;
 
-std::string Named(const TFirebirdItem& item) { return item.DisplayName.empty() ? item.ServiceName : item.DisplayName; }
+std::string Named(const TFirebirdItem& item) {
+    return item.DisplayName.empty() ? item.ServiceName : item.DisplayName;
+}
 
 } // namespace
 
@@ -65,8 +67,8 @@ bool TFirebirdItem::DisableAfterFailure() {
     try {
         if (now.StartType != T::sstDisabled) {
             T_RegWin::ValIntSet(FailedRunMarkKey(), static_cast<int32_t>(now.StartType));
-            WriteLog("Info: " + head + "Служба " + ServiceName + " отключается после неудачной операции, ее тип запуска \"" +
-                     T_Service::ServiceStartTypeToStr(now.StartType) + "\" сохранен в " + kFailedRunMark);
+            WriteLog("Info: " + head + "Служба " + ServiceName +
+                     " отключается после неудачной операции, ее тип запуска \"" + T_Service::ServiceStartTypeToStr(now.StartType) + "\" сохранен в " + kFailedRunMark);
         }
     } catch (const std::exception& e) {
         // Without its mark the next conversion would take the server for one
@@ -90,8 +92,8 @@ bool TFirebirdItem::EnableAfterFailure(TJclServiceStartType rfStartType) {
         return false;
     }
     ServiceStartType = rfStartType;
-    WriteLog("Info: " + head + "Служба " + ServiceName + ", отключенная после неудачной операции, включена: тип запуска \"" +
-             T_Service::ServiceStartTypeToStr(rfStartType) + "\"");
+    WriteLog("Info: " + head + "Служба " + ServiceName +
+             ", отключенная после неудачной операции, включена: тип запуска \"" + T_Service::ServiceStartTypeToStr(rfStartType) + "\"");
     ForgetFailedRunMark();
     return true;
 }
