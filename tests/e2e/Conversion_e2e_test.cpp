@@ -228,9 +228,12 @@ TEST_F(ConversionMachine, AFailedConversionBlocksNoLaterOne_Relabelled4) {
         ASSERT_TRUE(T_RegWin::Exists(mark));
         EXPECT_EQ(T_RegWin::ValIntGet(mark), static_cast<int>(TJclServiceStartType::sstAuto));
         EXPECT_EQ(Inventory(Db(), SourcePort()), before);
-        // The cause goes; so does the copy's log that the filler waits for.
-        fs::remove(FillerFile());
-        fs::remove(DataDir() + "gfix_v.log");
+        // The cause goes, and the administrator makes room: all but the
+        // database (the failed new databases kept, and the copy's log that
+        // the filler waits for, among them).
+        for (const std::string& file : DataFiles())
+            if (DataDir() + file != Db())
+                fs::remove(DataDir() + file);
     }
 
     EXPECT_EQ(Run({"FirebirdNum=4"}), 0) << Summary();
