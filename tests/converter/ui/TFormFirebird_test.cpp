@@ -15,6 +15,7 @@
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokRadioGroup.h"
 #include "framework/controls/TvokSkinProvider.h"
+#include "framework/system/T_RegWin.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ui/FormFirebirdFixture.h"
 #include "tests/converter/ui/HelpSite.h"
@@ -504,6 +505,27 @@ TEST_F(FormFirebirdTest, AStartOfADisabledServiceIsRefusedAtOnceAndTold) {
     EXPECT_EQ(FocusedService(), "FirebirdServerV2vok");
     EXPECT_EQ(Tree().GetText(Tree().FocusedNode(), 2), "Отключена");
     EXPECT_FALSE(form.ActFirebirdStart->isEnabled());
+}
+
+// The administrator enables through the card a server that a failed
+// conversion disabled: the run's mark goes with it, so that disabling it by
+// hand later is not taken for a failed run's doing.
+TEST_F(FormFirebirdTest, EnablingAServerInTheCardRemovesAFailedRunsMark) {
+    RegisterThree();
+    const std::string mark = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\FirebirdServerDefaultInstance\\" +
+                             std::string(TFirebirdItem::kFailedRunMark);
+    T_RegWin::ValIntSet(mark, static_cast<int32_t>(T::sstAuto));
+    MakeParam();
+    TFormFirebird& form = Open();
+    Tree().SetFocusedNode(NodeOf("FirebirdServerDefaultInstance"));
+    form.ComboBoxServiceStartType->SetVokVal("Вручную");
+    Answer(QMessageBox::Yes);
+
+    form.ActSetFirebirdParam->trigger();
+
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerDefaultInstance").StartType, T::sstDemand);
+    EXPECT_FALSE(T_RegWin::Exists(mark));
+    EXPECT_TRUE(messages_.empty());
 }
 
 // A port the server cannot take is refused and told; the file stays.
