@@ -364,7 +364,7 @@ void InterruptedRun::PutOldServerBack() {
     if (!startType.empty() && T_Service::ServiceByName(server->ServiceName).StartType !=
                                   T_Service::ServiceStartTypeByName(startType))
         server->ServiceStartTypeSet(T_Service::ServiceStartTypeByName(startType));
-    TDBConvertor::PutServerBack(server, place->Field("portOld"), true);
+    TDBConvertor::PutServerBack(server, place->Field("portOld"), true, false);
     Line("Служба " + server->ServiceName + " исходной БД на порту " + fbconf::PortOrDefault(server->FirebirdPort) +
          (T_Service::ServiceByName(server->ServiceName).State == TJclServiceState::ssRunning ? " работает"
                                                                                               : " НЕ ЗАПУЩЕНА"));
@@ -383,7 +383,8 @@ bool InterruptedRun::MadeTheBadName() const {
 }
 
 // Only a server the run installed is stopped and disabled; one that was there
-// before goes back to the port and the state the run found it in.
+// before goes back to the port and the state the run found it in (disabled
+// again when the run had enabled it).
 void InterruptedRun::SettleNewServer() {
     const RunJournalRun& r = data_.run;
     const std::vector<std::string> installed = data_.Values(RunJournal::kServerInstall, "fbNum");
@@ -400,11 +401,15 @@ void InterruptedRun::SettleNewServer() {
         Line("Новая служба " + server->ServiceName + " остановлена и отключена");
         return;
     }
-    TDBConvertor::PutServerBack(server, chosen->Field("port"), chosen->Field("running") == "1");
+    const std::vector<std::string> enabled = data_.Values(RunJournal::kServerEnable, "service");
+    const bool disabled = std::find(enabled.begin(), enabled.end(), server->ServiceName) != enabled.end();
+    TDBConvertor::PutServerBack(server, chosen->Field("port"), chosen->Field("running") == "1", disabled);
+    const TServiceRec now = T_Service::ServiceByName(server->ServiceName);
     Line("Служба " + server->ServiceName + ", установленная ранее, на порту " +
          fbconf::PortOrDefault(server->FirebirdPort) +
-         (T_Service::ServiceByName(server->ServiceName).State == TJclServiceState::ssRunning ? " работает"
-                                                                                              : " остановлена"));
+         (now.State == TJclServiceState::ssRunning             ? " работает"
+          : now.StartType == TJclServiceStartType::sstDisabled ? " остановлена и отключена"
+                                                               : " остановлена"));
 }
 
 void InterruptedRun::StartServices() {

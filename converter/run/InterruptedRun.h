@@ -11,9 +11,10 @@
 //     finish swapping their ports, the source goes to its time-stamped name;
 //   - otherwise the source goes back under its name, the new database (made
 //     or half made) is kept under the "_bad" name, a new server that the
-//     conversion installed is stopped and disabled (one that was there
-//     before goes back to its port and its state), and a swap of the servers
-//     begun after the placing is undone;
+//     conversion installed is stopped and disabled, marked as disabled by a
+//     failed run (one that was there before goes back to its port and its
+//     state, disabled again when the run had enabled it), and a swap of the
+//     servers begun after the placing is undone;
 //   - the services the run stopped are started again (a stop still under
 //     way is waited out first).
 // Nothing that could be the only good copy of the database is deleted: only

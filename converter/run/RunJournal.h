@@ -67,6 +67,8 @@ public:
     static constexpr const char* kServerInstall = "server-install"; // fbNum
     // The new server as the run found it, before it moves its port.
     static constexpr const char* kServerNew = "server-new";         // service, port, running ("1"/"0")
+    // The new server, found disabled by a failed run, is enabled again.
+    static constexpr const char* kServerEnable = "server-enable";   // service
     static constexpr const char* kPort = "port";                    // service, from, to
     static constexpr const char* kServiceStop = "service-stop";     // service
     static constexpr const char* kProgramEnd = "program-end";       // pid, path

@@ -102,6 +102,8 @@ std::string TDBConvertor::CheckReasons(const TConvertFacts& f) {
         reasons += "Недостаточно свободного места на диске " + f.newDrive +
                    " для создания резервной копии базы данных. \r\n" + "Требуется " + std::to_string(need / 1048576) +
                    " M, " + "имеется " + std::to_string(f.freeSpace / 1048576) + " M. \r\n";
+    if (!f.disabledNewServer.empty())
+        reasons += TFirebirdItem::DisabledText(f.disabledNewServer) + " \r\n";
     if (!f.archaicVersion.empty())
         reasons += "Используется устарешая версия Firebird " + f.archaicVersion + "\r\n" +
                    "Требуется заменить Firebird на версию 2.5.7" + "\r\n" + "Дистрибутив " + kFirebird257Kit;
@@ -131,6 +133,12 @@ bool TDBConvertor::GetCanDoConvert() {
     facts.fileSize = work.FileSize;
     facts.freeSpace = work.DriveFreeSpace;
     facts.newDrive = DriveOf(rcParam->rDBFix->DBFile);
+    // A newer server that someone disabled stays so: the run would have to
+    // start it. One disabled by a failed run of ours is enabled by the run.
+    if (facts.fbNumNew > facts.fbNumOld)
+        if (const TFirebirdItem* server = rcParam->rFirebirdList->FindByFBNum(facts.fbNumNew);
+            server != nullptr && server->DisabledNow() && !server->FailedRunMark())
+            facts.disabledNewServer = server->DisplayName;
     if (work.Firebird != nullptr)
         Guarded("TDBConvertor.GetCanDoConvert", [&] {
             if (work.Firebird->IsArchaicFirebird())

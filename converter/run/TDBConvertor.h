@@ -38,6 +38,9 @@ struct TConvertFacts {
     std::string newDrive;  // where the new database goes
     // The source server's version when it is older than 2.5.7, else empty.
     std::string archaicVersion;
+    // The display name of the newer server a conversion would use when it is
+    // disabled, and not by a failed run of this program; else empty.
+    std::string disabledNewServer;
 };
 
 // What the summary of a run reports on a server.
@@ -104,10 +107,12 @@ public:
     // The run installed rFBNew (none of its version was there). A failed run
     // stops and disables only such a server; one that was there before is
     // put back on the port it had (FBNewPortBefore), running or stopped as
-    // it was (FBNewRanBefore).
+    // it was (FBNewRanBefore), and disabled again when the run found it
+    // disabled by a failed run and enabled it (IsFBNewEnabled).
     bool IsFBNewInstalled = false;
     std::string FBNewPortBefore;
     bool FBNewRanBefore = false;
+    bool IsFBNewEnabled = false;
     std::string cFileBad;
     std::string cFileBak;
     // Step 2 renamed the source: the final step has it to put back.
@@ -199,6 +204,9 @@ private:
     bool CancellableStep(const std::string& caption, const std::function<bool()>& step);
     // Begins the journal; False with the reason in cMsg.
     bool BeginJournal();
+    // The newer server found disabled: enabled again when a failed run
+    // disabled it (journalled first), else False with the reason in cMsg.
+    bool EnableNewServer();
 
     void DoDBConvertThread();
     // gfix on the copy: its text in cMsg, okText on success.
@@ -231,11 +239,13 @@ public:
     // nothing is done twice, so an interrupted swap may be run again.
     static void MoveServers(TFirebirdItem* oldServer, TFirebirdItem* newServer, const std::string& portOld,
                             const std::string& portNew);
-    // The new server of a failed conversion: stopped and disabled (when known).
+    // The new server of a failed conversion: stopped and disabled, marked as
+    // disabled by a failed run (when known).
     static void DisableServer(TFirebirdItem* server);
     // A newer server that was there before a failed conversion: back on its
-    // port (empty: 3050), and running or stopped as it was (when known).
-    static void PutServerBack(TFirebirdItem* server, const std::string& port, bool running);
+    // port (empty: 3050), and running or stopped as it was, or disabled again
+    // with its mark when the run had enabled it (when known).
+    static void PutServerBack(TFirebirdItem* server, const std::string& port, bool running, bool disabled);
 
 private:
     TSummaryServer SummaryServer(int fbNum) const;

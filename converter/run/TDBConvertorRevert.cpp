@@ -206,11 +206,11 @@ void TDBConvertor::PutSourceBack(std::string& t) {
     if (IsGBakOptimize())
         return;
     // Only the run's own server is disabled; one that was there before goes
-    // back as the run found it.
+    // back as the run found it (disabled again when the run enabled it).
     if (IsFBNewInstalled)
         DisableServer(rFBNew);
     else
-        PutServerBack(rFBNew, FBNewPortBefore, FBNewRanBefore);
+        PutServerBack(rFBNew, FBNewPortBefore, FBNewRanBefore, IsFBNewEnabled);
 }
 
 void TDBConvertor::SwapServers() {
@@ -240,16 +240,19 @@ void TDBConvertor::DisableServer(TFirebirdItem* server) {
     if (server == nullptr)
         return;
     server->ServiceStop();
-    server->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
+    // Marked as disabled by a failed run: the next conversion enables it again.
+    server->DisableAfterFailure();
 }
 
-void TDBConvertor::PutServerBack(TFirebirdItem* server, const std::string& port, bool running) {
+void TDBConvertor::PutServerBack(TFirebirdItem* server, const std::string& port, bool running, bool disabled) {
     if (server == nullptr)
         return;
     // An empty port and 3050 are one port: the server is not restarted for it.
     if (fbconf::PortOrDefault(server->FirebirdPort) != fbconf::PortOrDefault(port))
         server->SetPort(port);
-    if (running)
+    if (disabled)
+        DisableServer(server);
+    else if (running)
         server->ServiceStart();
     else
         server->ServiceStop();

@@ -12,6 +12,7 @@
 #include "framework/text/TextUtils.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -131,8 +132,13 @@ bool TDBConvertor::FirebirdInst() {
             }
             if (!Journal.Record(RunJournal::kServerNew, {{"service", rFBNew->ServiceName},
                                                          {"port", rFBNew->FirebirdPort},
-                                                         {"running", FBNewRanBefore ? "1" : "0"}}) ||
-                !Journal.Record(RunJournal::kPort,
+                                                         {"running", FBNewRanBefore ? "1" : "0"}})) {
+                AddError("FirebirdInst", journalError);
+                return false;
+            }
+            if (!EnableNewServer())
+                return false;
+            if (!Journal.Record(RunJournal::kPort,
                                 {{"service", rFBNew->ServiceName}, {"from", rFBNew->FirebirdPort}, {"to", port}})) {
                 AddError("FirebirdInst", journalError);
                 return false;
@@ -152,6 +158,31 @@ bool TDBConvertor::FirebirdInst() {
         }
     }
     WriteLog("Info: " + head + "Finish");
+    return true;
+}
+
+bool TDBConvertor::EnableNewServer() {
+    // The service manager decides, not the list's snapshot.
+    if (!rFBNew->DisabledNow()) {
+        // A mark on an enabled server is left from a server enabled by hand.
+        if (rFBNew->FailedRunMark())
+            rFBNew->ForgetFailedRunMark();
+        return true;
+    }
+    const std::optional<TJclServiceStartType> before = rFBNew->FailedRunMark();
+    if (!before) {
+        AddError("FirebirdInst", TFirebirdItem::DisabledText(rFBNew->DisplayName));
+        return false;
+    }
+    if (!Journal.Record(RunJournal::kServerEnable, {{"service", rFBNew->ServiceName}})) {
+        AddError("FirebirdInst", "Ошибка записи журнала выполнения " + Journal.File());
+        return false;
+    }
+    IsFBNewEnabled = true;
+    if (!rFBNew->EnableAfterFailure(*before)) {
+        AddError("FirebirdInst", rFBNew->MsgError);
+        return false;
+    }
     return true;
 }
 
@@ -326,10 +357,14 @@ bool TDBConvertor::RunGFix(const std::string& op, bool (TDBSysInfo::*gfix)(), co
 }
 
 bool TDBConvertor::DBVerify() {
-    if (rFBOld != nullptr)
-        rFBOld->ServiceStart();
-    if (rFBNew != nullptr)
-        rFBNew->ServiceStart();
+    // A start the service manager refused for good fails the step with its
+    // reason; other failures show at the connection.
+    for (TFirebirdItem* server : {rFBOld, rFBNew})
+        if (server != nullptr && !server->ServiceStart() && server->StartRefused) {
+            cMsg = server->MsgError;
+            WriteLog("Error: TDBConvertor.DBVerify: " + cMsg);
+            return false;
+        }
     TDBVerify verify(nullptr, nullptr, nullptr);
     verify.DBVerify();
     if (!verify.lError)

@@ -7,6 +7,7 @@
 #include "converter/servers/TFirebirdClient.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
+#include "framework/platform/SystemError.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
@@ -117,21 +118,27 @@ bool TFirebirdItem::ControlAttempts(bool stop) {
         const TServiceRec rec = stop ? T_Service::ServiceStop(ServiceName, 0, false, PollSeconds)
                                      : T_Service::ServiceStart(ServiceName, PollSeconds);
         ServiceState = rec.State;
+        // A refusal that no waiting changes (a disabled service, a missing
+        // program, no right) ends the attempts at once, with its reason.
+        const bool refused = !rec.Error.empty() && T_Service::RequestRefused(rec);
         if (!rec.Error.empty()) {
             MsgError = rec.Error;
             if (!stop) {
+                StartRefused = refused;
+                if (refused)
+                    MsgError = StartRefusalText(platform::OsErrorCode(rec.Error)) + "\r\n" + rec.Error;
                 WriteLog("Error: TFirebirdItem.ServiceStart: " + MsgError);
             } else {
                 WriteLog("Error: TFirebirdItem.ServiceStop: " + ServiceName + "\r\n" + MsgError);
                 if (Contains(MsgError, "Code: 1061."))
                     WriteLog("Warning: TFirebirdItem.ServiceStop: Ждем завершения предыдущей команды.");
-                if (Contains(MsgError, "Code: 5.")) {
+                if (Contains(MsgError, "Code: 5."))
                     WriteLog("Error: TFirebirdItem.ServiceStop: Отказано в доступе при остановке службы " +
                              ServiceName + " процесса " + FileName);
-                    break;
-                }
             }
         }
+        if (refused)
+            break;
         if (ServiceState == wanted) {
             done = true;
             break;
@@ -148,6 +155,25 @@ bool TFirebirdItem::ControlAttempts(bool stop) {
     return done;
 }
 
+std::string TFirebirdItem::StartRefusalText(int code) const {
+    const std::string service = DisplayName.empty() ? ServiceName : DisplayName;
+    switch (code) {
+    case platform::kErrorServiceDisabled:
+        return DisabledText(service);
+    case platform::kErrorServiceDoesNotExist:
+        return "Служба " + service + " не установлена.";
+    case platform::kErrorFileNotFound:
+    case platform::kErrorPathNotFound:
+        return "Не найдена программа службы " + service + ": " + Executable();
+    case platform::kErrorBadExeFormat:
+        return "Программа службы " + service + " не может быть запущена: " + Executable();
+    case platform::kErrorAccessDenied:
+        return "Отказано в доступе при запуске службы " + service + ".";
+    default:
+        return "Служба " + service + " не может быть запущена.";
+    }
+}
+
 bool TFirebirdItem::ServiceStop() {
     if (ServiceState == S::ssStopped)
         return true;
@@ -156,6 +182,7 @@ bool TFirebirdItem::ServiceStop() {
 }
 
 bool TFirebirdItem::ServiceStart() {
+    StartRefused = false;
     if (ServiceState == S::ssRunning)
         return true;
     return ControlAttempts(false);

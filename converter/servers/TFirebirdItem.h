@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 class IMainThread;
@@ -38,6 +39,9 @@ public:
     bool ServiceNeedOn = false;
     // The last error text of a stop, a start or a port change.
     std::string MsgError;
+    // The last start was refused for good (a disabled service, a missing
+    // program, ...): it was not tried again, MsgError says why.
+    bool StartRefused = false;
 
     // The pause between stop and start attempts (100 ms, later 10 s); tests
     // give one that does not wait for real.
@@ -48,10 +52,39 @@ public:
     // Fills FirebirdDir, FirebirdInstance, FirebirdVer and FirebirdPort.
     void LoadPropety();
 
-    // The service is stopped / running; up to twelve attempts.
+    // The service is stopped / running; up to twelve attempts, one only when
+    // the manager refuses for good (T_Service::RequestRefused).
     bool ServiceStop();
     bool ServiceStart();
     bool ServiceStartTypeSet(TJclServiceStartType rfStartType);
+
+    // A server that this program disables because a conversion failed carries
+    // a mark of ours in its service's key: the value kFailedRunMark, holding
+    // the start type it had before. The next conversion that needs the server
+    // enables it again with that start type; a server disabled without the
+    // mark was disabled by someone else, and is left so. The mark goes with
+    // the key when the service is removed. It is written before the service
+    // is disabled and removed after it is enabled again, so whatever cuts the
+    // program off in between, a disabled service never lacks the mark it
+    // should have; a mark on an enabled service means nothing.
+    // (TFirebirdItemDisable.cpp)
+    static constexpr const char* kFailedRunMark = "DisabledByDbconvertor";
+    // The service is disabled now, as the service manager has it.
+    bool DisabledNow() const;
+    // The start type the mark holds; nullopt without a (readable) mark.
+    std::optional<TJclServiceStartType> FailedRunMark() const;
+    // Disabled after a failed conversion: marked with the start type it has
+    // now, then disabled. A service disabled already keeps its mark, or its
+    // lack of one. False, with the reason in MsgError (logged), when the
+    // registry refused.
+    bool DisableAfterFailure();
+    // Enabled again with the start type its mark holds, then the mark
+    // removed (logged). False, with the reason in MsgError, when not.
+    bool EnableAfterFailure(TJclServiceStartType rfStartType);
+    // Removes a mark that no longer means anything (the service is enabled).
+    bool ForgetFailedRunMark();
+    // Why a disabled server is not used, and what the administrator does.
+    static std::string DisabledText(const std::string& displayName);
 
     // Moves the server to the port (empty: 3050): the service is stopped, the
     // port line of firebird.conf replaced and the service started again when
@@ -87,6 +120,10 @@ public:
 
 private:
     bool ControlAttempts(bool stop);
+    // The reason, in words, of a start refused with the Windows error code.
+    std::string StartRefusalText(int code) const;
+    // The mark's registry key string.
+    std::string FailedRunMarkKey() const;
     void Wait(std::chrono::milliseconds ms) const;
     // The system folder's file (a name, given back as its path) is older than
     // the server, by major.minor.release.

@@ -178,9 +178,10 @@ private:
     void RunAction(const QString& caption, bool processFirst, std::function<void()> work,
                    const char* actionName);
     // The focused service's action: asked with the question and the display
-    // name, then work, a wait and the re-reading of the list in the worker.
+    // name, then work, a wait (when work says the service may still be
+    // settling) and the re-reading of the list in the worker.
     void ServiceAction(const QString& question, const QString& caption, const char* actionName,
-                       const std::function<void(TFirebirdItem&)>& work);
+                       const std::function<bool(TFirebirdItem&)>& work);
     // An installation of the chosen version, asked with the radio item's text.
     void VersionAction(const QString& question, const QString& caption, bool processFirst, const char* actionName,
                        const std::function<void(int)>& work);
@@ -202,7 +203,8 @@ private:
     std::thread worker_;
     std::unique_ptr<TLoadingFrame> frame_;
     QWidget* content_ = nullptr;
-    // Handed from the worker to the main thread once it has ended.
+    // Handed from the worker to the main thread once it has ended; the
+    // failures of a service action are shown in a message then.
     std::string clientFileResult_;
     bool clientFileSet_ = false;
     std::string applyError_;

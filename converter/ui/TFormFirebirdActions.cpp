@@ -124,15 +124,15 @@ void TFormFirebird::ActRefreshExecute() {
 }
 
 void TFormFirebird::ServiceAction(const QString& question, const QString& caption, const char* actionName,
-                                  const std::function<void(TFirebirdItem&)>& work) {
+                                  const std::function<bool(TFirebirdItem&)>& work) {
     TFirebirdItem* item = FocusedItem();
     if (item == nullptr || !Confirm(question + Q(item->DisplayName) + " ?"))
         return;
     RunAction(
         caption, true,
         [this, item, work] {
-            work(*item);
-            Wait(kSettle);
+            if (work(*item))
+                Wait(kSettle);
             ReloadServices();
         },
         actionName);
@@ -148,19 +148,34 @@ void TFormFirebird::VersionAction(const QString& question, const QString& captio
 
 void TFormFirebird::ActFirebirdStartExecute() {
     ServiceAction(QStringLiteral("Запустить службу Firebird "), QStringLiteral("Запуск службы Firebird"),
-                  "ActFirebirdStart", [](TFirebirdItem& item) { item.ServiceStart(); });
+                  "ActFirebirdStart", [this](TFirebirdItem& item) {
+                      if (item.ServiceStart())
+                          return true;
+                      // The list is read again afterwards: its error column
+                      // no longer holds the reason, the message does.
+                      applyError_ += "Служба " + item.DisplayName + " не запущена." +
+                                     (item.MsgError.empty() ? "" : "\r\n" + item.MsgError) + "\r\n";
+                      // A refused start changed nothing to wait for.
+                      return !item.StartRefused;
+                  });
 }
 
 void TFormFirebird::ActFirebirdStopExecute() {
     ServiceAction(QStringLiteral("Остановить службу Firebird "), QStringLiteral("Остановка службы Firebird"),
-                  "ActFirebirdStop", [](TFirebirdItem& item) { item.ServiceStop(); });
+                  "ActFirebirdStop", [](TFirebirdItem& item) {
+                      item.ServiceStop();
+                      return true;
+                  });
 }
 
 void TFormFirebird::ActFirebirdUninstallExecute() {
     // Refuses (logged) a service this tool did not install.
     ServiceAction(QStringLiteral("Выполнить деинсталляцию службы Firebird "),
                   QStringLiteral("Деинсталляция службы Firebird"), "ActFirebirdUninstall",
-                  [](TFirebirdItem& item) { item.ServiceUninstall(); });
+                  [](TFirebirdItem& item) {
+                      item.ServiceUninstall();
+                      return true;
+                  });
 }
 
 void TFormFirebird::ActSetFirebirdParamExecute() {
@@ -177,9 +192,16 @@ void TFormFirebird::ActSetFirebirdParamExecute() {
                               applyError_ += item.MsgError + "\r\n";
                           item.LoadPropety();
                       }
-                      if (startType != T_Service::ServiceStartTypeToStr(item.ServiceStartType) &&
-                          !T_Service::ServiceStartTypeSet(name, T_Service::ServiceStartTypeByName(startType)))
-                          applyError_ += "Не удалось изменить тип запуска службы " + name + "\r\n";
+                      const TJclServiceStartType type = T_Service::ServiceStartTypeByName(startType);
+                      if (startType != T_Service::ServiceStartTypeToStr(item.ServiceStartType)) {
+                          if (!T_Service::ServiceStartTypeSet(name, type))
+                              applyError_ += "Не удалось изменить тип запуска службы " + name + "\r\n";
+                          // Enabled by the administrator: a failed run's mark
+                          // no longer tells anything.
+                          else if (type != TJclServiceStartType::sstDisabled)
+                              item.ForgetFailedRunMark();
+                      }
+                      return true;
                   });
 }
 

@@ -45,5 +45,7 @@ std::error_code ToWinError(const std::error_code& ec);
 // "System Error.  Code: <n>." CR LF and the text: the form of the platform's
 // error messages that the callers search for.
 std::string OsErrorText(const std::error_code& ec);
+// The number of the first "Code: <n>." in a text of that form; 0 when none.
+int OsErrorCode(const std::string& text);
 
 } // namespace platform

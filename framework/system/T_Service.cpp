@@ -159,7 +159,9 @@ const RequestKind kStart{"Error: ServiceStart: ScManager.Refresh(True): ", "Erro
                          TJclServiceState::ssRunning, platform::StartService_sys};
 
 // Reads the service, sends the request unless it is already done, then polls
-// up to ifTimeOut seconds. A name the manager does not know is not waited for.
+// up to ifTimeOut seconds. A name the manager does not know, and a request it
+// refused for good (a disabled service, ...), are not waited for: no state
+// the wait could see would come of them.
 TServiceRec Request(const RequestKind& kind, const std::string& cfName, int ifTimeOut) {
     TServiceRec rec;
     std::string error;
@@ -175,10 +177,13 @@ TServiceRec Request(const RequestKind& kind, const std::string& cfName, int ifTi
         return rec;
     }
     FillShort(rec, *info);
+    bool refused = false;
     if (rec.State != kind.done)
-        if (const std::error_code ec = kind.send(info->name))
+        if (const std::error_code ec = kind.send(info->name)) {
             rec.Error = kind.requestFailed + platform::OsErrorText(ec);
-    if (ifTimeOut > 0)
+            refused = platform::RefusedForGood(ec);
+        }
+    if (ifTimeOut > 0 && !refused)
         WaitFor(rec, cfName, kind.done, ifTimeOut);
     return rec;
 }
@@ -225,6 +230,13 @@ TServiceRec T_Service::ServiceStop(const std::string& cfName, uint32_t ifPID, bo
 
 TServiceRec T_Service::ServiceStart(const std::string& cfName, int ifTimeOut) {
     return Request(kStart, cfName, ifTimeOut);
+}
+
+bool T_Service::RequestRefused(const TServiceRec& rec) {
+    for (const RequestKind* kind : {&kStop, &kStart})
+        if (rec.Error.starts_with(kind->requestFailed))
+            return platform::RefusedForGood(platform::WinError(platform::OsErrorCode(rec.Error)));
+    return false;
 }
 
 bool T_Service::ServiceStartTypeSet(const std::string& cfName, TJclServiceStartType rfStartType) {

@@ -24,7 +24,13 @@ public:
     // lfTaskkill: an emergency stop that ends process ifPID instead of asking
     // the manager. ifTimeOut: seconds to poll for the stopped state.
     static TServiceRec ServiceStop(const std::string& cfName, uint32_t ifPID, bool lfTaskkill, int ifTimeOut);
+    // A request the manager refuses for good (platform::RefusedForGood: a
+    // disabled service, one not installed, a missing program, no right to
+    // control it) returns at once, without the wait.
     static TServiceRec ServiceStart(const std::string& cfName, int ifTimeOut);
+    // The stop or start that rec reports was refused for good: trying again
+    // changes nothing; rec.Error says why.
+    static bool RequestRefused(const TServiceRec& rec);
 
     static bool ServiceStartTypeSet(const std::string& cfName, TJclServiceStartType rfStartType);
     // "nil" deletes the description.

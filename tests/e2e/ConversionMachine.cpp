@@ -11,9 +11,15 @@
 #include "tests/support/HelperProcess.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -96,6 +102,26 @@ void ConversionMachine::ListDatabaseAt(const std::string& file) {
                                           "  <Base AliasBase=\"Склад\" WasLast=\"1\" Server=\"127.0.0.1/" +
                                               std::to_string(fb3_->port()) + "\" firebird_ver=\"3.0\" FilePath=\"" +
                                               db_ + "\"/>\n</Bases>\n");
+}
+
+void ConversionMachine::SmallDataFileSystem() {
+    const std::string probe = Root() + "rig/size.fdb";
+    CopyFixtureDatabase(probe);
+    const std::string size = "size=" + std::to_string(5 * fs::file_size(probe) / 1024) + "k";
+    fs::remove(probe);
+    fs::create_directories(DataDir());
+    ASSERT_EQ(::mount("tmpfs", DataDir().c_str(), "tmpfs", 0, size.c_str()), 0) << std::strerror(errno);
+}
+
+void ConversionMachine::FillDataFileSystemOnceCopied() {
+    ASSERT_TRUE(WaitWhileRunning([&] { return fs::exists(DataDir() + "gfix_v.log"); }));
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(DataDir().c_str(), &st), 0);
+    const off_t room = static_cast<off_t>(st.f_bavail * st.f_frsize) - 512 * 1024;
+    const int fd = ::open(FillerFile().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::posix_fallocate(fd, 0, room), 0);
+    ::close(fd);
 }
 
 std::string ConversionMachine::DataDir() const { return fs::path(db_).parent_path().string() + "/"; }

@@ -44,6 +44,15 @@ public: // for the rows of table-driven tests
     void PlaceDatabase();
     // The database list names the file as the database (moved there by hand).
     void ListDatabaseAt(const std::string& file);
+    // The database folder on a small file system of its own, mounted before
+    // the database is placed: room for the source, its copy and more than the
+    // run's pre-check asks for.
+    void SmallDataFileSystem();
+    // Once the run has made its copy (gfix writes its first log), the file
+    // FillerFile() takes all but half a megabyte of that file system: the
+    // restore runs out of room. Deleting it is the cure.
+    void FillDataFileSystemOnceCopied();
+    std::string FillerFile() const { return DataDir() + "filler"; }
     // The database's folder (with trailing "/") and the file.
     std::string DataDir() const;
     const std::string& Db() const { return db_; }

@@ -5,14 +5,20 @@
 // the download server; a kit whose checksum does not match stops the run.
 // The server the run installs serves with the program's administrator
 // password; a failed run disables only a server it installed, and one that
-// was there before serves on its own port again.
+// was there before serves on its own port again. A server a failed run
+// disabled is enabled by the next conversion; one disabled by hand stops
+// the run before it changes anything.
 #include "converter/run/TDBConvertor.h"
+#include "converter/servers/TFirebirdItem.h"
+#include "framework/system/T_RegWin.h"
+#include "framework/system/T_Service.h"
 #include "tests/e2e/ConversionMachine.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbInstance.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -187,6 +193,108 @@ TEST_F(ConversionMachine, ACancelledRunDisablesTheServerItInstalledAndSaysSo_Rel
               std::string::npos)
         << summary;
     EXPECT_EQ(summary.find("работает через порт"), std::string::npos) << summary;
+}
+
+// A conversion fails at its restore (the disk is full) and disables the
+// server it installed, marked as disabled by a failed run. With room made,
+// the next conversion enables that server again before it changes anything,
+// and fails the same way when the disk fills again: the server is disabled
+// again as it found it, mark and all. With room made once more, the next
+// conversion enables it and converts: the server serves the new database on
+// the old port. No start of it is ever tried twice.
+TEST_F(ConversionMachine, AFailedConversionBlocksNoLaterOne_Relabelled4) {
+    ASSERT_NO_FATAL_FAILURE(SmallDataFileSystem());
+    PlaceDatabase();
+    const std::string before = Inventory(Db(), SourcePort());
+    const std::string oldPort = std::to_string(SourcePort());
+    const std::string keys = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
+    const std::string mark = keys + kNewService + "\\" + TFirebirdItem::kFailedRunMark;
+    const std::string enabled = "Info: TFirebirdItem.EnableAfterFailure: Служба " + kNewService +
+                                ", отключенная после неудачной операции, включена: тип запуска \"Автоматически\"";
+    auto count = [this](const std::string& message) {
+        const auto m = Messages();
+        return std::count(m.begin(), m.end(), message);
+    };
+    for (int failed = 1; failed <= 2; ++failed) {
+        SCOPED_TRACE("failed run " + std::to_string(failed));
+        Start({"FirebirdNum=4"});
+        ASSERT_NO_FATAL_FAILURE(FillDataFileSystemOnceCopied());
+        EXPECT_EQ(Finish(), 2);
+        EXPECT_EQ(count("Error: TDBConvertor.DoDBConvert: 5. " + kConvert), failed) << LogText();
+        EXPECT_EQ(count(enabled), failed - 1);
+        const TServiceRec fresh = Service(kNewService);
+        EXPECT_EQ(fresh.State, TJclServiceState::ssStopped);
+        EXPECT_EQ(fresh.StartType, TJclServiceStartType::sstDisabled);
+        ASSERT_TRUE(T_RegWin::Exists(mark));
+        EXPECT_EQ(T_RegWin::ValIntGet(mark), static_cast<int>(TJclServiceStartType::sstAuto));
+        EXPECT_EQ(Inventory(Db(), SourcePort()), before);
+        // The cause goes, and the administrator makes room: all but the
+        // database (the failed new databases kept, and the copy's log that
+        // the filler waits for, among them).
+        for (const std::string& file : DataFiles())
+            if (DataDir() + file != Db())
+                fs::remove(DataDir() + file);
+    }
+
+    EXPECT_EQ(Run({"FirebirdNum=4"}), 0) << Summary();
+
+    EXPECT_EQ(count(enabled), 2);
+    const TServiceRec fresh = Service(kNewService);
+    EXPECT_EQ(fresh.State, TJclServiceState::ssRunning);
+    EXPECT_EQ(fresh.StartType, TJclServiceStartType::sstAuto);
+    EXPECT_FALSE(T_RegWin::Exists(mark));
+    EXPECT_EQ(PortOf(Root() + "opt/Firebird/Firebird_4_x64"), oldPort);
+    EXPECT_EQ(Inventory(Db(), SourcePort()), before);
+    // The old server is disabled because the conversion succeeded: no mark.
+    EXPECT_EQ(Service(fb3_->serviceName()).StartType, TJclServiceStartType::sstDisabled);
+    EXPECT_FALSE(T_RegWin::Exists(keys + fb3_->serviceName() + "\\" + TFirebirdItem::kFailedRunMark));
+    EXPECT_FALSE(LoggedStart("Info: TFirebirdItem.ServiceStart: Запуск службы " + kNewService + " попытка"));
+    const std::string summary = Summary();
+    EXPECT_NE(summary.find(kConvert + " успешно завершена\r\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Служба Firebird Server - V4vok для работы Firebird 4.0.11.33637, установленная ранее, "
+                           "работает через порт " +
+                           oldPort + "\r\n"),
+              std::string::npos)
+        << summary;
+}
+
+// A server of the new version that the administrator disabled: the run stops
+// at its pre-checks, before it stops or renames anything, and says which
+// service and what to do. Done as it says, the conversion goes through.
+TEST_F(ConversionMachine, ANewServerDisabledByHandStopsTheRunBeforeAnythingChanges_Relabelled4) {
+    InstalledFbService fb4("Firebird_4_x64", "", false);
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet(fb4.serviceName(), TJclServiceStartType::sstDisabled));
+    const std::string conf4 = ReadBytes(fb4.kitDir() + "/firebird.conf");
+    PlaceDatabase();
+    ASSERT_NO_FATAL_FAILURE(AttachKeeperService());
+    const std::string before = Inventory(Db(), SourcePort());
+
+    EXPECT_EQ(Run({"FirebirdNum=4"}), 2);
+
+    EXPECT_TRUE(StepLines().empty()) << LogText();
+    EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: " + kConvert + " остановлена."));
+    EXPECT_NE(LogText().find("Info: TDBConvertor.GetCanDoConvert: " + kConvert +
+                             " недоступна. \r\nСлужба Firebird Server - V4vok отключена. Включите ее в окне "
+                             "\"Настройка Firebird\" или в диспетчере служб: тип запуска \"Автоматически\" или "
+                             "\"Вручную\". \r\n"),
+              std::string::npos)
+        << LogText();
+    EXPECT_EQ(DataFiles(), std::vector<std::string>{fs::path(Db()).filename().string()});
+    EXPECT_EQ(Inventory(Db(), SourcePort()), before);
+    EXPECT_EQ(Service(kKeeperService).State, TJclServiceState::ssRunning);
+    EXPECT_FALSE(LoggedStart("Info: TDBSysInfo.ProcessDisconnect"));
+    const TServiceRec fresh = Service(fb4.serviceName());
+    EXPECT_EQ(fresh.State, TJclServiceState::ssStopped);
+    EXPECT_EQ(fresh.StartType, TJclServiceStartType::sstDisabled);
+    EXPECT_EQ(ReadBytes(fb4.kitDir() + "/firebird.conf"), conf4);
+    EXPECT_FALSE(fs::exists(programDir_ + "dbconvertor.journal"));
+
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet(fb4.serviceName(), TJclServiceStartType::sstDemand));
+    EXPECT_EQ(Run({"FirebirdNum=4"}), 0) << Summary();
+    EXPECT_EQ(Service(fb4.serviceName()).State, TJclServiceState::ssRunning);
+    EXPECT_EQ(PortOf(fb4.kitDir()), std::to_string(SourcePort()));
+    EXPECT_EQ(Inventory(Db(), SourcePort()), before);
+    EXPECT_EQ(Service(kKeeperService).State, TJclServiceState::ssRunning);
 }
 
 TEST_F(ConversionMachine, AKitWithAWrongChecksumStopsTheRunAtStepOne) {

@@ -10,19 +10,13 @@
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
-#include "tests/support/FixtureDatabase.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/SmallDisk.h"
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <regex>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -148,30 +142,6 @@ void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
 // Overwrites the records of one data page in the middle of the source.
 void CorruptDataPage(ConversionMachine& m) { convtest::CorruptDataPage(m.Db()); }
 
-// The database folder on a small file system of its own: room for the
-// source, its copy and more than the run's pre-check asks for.
-void SmallFileSystem(ConversionMachine& m) {
-    const std::string probe = m.Root() + "rig/size.fdb";
-    CopyFixtureDatabase(probe);
-    const std::string size = "size=" + std::to_string(5 * fs::file_size(probe) / 1024) + "k";
-    fs::remove(probe);
-    fs::create_directories(m.DataDir());
-    ASSERT_EQ(::mount("tmpfs", m.DataDir().c_str(), "tmpfs", 0, size.c_str()), 0) << std::strerror(errno);
-}
-
-// Once the copy is made (gfix writes its first log), something else takes
-// all but half a megabyte: the restore runs out of room.
-void FillTheFileSystem(ConversionMachine& m, platform::ChildProcess&) {
-    ASSERT_TRUE(m.WaitWhileRunning([&] { return fs::exists(m.DataDir() + "gfix_v.log"); }));
-    struct statvfs st {};
-    ASSERT_EQ(::statvfs(m.DataDir().c_str(), &st), 0);
-    const off_t room = static_cast<off_t>(st.f_bavail * st.f_frsize) - 512 * 1024;
-    const int fd = ::open((m.DataDir() + "filler").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::posix_fallocate(fd, 0, room), 0);
-    ::close(fd);
-}
-
 // Kills the restoring gbak while the stream runs: the backup is held at
 // once and let on in small steps until the restore has begun the new
 // database, then the restore is killed and the backup let go.
@@ -258,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kAllSteps[2], false, ""},
         // The restore's own words reach the summary although it could not
         // write its log on the full disk.
-        FailureRow{"TheRestoreRunsOutOfRoom", {}, SmallFileSystem, nullptr, FillTheFileSystem,
+        FailureRow{"TheRestoreRunsOutOfRoom", {}, [](ConversionMachine& m) { m.SmallDataFileSystem(); }, nullptr,
+                   [](ConversionMachine& m, platform::ChildProcess&) { m.FillDataFileSystemOnceCopied(); },
                    Steps({1, 2, 3, 4, 5, 7}), kAllSteps[4], true, "No space left on device"},
         FailureRow{"TheRestoringGbakKilledMidStream", {}, nullptr, nullptr, KillTheRestoreMidStream,
                    Steps({1, 2, 3, 4, 5, 7}), kAllSteps[4], true, ""},

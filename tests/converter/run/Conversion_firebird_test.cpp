@@ -8,6 +8,7 @@
 #include "framework/platform/FileOps.h"
 #include "framework/platform/Process.h"
 #include "framework/steps/HeadlessMainThread.h"
+#include "framework/system/T_RegWin.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"
 #include "tests/converter/run/RunFiles.h"
@@ -727,3 +728,91 @@ TEST_F(JournalOfTheRunTest, AKeptFailedNewDatabaseIsKeptStillAndLeftoversGoWithA
 }
 
 } // namespace
+
+// Step 1 of a conversion whose newer server is disabled. One that a failed
+// run disabled (its mark) is enabled again with the start type it had, the
+// journal knowing it first, and a run that fails again disables it again
+// as it found it. One disabled by someone else keeps the run from starting
+// and fails the step before anything is changed; it stays disabled.
+struct DisabledNewServerCase {
+    const char* name;
+    bool marked;
+};
+
+void PrintTo(const DisabledNewServerCase& c, std::ostream* os) { *os << c.name; }
+
+class DisabledNewServer : public JournalOfTheRunTest, public testing::WithParamInterface<DisabledNewServerCase> {};
+
+TEST_P(DisabledNewServer, IsEnabledOnlyWhenAFailedRunDisabledIt_Relabelled4) {
+    const bool marked = GetParam().marked;
+    InstalledFbService fb4("Firebird_4_x64", "", false);
+    const std::string name = fb4.serviceName();
+    const std::string mark =
+        "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + name + "\\" + TFirebirdItem::kFailedRunMark;
+    if (marked)
+        T_RegWin::ValIntSet(mark, static_cast<int32_t>(TJclServiceStartType::sstDemand));
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet(name, TJclServiceStartType::sstDisabled));
+    const std::string conf = fb4.kitDir() + "/firebird.conf";
+    const std::string confBefore = ReadBytes(conf);
+    Start({"FirebirdNum=4"});
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    c.lIsReady = true;
+    EXPECT_EQ(c.CanDoConvert(), marked) << c.cMsg;
+    const std::string disabled = TFirebirdItem::DisabledText("Firebird Server - V4vok");
+    EXPECT_EQ(c.cMsg.find(disabled) != std::string::npos, !marked) << c.cMsg;
+    // What the service manager says as the journal takes the enabling.
+    std::optional<TJclServiceStartType> typeWhenRecorded;
+    disk_.onWrite = [&](const std::string& text) {
+        if (!typeWhenRecorded && text.find(RunJournal::kServerEnable) != std::string::npos)
+            typeWhenRecorded = T_Service::ServiceByName(name).StartType;
+    };
+    ASSERT_NO_FATAL_FAILURE(BeginJournal(c));
+    c.iStatus_id = TDBConvertor::kRunning;
+    c.FBNumOld = 3;
+    c.FBNumNew = 4;
+
+    EXPECT_EQ(c.CheckFirebirdVer(), marked) << c.cMsg;
+
+    if (!marked) {
+        EXPECT_NE(c.cMsg.find(disabled), std::string::npos) << c.cMsg;
+        EXPECT_EQ(T_Service::ServiceByName(name).StartType, TJclServiceStartType::sstDisabled);
+        EXPECT_EQ(ReadBytes(conf), confBefore);
+        EXPECT_FALSE(typeWhenRecorded.has_value());
+        EXPECT_FALSE(T_RegWin::Exists(mark));
+        return;
+    }
+    EXPECT_EQ(typeWhenRecorded, TJclServiceStartType::sstDisabled);
+    EXPECT_EQ(T_Service::ServiceByName(name).StartType, TJclServiceStartType::sstDemand);
+    EXPECT_FALSE(T_RegWin::Exists(mark));
+    EXPECT_TRUE(c.IsFBNewEnabled);
+    EXPECT_FALSE(c.IsFBNewInstalled);
+    EXPECT_TRUE(Logged("Info: TFirebirdItem.EnableAfterFailure: Служба " + name +
+                       ", отключенная после неудачной операции, включена: тип запуска \"Вручную\""));
+    EXPECT_NE(ReadBytes(conf), confBefore); // moved to a port of the run's
+
+    // Disabled by hand meanwhile: the structure comparison's start of it is
+    // refused at once, and the step says why.
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet(name, TJclServiceStartType::sstDisabled));
+    EXPECT_FALSE(c.DBVerify());
+    EXPECT_TRUE(c.cMsg.starts_with(disabled + "\r\nError: ServiceStart: NtSvc.Start(False): System Error.  Code: 1058."))
+        << c.cMsg;
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet(name, TJclServiceStartType::sstDemand));
+
+    // The run fails: the server goes back as the run found it.
+    c.lError = true;
+    c.iStatus_id = TDBConvertor::kFailed;
+    c.DBWorkRevert();
+    const TServiceRec after = T_Service::ServiceByName(name);
+    EXPECT_EQ(after.StartType, TJclServiceStartType::sstDisabled);
+    EXPECT_EQ(after.State, TJclServiceState::ssStopped);
+    ASSERT_TRUE(T_RegWin::Exists(mark));
+    EXPECT_EQ(T_RegWin::ValIntGet(mark), static_cast<int32_t>(TJclServiceStartType::sstDemand));
+    EXPECT_EQ(ReadBytes(conf), confBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisabledNewServer,
+                         testing::Values(DisabledNewServerCase{"ByAFailedRun", true},
+                                         DisabledNewServerCase{"ByHand", false}),
+                         [](const testing::TestParamInfo<DisabledNewServerCase>& info) {
+                             return std::string(info.param.name);
+                         });

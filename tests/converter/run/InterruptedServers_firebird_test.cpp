@@ -1,7 +1,9 @@
 // The start-up completion of a conversion that was killed before its final
 // step, as far as the new server goes: only a server the run installed is
-// stopped and disabled; a server of the new version that was there before
-// the run goes back to the port and the state the run found it in. Real
+// stopped and disabled, marked as disabled by a failed run; a server of the
+// new version that was there before the run goes back to the port and the
+// state the run found it in (disabled and marked again when the run had
+// enabled it). Real
 // servers of the relabelled version-4 kit run as services of a temporary
 // machine.
 #include "converter/run/InterruptedRun.h"
@@ -9,6 +11,8 @@
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/TFirebird.h"
+#include "converter/servers/TFirebirdItem.h"
+#include "framework/system/T_RegWin.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"
 #include "tests/support/DatabasePages.h"
@@ -16,6 +20,7 @@
 #include "tests/support/InstalledFbService.h"
 
 #include <filesystem>
+#include <optional>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -30,6 +35,11 @@ struct ServerCase {
     bool disabledAfter;
     bool portBackAfter; // on the port the run found it on
     std::string says;   // a line of the summary, with <port> for that port
+    // The run found the server disabled by a failed run (marked "Вручную")
+    // and enabled it.
+    bool enabledByTheRun = false;
+    // The start type the failed run's mark holds afterwards; none: no mark.
+    std::optional<TJclServiceStartType> markAfter = std::nullopt;
 };
 
 void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
@@ -67,6 +77,12 @@ TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
     fb4.SetPortSeen(std::stoi(moved));
     ASSERT_TRUE(WaitListening(std::stoi(moved), true));
 
+    const std::string mark = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + fb4.serviceName() + "\\" +
+                             TFirebirdItem::kFailedRunMark;
+    if (c.enabledByTheRun) {
+        ASSERT_TRUE(T_Service::ServiceStartTypeSet(fb4.serviceName(), TJclServiceStartType::sstDemand));
+    }
+
     const std::string data = Root() + "data/";
     fs::create_directories(data);
     WriteBytes(data + "base.fdb", "S");
@@ -75,6 +91,8 @@ TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
         d.actions.push_back({RunJournal::kServerInstall, {{"fbNum", "4"}}});
     d.actions.push_back({RunJournal::kServerNew,
                          {{"service", fb4.serviceName()}, {"port", before}, {"running", c.ranBefore ? "1" : "0"}}});
+    if (c.enabledByTheRun)
+        d.actions.push_back({RunJournal::kServerEnable, {{"service", fb4.serviceName()}}});
     d.actions.push_back({RunJournal::kPort, {{"service", fb4.serviceName()}, {"from", before}, {"to", moved}}});
     d.actions.push_back({RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}});
     const std::string journal = JournalFile();
@@ -85,6 +103,10 @@ TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
     const TServiceRec service = T_Service::ServiceByName(fb4.serviceName());
     EXPECT_EQ(service.State == TJclServiceState::ssRunning, c.runsAfter);
     EXPECT_EQ(service.StartType == TJclServiceStartType::sstDisabled, c.disabledAfter);
+    EXPECT_EQ(T_RegWin::Exists(mark), c.markAfter.has_value());
+    if (c.markAfter) {
+        EXPECT_EQ(T_RegWin::ValIntGet(mark), static_cast<int>(*c.markAfter));
+    }
     const std::string port = fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf"));
     EXPECT_EQ(port, c.portBackAfter ? before : moved);
     if (c.runsAfter) {
@@ -100,11 +122,17 @@ TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
 INSTANTIATE_TEST_SUITE_P(
     NewServer, InterruptedServers,
     testing::Values(ServerCase{"InstalledByTheRun", true, false, false, true, false,
-                               "Новая служба FirebirdServerV4vok остановлена и отключена"},
+                               "Новая служба FirebirdServerV4vok остановлена и отключена", false,
+                               TJclServiceStartType::sstAuto},
                     ServerCase{"ThereAndRunningBefore", false, true, true, false, true,
                                "Служба FirebirdServerV4vok, установленная ранее, на порту <port> работает"},
                     ServerCase{"ThereAndStoppedBefore", false, false, false, false, true,
-                               "Служба FirebirdServerV4vok, установленная ранее, на порту <port> остановлена"}),
+                               "Служба FirebirdServerV4vok, установленная ранее, на порту <port> остановлена"},
+                    // Disabled again as the run found it, its mark holding the start type it had.
+                    ServerCase{"DisabledByAFailedRunAndEnabledByTheRun", false, false, false, true, true,
+                               "Служба FirebirdServerV4vok, установленная ранее, на порту <port> остановлена и "
+                               "отключена",
+                               true, TJclServiceStartType::sstDemand}),
     [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
 
 // Killed in the servers' swap after the new database was placed; then a

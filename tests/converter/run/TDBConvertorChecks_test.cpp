@@ -90,6 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ArchaicServer", With([](auto& f) { f.archaicVersion = "2.5.2.26540"; }),
                   "Используется устарешая версия Firebird 2.5.2.26540\r\nТребуется заменить Firebird на версию "
                   "2.5.7\r\nДистрибутив \\\\tovan\\distrib\\Firebird\\Firebird-2.5.7.27050_0_x64.exe"},
+        // Disabled by hand or by another program (a failed run's is enabled by the run).
+        CheckCase{"ANewServerDisabled",
+                  With([](auto& f) {
+                      f.fbNumNew = 4;
+                      f.disabledNewServer = "Firebird Server - V4vok";
+                  }),
+                  "Служба Firebird Server - V4vok отключена. Включите ее в окне \"Настройка Firebird\" или в "
+                  "диспетчере служб: тип запуска \"Автоматически\" или \"Вручную\". \r\n"},
         CheckCase{"AllAtOnce",
                   With([](auto& f) {
                       f.connected = false;

@@ -1,6 +1,6 @@
 // Stopping an item's service that takes its time: the manager answers
 // "busy" (1061) while the stop is pending, and the item waits and tries again
-// until the service is down.
+// until the service is down. A start refused for good is not tried again.
 #include "converter/servers/TFirebirdItem.h"
 #include "framework/system/T_RegWin.h"
 #include "tests/framework/system/ServiceFixture.h"
@@ -34,4 +34,42 @@ TEST_F(ServiceTest, AStopThatIsPendingIsWaitedForAndTriedAgain) {
     auto has = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
     EXPECT_TRUE(has("Warning: TFirebirdItem.ServiceStop: Ждем завершения предыдущей команды."));
     EXPECT_TRUE(has("Info: TFirebirdItem.ServiceStop: Остановлена служба: FirebirdServerSlow"));
+}
+
+// A start the manager refuses for good is tried once, not twelve times about
+// 20 s apart: the item says why at once, in words and with the system's text.
+TEST_F(ServiceTest, ARefusedStartIsNotTriedAgainAndSaysWhy) {
+    InstallHelper("FirebirdServerOff");
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerOff", TJclServiceStartType::sstDisabled));
+    TFirebirdItem item;
+    item.ServiceName = "FirebirdServerOff";
+    item.DisplayName = "Firebird Server - Off";
+    item.ServiceState = S::ssStopped;
+    int pauses = 0;
+    item.Pause = [&](std::chrono::milliseconds) { ++pauses; };
+
+    EXPECT_FALSE(item.ServiceStart());
+    EXPECT_TRUE(item.StartRefused);
+    EXPECT_EQ(pauses, 0);
+    EXPECT_EQ(item.ServiceState, S::ssStopped);
+    EXPECT_TRUE(item.MsgError.starts_with(
+        "Служба Firebird Server - Off отключена. Включите ее в окне \"Настройка Firebird\" или в диспетчере служб: "
+        "тип запуска \"Автоматически\" или \"Вручную\".\r\nError: ServiceStart: NtSvc.Start(False): System Error.  "
+        "Code: 1058.\r\n"))
+        << item.MsgError;
+    int attempts = 0, errors = 0;
+    for (const auto& l : LogTail()) {
+        attempts += l.find("Info: TFirebirdItem.ServiceStart: Запуск службы FirebirdServerOff") != std::string::npos;
+        errors += l.find("Error: TFirebirdItem.ServiceStart: Служба Firebird Server - Off отключена.") !=
+                  std::string::npos;
+    }
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(errors, 1);
+
+    // Enabled, the same item starts it; the refusal is no longer told.
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerOff", TJclServiceStartType::sstDemand));
+    EXPECT_TRUE(item.ServiceStart());
+    EXPECT_FALSE(item.StartRefused);
+    EXPECT_EQ(item.ServiceState, S::ssRunning);
+    EXPECT_TRUE(item.ServiceStop());
 }

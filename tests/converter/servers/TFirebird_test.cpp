@@ -4,6 +4,8 @@
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/TFirebird.h"
 #include "converter/servers/TFirebirdClient.h"
+#include "framework/platform/Processes.h"
+#include "framework/platform/ServiceManager.h"
 #include "framework/system/T_Service.h"
 #include "framework/text/Convert.h"
 #include "tests/framework/system/MachineRootFixture.h"
@@ -295,28 +297,59 @@ TEST_F(FirebirdListTest, SetPortRewritesTheConfOfAStoppedServer) {
 
 // A service that does not answer: twelve attempts with their pauses, the
 // error of each, and the failure at the end.
-TEST_F(FirebirdListTest, StopAndStartRetryTwelveTimesWithTheirPauses) {
-    for (const bool stop : {true, false}) {
+// A service on its way between states refuses a stop ("busy", 1061) or a
+// start ("already running", 1056) that a later attempt may get through:
+// twelve attempts with their pauses. One the manager does not know (1060)
+// no attempt will start or stop: it is tried once.
+TEST_F(FirebirdListTest, StopAndStartRetryTwelveTimesWithTheirPausesUnlessRefusedForGood) {
+    // Stuck on its way: its supervisor (this test's process) lives on.
+    ASSERT_TRUE(T_Service::ServiceInstall("FirebirdServerStuck", "Firebird Server - Stuck", "", "LocalSystem",
+                                          "/nowhere/firebird -s Stuck"));
+    const platform::ProcessIdentity self = platform::IdentityOf(::getpid());
+    const std::string us = std::to_string(self.pid) + " " + std::to_string(self.startTime);
+    auto stuck = [&](platform::ServiceState state) {
+        fs::create_directories(Root() + "Tovan/services");
+        WriteBytes(Root() + "Tovan/services/FIREBIRDSERVERSTUCK.state",
+                   "state=" + std::to_string(static_cast<int>(state)) + "\nboot=" + platform::BootId() +
+                       "\nsupervisor=" + us + "\nprocess=" + us + "\nexit=0\n");
+    };
+    const std::vector<long> twelve{100, 100, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000};
+    const struct {
+        const char* instance;
+        bool stop;
+        const char* code;
+        bool retried;
+    } cases[] = {{"Stuck", true, "Code: 1061.", true},
+                 {"Stuck", false, "Code: 1056.", true},
+                 {"Missing", true, "Code: 1060.", false},
+                 {"Missing", false, "Code: 1060.", false}};
+    for (const auto& c : cases) {
+        const std::string name = "FirebirdServer" + std::string(c.instance);
+        SCOPED_TRACE(name + (c.stop ? " stop" : " start"));
+        stuck(c.stop ? platform::ServiceState::StopPending : platform::ServiceState::StartPending);
         TFirebirdItem item;
-        item.ServiceName = "FirebirdServerMissing";
-        item.FileName = "/nowhere/firebird -s Missing";
-        item.ServiceState = stop ? S::ssRunning : S::ssStopped;
+        item.ServiceName = name;
+        item.FileName = "/nowhere/firebird -s " + std::string(c.instance);
+        item.ServiceState = c.stop ? S::ssRunning : S::ssStopped;
+        item.PollSeconds = 0; // each attempt only asks
         std::vector<long> pauses;
         item.Pause = [&](std::chrono::milliseconds ms) { pauses.push_back(static_cast<long>(ms.count())); };
 
-        EXPECT_FALSE(stop ? item.ServiceStop() : item.ServiceStart());
-        EXPECT_EQ(pauses, (std::vector<long>{100, 100, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000}));
-        EXPECT_NE(item.MsgError.find("Code: 1060."), std::string::npos) << item.MsgError;
-        const std::string op = stop ? "ServiceStop" : "ServiceStart";
-        const std::string what = stop ? ": Остановка службы " : ": Запуск службы ";
+        EXPECT_FALSE(c.stop ? item.ServiceStop() : item.ServiceStart());
+        EXPECT_EQ(pauses, c.retried ? twelve : std::vector<long>{});
+        EXPECT_NE(item.MsgError.find(c.code), std::string::npos) << item.MsgError;
+        EXPECT_EQ(item.StartRefused, !c.stop && !c.retried);
+        const std::string op = c.stop ? "ServiceStop" : "ServiceStart";
+        const std::string what = c.stop ? ": Остановка службы " : ": Запуск службы ";
         const auto log = Log();
-        EXPECT_TRUE(Has(log, "Info: TFirebirdItem." + op + what + "FirebirdServerMissing"));
-        EXPECT_TRUE(Has(log, "Info: TFirebirdItem." + op + what + "FirebirdServerMissing попытка 10"));
-        EXPECT_FALSE(Has(log, "Info: TFirebirdItem." + op + what + "FirebirdServerMissing попытка 11"));
+        EXPECT_TRUE(Has(log, "Info: TFirebirdItem." + op + what + name));
+        EXPECT_EQ(Has(log, "Info: TFirebirdItem." + op + what + name + " попытка 1"), c.retried);
+        EXPECT_EQ(Has(log, "Info: TFirebirdItem." + op + what + name + " попытка 10"), c.retried);
+        EXPECT_FALSE(Has(log, "Info: TFirebirdItem." + op + what + name + " попытка 11"));
         EXPECT_TRUE(Has(log, "Error: TFirebirdItem." + op +
-                                 (stop ? ": Ошибка при остановке службы " : ": Ошибка при запуске службы ") +
-                                 "FirebirdServerMissing процесса /nowhere/firebird -s Missing"));
-        EXPECT_EQ(item.ServiceNeedOn, stop);
+                                 (c.stop ? ": Ошибка при остановке службы " : ": Ошибка при запуске службы ") + name +
+                                 " процесса /nowhere/firebird -s " + c.instance));
+        EXPECT_EQ(item.ServiceNeedOn, c.stop);
     }
     TFirebirdItem done;
     done.ServiceState = S::ssStopped;

@@ -15,6 +15,7 @@
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokRadioGroup.h"
 #include "framework/controls/TvokSkinProvider.h"
+#include "framework/system/T_RegWin.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ui/FormFirebirdFixture.h"
 #include "tests/converter/ui/HelpSite.h"
@@ -469,6 +470,61 @@ TEST_F(FormFirebirdTest, AConfirmedActionRunsInAWorkerUnderTheFrameAndTheWindowI
     EXPECT_EQ(Tree().GetText(Tree().FocusedNode(), 2), "Отключена");
     EXPECT_FALSE(form.ComboBoxServiceStartType->font().bold());
     EXPECT_FALSE(form.ActSetFirebirdParam->isEnabled());
+    EXPECT_TRUE(messages_.empty());
+}
+
+// A service disabled behind the window's back (the card still offers
+// "Запустить"): the start is refused at once, tried once, the frame goes
+// without the settling wait, and a message says why; the refreshed card shows
+// the service disabled and offers the start no more.
+TEST_F(FormFirebirdTest, AStartOfADisabledServiceIsRefusedAtOnceAndTold) {
+    RegisterThree();
+    MakeParam();
+    TFormFirebird& form = Open();
+    Tree().SetFocusedNode(NodeOf("FirebirdServerV2vok"));
+    ASSERT_TRUE(form.ActFirebirdStart->isEnabled());
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerV2vok", T::sstDisabled));
+    int pauses = 0;
+    for (const auto& item : List().Items)
+        item->Pause = [&pauses](std::chrono::milliseconds) { ++pauses; };
+    Answer(QMessageBox::Yes);
+
+    form.ActFirebirdStart->trigger();
+
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(pauses, 0);
+    EXPECT_TRUE(waits_.empty());
+    EXPECT_EQ(form.LoadingFrame(), nullptr);
+    EXPECT_FALSE(form.Busy());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].starts_with("Служба Firebird Server - V2vok не запущена.\r\nСлужба Firebird Server - "
+                                         "V2vok отключена. Включите ее в окне \"Настройка Firebird\" или в "
+                                         "диспетчере служб: тип запуска \"Автоматически\" или \"Вручную\".\r\n"))
+        << messages_[0];
+    EXPECT_NE(messages_[0].find("Code: 1058."), std::string::npos) << messages_[0];
+    EXPECT_EQ(FocusedService(), "FirebirdServerV2vok");
+    EXPECT_EQ(Tree().GetText(Tree().FocusedNode(), 2), "Отключена");
+    EXPECT_FALSE(form.ActFirebirdStart->isEnabled());
+}
+
+// The administrator enables through the card a server that a failed
+// conversion disabled: the run's mark goes with it, so that disabling it by
+// hand later is not taken for a failed run's doing.
+TEST_F(FormFirebirdTest, EnablingAServerInTheCardRemovesAFailedRunsMark) {
+    RegisterThree();
+    const std::string mark = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\FirebirdServerDefaultInstance\\" +
+                             std::string(TFirebirdItem::kFailedRunMark);
+    T_RegWin::ValIntSet(mark, static_cast<int32_t>(T::sstAuto));
+    MakeParam();
+    TFormFirebird& form = Open();
+    Tree().SetFocusedNode(NodeOf("FirebirdServerDefaultInstance"));
+    form.ComboBoxServiceStartType->SetVokVal("Вручную");
+    Answer(QMessageBox::Yes);
+
+    form.ActSetFirebirdParam->trigger();
+
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerDefaultInstance").StartType, T::sstDemand);
+    EXPECT_FALSE(T_RegWin::Exists(mark));
     EXPECT_TRUE(messages_.empty());
 }
 

@@ -36,3 +36,30 @@ TEST(ServiceNames, StatesAndStartTypesByNameAndBack) {
     for (const auto& c : types)
         EXPECT_EQ(T_Service::ServiceStartTypeByName(c.text), c.type) << c.text;
 }
+
+// Only a stop or start the manager itself refused for good is: a busy or
+// running service may still come round, and a failed read of the manager's
+// list is no answer to a request.
+TEST(ServiceNames, RequestsRefusedForGood) {
+    const struct {
+        const char* error;
+        bool refused;
+    } cases[] = {
+        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1058.\r\nThe service cannot be started", true},
+        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1060.\r\n", true},
+        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 2.\r\n", true},
+        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 193.\r\n", true},
+        {"Error: T_Service.ServiceStop: NtSvc.Stop(False): System Error.  Code: 5.\r\nAccess is denied.", true},
+        {"Error: T_Service.ServiceStop: NtSvc.Stop(False): System Error.  Code: 1061.\r\n", false},
+        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1056.\r\n", false},
+        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1053.\r\n", false},
+        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 10580.\r\n", false},
+        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1058", false}, // cut short
+        {"Error: ServiceStart: ScManager.Refresh(True): System Error.  Code: 5.\r\n", false},
+        {"", false}};
+    for (const auto& c : cases) {
+        TServiceRec rec;
+        rec.Error = c.error;
+        EXPECT_EQ(T_Service::RequestRefused(rec), c.refused) << c.error;
+    }
+}

@@ -159,14 +159,30 @@ TEST_F(ServiceTest, WithoutTimeOutTheRecordIsTheOneReadBeforeTheRequest) {
     EXPECT_EQ(WaitState("Quick", ServiceState::Stopped).state, ServiceState::Stopped);
 }
 
-TEST_F(ServiceTest, ADisabledServiceIsNotStarted) {
+// Starts the manager refuses for good: the record comes back at once with
+// the reason, however long the caller would wait (ten minutes here, longer
+// than the test may take), and says it was refused for good.
+TEST_F(ServiceTest, AStartRefusedForGoodIsNotWaitedFor) {
     InstallHelper("Off");
     ASSERT_TRUE(T_Service::ServiceStartTypeSet("Off", TJclServiceStartType::sstDisabled));
-    const TServiceRec rec = Start("Off", 2);
-    EXPECT_NE(rec.Error.find("Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1058.\r\n"),
-              std::string::npos)
-        << rec.Error;
-    EXPECT_EQ(rec.State, S::ssStopped);
+    ASSERT_TRUE(T_Service::ServiceInstall("Gone", "", "", "", "\"" + Root() + "no/such/program\" -s x"));
+    const std::string garbage = Root() + "garbage";
+    testsupport::WriteBytes(garbage, "no program at all\n");
+    std::filesystem::permissions(garbage, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(T_Service::ServiceInstall("Garbage", "", "", "", "\"" + garbage + "\""));
+    const struct {
+        const char* name;
+        int code;
+    } refusals[] = {{"Off", 1058}, {"Gone", 2}, {"Garbage", 193}};
+    for (const auto& r : refusals) {
+        const TServiceRec rec = Start(r.name, 600);
+        EXPECT_NE(rec.Error.find("Error: ServiceStart: NtSvc.Start(False): System Error.  Code: " +
+                                 std::to_string(r.code) + ".\r\n"),
+                  std::string::npos)
+            << r.name << ": " << rec.Error;
+        EXPECT_EQ(rec.State, S::ssStopped) << r.name;
+        EXPECT_TRUE(T_Service::RequestRefused(rec)) << r.name;
+    }
 }
 
 TEST_F(ServiceTest, AServiceSlowToStopRefusesASecondStop) {

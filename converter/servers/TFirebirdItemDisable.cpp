@@ -1,0 +1,118 @@
+// A server disabled because a conversion failed, and enabled again by the
+// next one: the mark of ours in the service's key that tells such a server
+// from one the administrator or another program disabled (TFirebirdItem.h).
+#include "converter/servers/TFirebirdItem.h"
+
+#include "framework/log/FuncsLog.h"
+#include "framework/platform/Registry.h"
+#include "framework/platform/ServiceManager.h"
+#include "framework/system/T_RegWin.h"
+#include "framework/system/T_Service.h"
+
+#include <exception>
+
+namespace {
+
+using T = TJclServiceStartType;
+
+std::string Named(const TFirebirdItem& item) {
+    return item.DisplayName.empty() ? item.ServiceName : item.DisplayName;
+}
+
+} // namespace
+
+std::string TFirebirdItem::DisabledText(const std::string& displayName) {
+    return "Служба " + displayName +
+           " отключена. Включите ее в окне \"Настройка Firebird\" или в диспетчере служб: тип запуска "
+           "\"Автоматически\" или \"Вручную\".";
+}
+
+std::string TFirebirdItem::FailedRunMarkKey() const {
+    // A name with a backslash would name another key.
+    if (!platform::ValidServiceName(ServiceName))
+        throw ERegistryException("Недопустимое имя службы: \"" + ServiceName + "\"");
+    return std::string(platform::RegRootName(platform::RegRoot::LocalMachine)) + "\\" +
+           platform::ServiceKeyPath(ServiceName) + "\\" + kFailedRunMark;
+}
+
+bool TFirebirdItem::DisabledNow() const {
+    const TServiceRec now = T_Service::ServiceByName(ServiceName);
+    return now.Name != "none" && now.StartType == T::sstDisabled;
+}
+
+std::optional<TJclServiceStartType> TFirebirdItem::FailedRunMark() const {
+    try {
+        const std::string key = FailedRunMarkKey();
+        if (!T_RegWin::Exists(key))
+            return std::nullopt;
+        const int32_t value = T_RegWin::ValIntGet(key);
+        // Only a start type that runs the service can be put back.
+        if (value < 0 || value >= static_cast<int32_t>(T::sstDisabled))
+            return std::nullopt;
+        return static_cast<T>(value);
+    } catch (const std::exception& e) {
+        WriteLog("Error: TFirebirdItem.FailedRunMark: " + ServiceName + ": " + e.what());
+        return std::nullopt;
+    }
+}
+
+bool TFirebirdItem::DisableAfterFailure() {
+    const std::string head = "TFirebirdItem.DisableAfterFailure: ";
+    const TServiceRec now = T_Service::ServiceByName(ServiceName);
+    if (now.Name == "none") {
+        MsgError = "Служба " + ServiceName + " не найдена";
+        WriteLog("Error: " + head + MsgError);
+        return false;
+    }
+    try {
+        if (now.StartType != T::sstDisabled) {
+            T_RegWin::ValIntSet(FailedRunMarkKey(), static_cast<int32_t>(now.StartType));
+            WriteLog("Info: " + head + "Служба " + ServiceName +
+                     " отключается после неудачной операции, ее тип запуска \"" + T_Service::ServiceStartTypeToStr(now.StartType) + "\" сохранен в " + kFailedRunMark);
+        }
+    } catch (const std::exception& e) {
+        // Without its mark the next conversion would take the server for one
+        // disabled by hand: it is disabled all the same, and that is said.
+        WriteLog("Error: " + head + "Ошибка записи " + kFailedRunMark + " службы " + ServiceName + ": " + e.what());
+    }
+    if (!T_Service::ServiceStartTypeSet(ServiceName, T::sstDisabled)) {
+        MsgError = "Не удалось отключить службу " + ServiceName;
+        WriteLog("Error: " + head + MsgError);
+        return false;
+    }
+    ServiceStartType = T::sstDisabled;
+    return true;
+}
+
+bool TFirebirdItem::EnableAfterFailure(TJclServiceStartType rfStartType) {
+    const std::string head = "TFirebirdItem.EnableAfterFailure: ";
+    if (!T_Service::ServiceStartTypeSet(ServiceName, rfStartType)) {
+        MsgError = "Не удалось включить службу " + Named(*this);
+        WriteLog("Error: " + head + MsgError);
+        return false;
+    }
+    ServiceStartType = rfStartType;
+    WriteLog("Info: " + head + "Служба " + ServiceName +
+             ", отключенная после неудачной операции, включена: тип запуска \"" + T_Service::ServiceStartTypeToStr(rfStartType) + "\"");
+    ForgetFailedRunMark();
+    return true;
+}
+
+bool TFirebirdItem::ForgetFailedRunMark() {
+    try {
+        const std::string key = FailedRunMarkKey();
+        if (!T_RegWin::Exists(key))
+            return true;
+        if (T_RegWin::Del(key) && !T_RegWin::Exists(key)) {
+            WriteLog("Info: TFirebirdItem.ForgetFailedRunMark: Удалено значение " + std::string(kFailedRunMark) +
+                     " службы " + ServiceName);
+            return true;
+        }
+    } catch (const std::exception& e) {
+        WriteLog("Error: TFirebirdItem.ForgetFailedRunMark: " + ServiceName + ": " + e.what());
+        return false;
+    }
+    WriteLog("Error: TFirebirdItem.ForgetFailedRunMark: Не удалено значение " + std::string(kFailedRunMark) +
+             " службы " + ServiceName);
+    return false;
+}
