@@ -34,14 +34,16 @@ MemoryDataSet Departments() {
 }
 
 // A window with the lookup combo box and an edit to move the focus to.
+// What the handlers record is declared first: it outlives the window, whose
+// destruction still moves the focus and so fires the handlers.
 struct LookupWindow {
-    QWidget window;
-    TvokLookupCombobox* lookup;
-    TvokEdit* other;
     MemoryDataSet ds = Departments();
     int changeValue = 0;
     std::vector<bool> lockInChange;
     std::vector<std::string> events;
+    QWidget window;
+    TvokLookupCombobox* lookup;
+    TvokEdit* other;
 
     LookupWindow() {
         auto* layout = new QVBoxLayout(&window);
