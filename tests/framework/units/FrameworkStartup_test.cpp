@@ -13,8 +13,10 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,6 +45,14 @@ public:
 };
 
 bool ThreadExists(long tid) { return std::filesystem::exists("/proc/self/task/" + std::to_string(tid)); }
+
+// A joined thread's entry stays in /proc for a moment after the join
+// returns: the kernel wakes the joiner before it releases the task.
+bool ThreadGone(long tid) {
+    for (int i = 0; i < 500 && ThreadExists(tid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !ThreadExists(tid);
+}
 
 } // namespace
 
@@ -93,7 +103,7 @@ TEST(FrameworkStartup, StartsAndStopsTwiceInOneProcess) {
             g_calls.clear();
         }
         EXPECT_EQ(TimerManager(), nullptr);
-        EXPECT_FALSE(ThreadExists(timerThread));
+        EXPECT_TRUE(ThreadGone(timerThread));
         // Reverse unit order: barcode reader, background thread, ..., search client.
         EXPECT_EQ(g_calls, (std::vector<std::string>{"barcode terminate", "barcode wait, woken", "barcode free",
                                                      "background terminate after stop flag", "background free",
