@@ -305,6 +305,41 @@ TEST(UpdSelfCommand, ShFormEndsOnlyTheProcessRunningFromTheOldFile) {
     EXPECT_EQ(updating.WaitExit(std::chrono::seconds(10)), 128 + 9) << "ended while it ran from app_old";
 }
 
+// A new program that does not start (its file lost the execute bits) is
+// logged by the command in the update log, in both forms.
+TEST(UpdSelfCommand, AProgramThatDoesNotStartIsLogged) {
+    testsupport::TempDir dir;
+    auto bystander = testsupport::HelperProcess::Helper("sleep");
+    ASSERT_TRUE(bystander.WaitReady());
+    for (const TUpdSelfKind kind : {TUpdSelfKind::Moved, TUpdSelfKind::Copy}) {
+        const bool moved = kind == TUpdSelfKind::Moved;
+        SCOPED_TRACE(moved ? "moved" : "copy");
+        const std::string folder = dir / (moved ? "moved" : "copy") + "/";
+        fs::create_directories(folder);
+        const std::string fresh = folder + (moved ? "app" : "app_tmp");
+        WriteBytes(fresh, "#!/bin/sh\necho \"$0\" > '" + folder + "started'\n");
+        fs::permissions(fresh, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read);
+        if (!moved)
+            WriteBytes(folder + "app", "old build");
+        const TUpdSelfFiles f{folder, "app", folder + "updself.sh", bystander.pid()};
+        WriteBytes(f.script, UpdSelfScript(kind, f, 0).ToSh());
+        platform::SpawnRequest request;
+        request.argv = {"/bin/sh", f.script};
+        std::error_code ec;
+        platform::ChildProcess sh = platform::Spawn(request, ec);
+        ASSERT_TRUE(sh) << ec.message();
+        EXPECT_EQ(sh.Wait(), 0);
+        EXPECT_FALSE(fs::exists(f.script));
+        EXPECT_FALSE(fs::exists(folder + "started"));
+        const std::string log = ReadBytes(folder + "updself.log");
+        EXPECT_EQ(log.find(" Обновление: не удалось запустить программу " + folder + "app: код завершения 126\n"), 19u)
+            << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
+    EXPECT_TRUE(bystander.Running());
+}
+
 // The copy form run for real when its move fails: nothing is started (the old
 // build would only update itself again), the update log says why, the new
 // file stays for the next try.
