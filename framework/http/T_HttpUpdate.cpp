@@ -170,6 +170,26 @@ bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings
     return true;
 }
 
+// The answer of the file request, when it is not the file: a status other
+// than 200 or 206, or the server's error page. Empty for a file.
+std::string NotTheFile(const THttpClient& http, const TDownloadPart& part, const std::string& url,
+                       const std::string& target) {
+    const int code = http.ServerStatusCode();
+    const std::string answer = url + " : " + std::to_string(code) + ", " + http.ServerReasonPhrase();
+    std::string text;
+    if (code == 404)
+        text = "Отсутствует файл на сайте: " + answer;
+    else if (code != 200 && code != 206)
+        text = "Не удалось загрузить файл " + answer;
+    else if (const std::string page = part.ErrorPage(); !page.empty()) {
+        WriteLog("Файл " + target + " не загружен, ошибка: " + page);
+        return page;
+    } else
+        return {};
+    WriteLog(text);
+    return text;
+}
+
 void UpdateWorker(UpdateState& st) {
     const THttpSettings settings = HttpSettings();
     TUpdSelfFiles f;
@@ -221,15 +241,18 @@ void UpdateWorker(UpdateState& st) {
     http.MaxRedirects = settings.MaxRedirects;
     TDownloadPart part(temp);
     std::string error;
-    const bool fetched = T_Http::IntDownloadFile(http, ServiceUrl(st.AURL, maker::kUpdateFiles, name), part,
-                                                 st.frame ? st.frame->Progress() : nullptr, error);
+    const std::string url = ServiceUrl(st.AURL, maker::kUpdateFiles, name);
+    const bool fetched = T_Http::IntDownloadFile(http, url, part, st.frame ? st.frame->Progress() : nullptr, error);
     std::error_code ec;
+    std::string notTheFile;
     if (st.frame && st.frame->Cancelled()) {
         WriteLog("Error loading file " + name + " " + error);
         st.MsgError = DownloadCancelledText(name) + kRetryHint;
     } else if (!fetched) {
         WriteLog("Error loading file " + name + " " + error);
         st.MsgError = "Файл не закачался" + kRetryHint;
+    } else if (notTheFile = NotTheFile(http, part, url, temp); !notTheFile.empty()) {
+        st.MsgError = notTheFile + kRetryHint;
     } else if (const bool same = std::to_string(part.Crc32()) == hash; !part.PlaceAs(temp, ec)) {
         st.MsgError = "Файл не закачался" + kRetryHint;
         WriteLog("Error loading file " + name + " " + temp + ": " + ec.message());

@@ -216,6 +216,41 @@ TEST_F(UpdateAppl, ATimeTheLocalClockCannotHoldIsComparedAsItWasWritten) {
     }
 }
 
+// An answer that is not the file is no file: neither a status other than 200
+// or 206 nor an error page (a 200 whose first 20 bytes hold "Error:") is
+// taken for a build with a wrong checksum. Nothing is left as "_tmp".
+TEST_F(UpdateAppl, AnAnswerThatIsNotTheFileIsNamedAsSuch) {
+    const std::string url = Base() + "/ExeFiles/updapp";
+    struct Case {
+        const char* what;
+        HttpScript answer;
+        std::string outcome;
+        std::string logLine;
+    };
+    const std::vector<Case> cases = {
+        {"an error page", HttpScript().Body("Error: файл не найден"), "Error: файл не найден" + kHint,
+         "Файл " + Temp() + " не загружен, ошибка: Error: файл не найден"},
+        {"a missing file", HttpScript().Status(404).Body("Not here"),
+         "Отсутствует файл на сайте: " + url + " : 404, Not Found" + kHint,
+         "Отсутствует файл на сайте: " + url + " : 404, Not Found"},
+        {"a server error", HttpScript().Status(500).Body("Hash of nothing"),
+         "Не удалось загрузить файл " + url + " : 500, Internal Server Error" + kHint,
+         "Не удалось загрузить файл " + url + " : 500, Internal Server Error"},
+    };
+    server_.Script("/GetVersion", HttpScript().Body("DateTime: 01.01.2025 00:00:00"));
+    // No answer matches: an answer taken for a file would be a wrong checksum.
+    server_.Script("/GetFileHash", HttpScript().Body("Hash: 1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_.Script("/ExeFiles/updapp", c.answer);
+        EXPECT_EQ(Update(), c.outcome);
+        EXPECT_TRUE(Logged(c.logLine)) << c.logLine;
+        EXPECT_FALSE(Logged("Error hash for loading file updapp"));
+        EXPECT_FALSE(fs::exists(Temp()));
+        EXPECT_EQ(ReadBytes(Program()), "old build");
+    }
+}
+
 // A program folder whose name the restart command cannot carry (a line
 // feed) is found before anything is renamed: the program file stays.
 TEST_F(UpdateAppl, ACommandThatCannotBeMadeStopsTheUpdateBeforeTheSwap) {
