@@ -3,6 +3,7 @@
 // both forms. The whole update with the restart is the end-to-end test's.
 #include "framework/http/T_Http.h"
 #include "framework/http/UpdSelf.h"
+#include "framework/platform/FileShare.h"
 #include "framework/platform/Spawn.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/steps/HeadlessMainThread.h"
@@ -10,6 +11,7 @@
 #include "tests/framework/http/HttpFixture.h"
 #include "tests/framework/http/RecordingFrameHost.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/OpenFiles.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -19,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -251,9 +254,49 @@ TEST_F(UpdateAppl, AnAnswerThatIsNotTheFileIsNamedAsSuch) {
     }
 }
 
+// One update of a program file at a time: while another holds the update's
+// lock this one waits, and then finds the program file current (the other
+// has put its build in place); a lock held past the wait skips the update.
+// Nothing is fetched either way.
+TEST_F(UpdateAppl, AnUpdateUnderWayElsewhereIsWaitedForOrSkipped) {
+    server_.Script("/GetVersion", HttpScript().Body("DateTime: 01.01.2025 00:00:00"));
+    server_.Script("/GetFileHash", HttpScript().Body("Hash: 1"));
+    server_.Script("/ExeFiles/updapp", HttpScript().Body("new build"));
+    const std::string lock = Program() + ".updlock";
+    std::error_code ec;
+    platform::UniqueFd held = platform::OpenExclusive(lock, O_RDWR | O_CREAT, 0644, ec);
+    ASSERT_TRUE(held) << ec.message();
+
+    settings_->UpdateLockWaitMs = 600000;
+    settings_.Apply();
+    auto outcome = std::async(std::launch::async, [this] { return Update(); });
+    // Waiting once it holds the lock file open beside the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && testsupport::OpenCount(::getpid(), lock) < 2 &&
+           outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    }
+    SetLocalWriteTime(Program(), {2025, 1, 1, 0, 0, 0, 0});
+    held.reset();
+    EXPECT_EQ(outcome.get(), "False");
+    EXPECT_TRUE(Logged("No need update for updapp"));
+    EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 0);
+
+    SetLocalWriteTime(Program(), {2024, 3, 10, 12, 0, 0, 0});
+    held = platform::OpenExclusive(lock, O_RDWR, 0, ec);
+    ASSERT_TRUE(held) << ec.message();
+    settings_->UpdateLockWaitMs = 0;
+    settings_.Apply();
+    EXPECT_EQ(Update(), "False");
+    EXPECT_TRUE(Logged("Обновление updapp пропущено: его выполняет другой экземпляр программы"));
+    EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 0);
+    EXPECT_FALSE(fs::exists(Temp()));
+    EXPECT_EQ(ReadBytes(Program()), "old build");
+}
+
 // A program folder whose name the restart command cannot carry (a line
-// feed) is found before anything is renamed: the program file stays.
-TEST_F(UpdateAppl, ACommandThatCannotBeMadeStopsTheUpdateBeforeTheSwap) {
+// feed) is found before anything is fetched: the program file stays, and no
+// "_tmp" is left.
+TEST_F(UpdateAppl, ACommandThatCannotBeMadeStopsTheUpdateBeforeTheDownload) {
     const std::string folder = root_ / "odd\nfolder/";
     fs::create_directories(folder);
     startup_.reset();
@@ -267,8 +310,9 @@ TEST_F(UpdateAppl, ACommandThatCannotBeMadeStopsTheUpdateBeforeTheSwap) {
               "Командный файл обновления " + folder +
                   "updself.sh не может быть составлен: Недопустимый символ (CR, LF или NUL) в аргументе команды cd" +
                   kHint);
-    EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 1);
+    EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 0);
     EXPECT_EQ(ReadBytes(program), "old build");
+    EXPECT_FALSE(fs::exists(program + "_tmp"));
     EXPECT_FALSE(fs::exists(program + "_old"));
     EXPECT_FALSE(fs::exists(folder + "updself.sh"));
 }
