@@ -1,5 +1,6 @@
 #include "framework/http/DownloadPart.h"
 
+#include "framework/http/AnswerLimit.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileShare.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char* kSuffix = ".part";
 constexpr size_t kTagDigits = 16;
+constexpr size_t kErrorPageHead = 20;
 
 std::string RandomTag() {
     thread_local std::mt19937_64 gen{std::random_device{}() ^ (uint64_t{std::random_device{}()} << 32)};
@@ -126,6 +128,10 @@ uint32_t TDownloadPart::Crc32() const {
         crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(n));
     });
     return static_cast<uint32_t>(crc);
+}
+
+std::string TDownloadPart::ErrorPage() const {
+    return Bytes(kErrorPageHead).find("Error:") != std::string::npos ? Bytes(AnswerLimit()) : std::string();
 }
 
 bool TDownloadPart::PlaceAs(const std::string& target, std::error_code& ec) {

@@ -39,6 +39,10 @@ public:
     // the CRC-32 of the whole. Both throw std::system_error on a read error.
     std::string Bytes(size_t limit) const;
     uint32_t Crc32() const;
+    // The maker's servers answer a file they cannot give with a page of text
+    // under status 200: what was written (up to the answer limit) when its
+    // first 20 bytes hold "Error:", else empty. Throws as Bytes does.
+    std::string ErrorPage() const;
     // Flushes the file to disk, renames it over target and lets it go. A
     // folder in the target's place is kept: false, ec set.
     bool PlaceAs(const std::string& target, std::error_code& ec);

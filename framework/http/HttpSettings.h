@@ -49,6 +49,9 @@ struct THttpSettings {
     // program file could not be moved aside).
     int UpdateRestartWaitMs = 2500;
     int UpdateCopyWaitMs = 25000;
+    // How long a self-update waits for another one of the same program file
+    // (its lock) before it skips: longer than a whole update with its copy.
+    int UpdateLockWaitMs = 60000;
     // The pause between attempts; empty means a plain sleep of the calling thread.
     std::function<void(int ms)> Pause;
 };

@@ -135,9 +135,12 @@ public:
     // the file into "<name>_tmp" beside the program with a loading frame over
     // AFrm, checks it, puts it in place and starts a command file that
     // restarts the new program once this process has ended; then ends the
-    // process with exit code 0. False (logged) when no update is needed or the
-    // version answer is missing or unreadable; throws std::runtime_error with
-    // a Russian text when the update failed.
+    // process with exit code 0. One update of a file at a time: another copy's
+    // update under way is waited for (UpdateLockWaitMs), then the file is
+    // looked at again. False (logged) when no update is needed, the other
+    // copy's update outlasted the wait, or the version answer is missing or
+    // unreadable; throws std::runtime_error with a Russian text when the
+    // update failed.
     static bool UpdateApplVerWithProgress(const std::string& AURL, const std::string& cfFileName,
                                           IDownloadFrameHost* rfFrm, IMainThread* AMainThread = nullptr);
     // Fetches cfFileURL into cfFileName with a loading frame over rfFrm. True

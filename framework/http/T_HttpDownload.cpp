@@ -5,7 +5,6 @@
 #include "framework/http/T_Http.h"
 
 #include "framework/archive/MyZipper.h"
-#include "framework/http/AnswerLimit.h"
 #include "framework/http/DownloadPart.h"
 #include "framework/http/DownloadWorker.h"
 #include "framework/http/HttpSettings.h"
@@ -28,7 +27,6 @@ namespace {
 // How often the waiting caller pumps the main thread's queue.
 constexpr int kPumpMs = 100;
 constexpr int kGetsPerAttempt = 4;
-constexpr size_t kErrorPageHead = 20;
 
 // One download, shared by the caller and its worker.
 struct DownloadState {
@@ -126,8 +124,7 @@ void Transfer(DownloadState& st) {
         if (completed) {
             const int code = http.ServerStatusCode();
             if (code == 200 || code == 206) {
-                if (part.Bytes(kErrorPageHead).find("Error:") != std::string::npos) {
-                    st.res = part.Bytes(AnswerLimit());
+                if (st.res = part.ErrorPage(); !st.res.empty()) {
                     WriteLog("Файл " + file + " не загружен, ошибка: " + st.res);
                 } else if (const std::string local = std::to_string(part.Crc32());
                            !expected.empty() && local != expected) {

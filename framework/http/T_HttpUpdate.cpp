@@ -4,6 +4,10 @@
 // file started detached restarts the new program once this process has ended.
 // Whatever fails before the swap leaves the program file as it was, and no
 // failure starts the old build again: it would only update itself once more.
+// One update of a program file at a time (UpdSelfLock.h): from the decision
+// to update until the swap and the restart command, no other updater can
+// touch "_tmp", "_old" or the program file. What would refuse for sure (the
+// command, a leftover in the way) is found before anything is fetched.
 #include "framework/http/T_Http.h"
 
 #include "framework/http/DownloadPart.h"
@@ -11,6 +15,7 @@
 #include "framework/http/HttpSettings.h"
 #include "framework/http/MakerServers.h"
 #include "framework/http/UpdSelf.h"
+#include "framework/http/UpdSelfLock.h"
 #include "framework/http/UrlParts.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/ThreadLog.h"
@@ -25,11 +30,14 @@
 #include "framework/text/CodePage.h"
 #include "framework/text/TextUtils.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,8 +104,9 @@ bool CopyMode(const std::string& from, const std::string& to) {
 }
 
 // Starts the command file in a session of its own, not waited for: it
-// outlives this process. Its output goes nowhere.
-bool StartDetached(const std::string& script) {
+// outlives this process. Its output goes nowhere. With a lock it holds the
+// update's lock too (as kUpdSelfLockFd).
+bool StartDetached(const std::string& script, const platform::UniqueFd* lock) {
     std::error_code ec;
     const platform::UniqueFd null = platform::OpenFd("/dev/null", O_WRONLY, 0, ec);
     if (!null)
@@ -105,6 +114,8 @@ bool StartDetached(const std::string& script) {
     platform::SpawnRequest request;
     request.argv = {"setsid", "-f", "/bin/sh", script};
     request.fds = {{null.get(), 1}, {null.get(), 2}};
+    if (lock != nullptr)
+        request.fds.emplace_back(lock->get(), kUpdSelfLockFd);
     // In our group: the group of a child that ends at once may not be killed
     // before the fork of setsid has left it.
     request.newProcessGroup = false;
@@ -117,23 +128,68 @@ void Fail(UpdateState& st, const std::string& message) {
     WriteLog("Error: T_Http.UpdateApplVerWithProgress: " + message);
 }
 
-// Swaps the checked "_tmp" in and starts the restart command; false with
-// st.MsgError when it cannot (the program file is then the new one or still
-// the old one, never missing).
-bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings& settings) {
-    const std::string program = f.folder + f.name;
-    // Both forms are checked before anything is renamed: a name the command
-    // cannot carry must not leave a swapped program file without a restart.
-    std::string movedText, copyText;
+// Both forms of the restart command, made before anything is fetched: a
+// name the command cannot carry must not leave a fetched file, let alone a
+// swapped program file without a restart.
+struct RestartCommands {
+    std::string moved;
+    std::string copy;
+};
+
+bool MakeCommands(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings& settings, RestartCommands& out) {
     try {
-        movedText = UpdSelfScript(TUpdSelfKind::Moved, f, settings.UpdateRestartWaitMs).ToSh();
-        copyText = UpdSelfScript(TUpdSelfKind::Copy, f, settings.UpdateCopyWaitMs).ToSh();
+        out.moved = UpdSelfScript(TUpdSelfKind::Moved, f, settings.UpdateRestartWaitMs).ToSh();
+        out.copy = UpdSelfScript(TUpdSelfKind::Copy, f, settings.UpdateCopyWaitMs).ToSh();
+        return true;
     } catch (const std::invalid_argument& e) {
         Fail(st, "Командный файл обновления " + f.script + " не может быть составлен: " + e.what());
         return false;
     }
-    if (T_File::FileExists(UpdSelfOld(f)))
-        T_File::FileDelete(UpdSelfOld(f));
+}
+
+// Removes a file or link of that name, never a folder: false when the name
+// stays, with folder set or ec saying why.
+bool RemoveNonFolder(const std::string& name, bool& folder, std::error_code& ec) {
+    struct stat st {};
+    folder = ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (folder)
+        return false;
+    if (::unlink(name.c_str()) == 0 || errno == ENOENT)
+        return true;
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+}
+
+// Clears what an earlier update left under the names this one needs, under
+// the lock, so no other updater is using them. "<name>_tmp" is removed even
+// read-only (a failed update copied the program's mode to it): the folder
+// decides, not the file. "<name>_old" is removed too; a folder of that name
+// stays (not ours to remove) and the command copies the new build in, but a
+// file the user may not remove (a sticky folder, another user's file) stops
+// the update, as neither the swap nor the command could be trusted.
+bool ClearLeftovers(UpdateState& st, const TUpdSelfFiles& f) {
+    bool folder = false;
+    std::error_code ec;
+    const std::string temp = UpdSelfTemp(f);
+    if (!RemoveNonFolder(temp, folder, ec)) {
+        st.MsgError = "Временный файл обновления " + temp + " занят или недоступен для записи" + kRetryHint;
+        WriteLog("Error: T_Http.UpdateApplVerWithProgress: " + st.MsgError);
+        return false;
+    }
+    const std::string old = UpdSelfOld(f);
+    if (!RemoveNonFolder(old, folder, ec) && !folder) {
+        Fail(st, "Не удалось удалить файл " + old + " прошлого обновления: " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+// Swaps the checked "_tmp" in and starts the restart command; false with
+// st.MsgError when it cannot (the program file is then the new one or still
+// the old one, never missing). The Copy form takes the lock along.
+bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const RestartCommands& commands,
+                    const platform::UniqueFd& lock) {
+    const std::string program = f.folder + f.name;
     TUpdSelfKind kind = TUpdSelfKind::Copy;
     if (T_File::FileRename(program, UpdSelfOld(f))) {
         if (T_File::FileRename(UpdSelfTemp(f), program)) {
@@ -152,12 +208,13 @@ bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings
     const std::string uplman = f.folder + "uplman" + T_Cmd::kFileExt;
     if (T_File::FileExists(uplman))
         T_File::FileDelete(uplman);
+    const bool moved = kind == TUpdSelfKind::Moved;
     std::string why;
     try {
         std::error_code ec;
-        if (!platform::ReplaceFileContent(f.script, kind == TUpdSelfKind::Moved ? movedText : copyText, 0700, ec))
+        if (!platform::ReplaceFileContent(f.script, moved ? commands.moved : commands.copy, 0700, ec))
             why = ec.message();
-        else if (!StartDetached(f.script))
+        else if (!StartDetached(f.script, moved ? nullptr : &lock))
             why = "не удалось запустить";
     } catch (const std::exception& e) {
         why = e.what();
@@ -170,6 +227,46 @@ bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings
     return true;
 }
 
+// The answer of the file request, when it is not the file: a status other
+// than 200 or 206, or the server's error page. Empty for a file.
+std::string NotTheFile(const THttpClient& http, const TDownloadPart& part, const std::string& url,
+                       const std::string& target) {
+    const int code = http.ServerStatusCode();
+    const std::string answer = url + " : " + std::to_string(code) + ", " + http.ServerReasonPhrase();
+    std::string text;
+    if (code == 404)
+        text = "Отсутствует файл на сайте: " + answer;
+    else if (code != 200 && code != 206)
+        text = "Не удалось загрузить файл " + answer;
+    else if (const std::string page = part.ErrorPage(); !page.empty()) {
+        WriteLog("Файл " + target + " не загружен, ошибка: " + page);
+        return page;
+    } else
+        return {};
+    WriteLog(text);
+    return text;
+}
+
+// The lock of the program file's updates; none, with the reason logged or
+// st.MsgError set, when another updater kept it past the wait or the lock
+// file cannot be opened.
+platform::UniqueFd LockUpdates(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings& settings) {
+    const std::string file = UpdSelfLock(f);
+    std::error_code ec;
+    platform::UniqueFd lock = TakeUpdSelfLock(file, std::chrono::milliseconds(0), ec);
+    if (!lock && ec == std::errc::resource_unavailable_try_again) {
+        WriteLog("Обновление " + f.name + " выполняет другой экземпляр программы, ждём его окончания");
+        lock = TakeUpdSelfLock(file, std::chrono::milliseconds(settings.UpdateLockWaitMs), ec);
+    }
+    if (lock)
+        return lock;
+    if (ec == std::errc::resource_unavailable_try_again)
+        WriteLog("Обновление " + f.name + " пропущено: его выполняет другой экземпляр программы");
+    else
+        Fail(st, "Не удалось открыть файл блокировки обновления " + file + ": " + ec.message());
+    return {};
+}
+
 void UpdateWorker(UpdateState& st) {
     const THttpSettings settings = HttpSettings();
     TUpdSelfFiles f;
@@ -179,11 +276,6 @@ void UpdateWorker(UpdateState& st) {
     f.pid = platform::CurrentProcessId();
     const std::string& name = f.name;
     const std::string temp = UpdSelfTemp(f);
-    if (!fileutils::CanOpenWrite(temp) || !T_File::FileDelete(temp)) {
-        st.MsgError = "Временный файл обновления " + temp + " занят или недоступен для записи" + kRetryHint;
-        WriteLog("Error: T_Http.UpdateApplVerWithProgress: " + st.MsgError);
-        return;
-    }
 
     std::string version =
         T_Http::ReadText(ServiceUrl(st.AURL, maker::kUpdateVersion, name), kReadTimeoutMs, {}, swNoLog, htSBB, -1);
@@ -204,10 +296,20 @@ void UpdateWorker(UpdateState& st) {
     const std::string written = text::FormatDateTime(kTimeFormat, text::FromTimeT(text::ToTimeT(server)));
     const std::string serverText = text::FormatDateTime(kTimeFormat, server);
     text::DateTime local;
-    if (!LocalWriteTime(f.folder + name, local) || text::FormatDateTime(kTimeFormat, local) == written) {
+    auto current = [&] {
+        if (LocalWriteTime(f.folder + name, local) && text::FormatDateTime(kTimeFormat, local) != written)
+            return false;
         WriteLog("No need update for " + name);
+        return true;
+    };
+    if (current())
         return;
-    }
+    const platform::UniqueFd lock = LockUpdates(st, f, settings);
+    // Looked at again once it is ours: an updater we waited for has put the
+    // server's build in place.
+    RestartCommands commands;
+    if (!lock || current() || !MakeCommands(st, f, settings, commands) || !ClearLeftovers(st, f))
+        return;
     // Both as written: a difference of a second in either direction updates.
     const std::string localText = text::FormatDateTime(kTimeFormat, local);
     if (st.frame)
@@ -221,15 +323,18 @@ void UpdateWorker(UpdateState& st) {
     http.MaxRedirects = settings.MaxRedirects;
     TDownloadPart part(temp);
     std::string error;
-    const bool fetched = T_Http::IntDownloadFile(http, ServiceUrl(st.AURL, maker::kUpdateFiles, name), part,
-                                                 st.frame ? st.frame->Progress() : nullptr, error);
+    const std::string url = ServiceUrl(st.AURL, maker::kUpdateFiles, name);
+    const bool fetched = T_Http::IntDownloadFile(http, url, part, st.frame ? st.frame->Progress() : nullptr, error);
     std::error_code ec;
+    std::string notTheFile;
     if (st.frame && st.frame->Cancelled()) {
         WriteLog("Error loading file " + name + " " + error);
         st.MsgError = DownloadCancelledText(name) + kRetryHint;
     } else if (!fetched) {
         WriteLog("Error loading file " + name + " " + error);
         st.MsgError = "Файл не закачался" + kRetryHint;
+    } else if (notTheFile = NotTheFile(http, part, url, temp); !notTheFile.empty()) {
+        st.MsgError = notTheFile + kRetryHint;
     } else if (const bool same = std::to_string(part.Crc32()) == hash; !part.PlaceAs(temp, ec)) {
         st.MsgError = "Файл не закачался" + kRetryHint;
         WriteLog("Error loading file " + name + " " + temp + ": " + ec.message());
@@ -248,7 +353,7 @@ void UpdateWorker(UpdateState& st) {
         // the mode of a program file installed read-only (0555) would refuse.
         Fail(st, "Не удалось установить права доступа файла обновления " + temp);
     } else {
-        st.IsSuccess = SwapAndRestart(st, f, settings);
+        st.IsSuccess = SwapAndRestart(st, f, commands, lock);
     }
 }
 

@@ -11,13 +11,34 @@ constexpr const char* kEndOldProcess =
     "exe=$(readlink \"/proc/$1/exe\") && old=$(readlink -f -- \"$2\") && [ \"$exe\" = \"$old\" ] && "
     "kill -KILL \"$1\"; exit 0";
 
-// Run with "<name>_tmp", the program file, the update log and the log's text:
-// the new file takes the program's name (-T: never moved into a folder of that
-// name) and is started. A failed move starts nothing and is logged with mv's
-// reason.
-constexpr const char* kPutInPlaceAndStart =
-    "if why=$(mv -fT -- \"$1\" \"$2\" 2>&1); then exec setsid -f \"$2\"; fi; "
-    "printf '%s %s: %s\\n' \"$(date '+%d.%m.%Y %H:%M:%S')\" \"$4\" \"$why\" >>\"$3\"; exit 1";
+// Appends "<date time> <text>: <why>" to the update log ("$2"), the text
+// being the positional parameter named, and fails.
+std::string LogAndFail(const std::string& textParameter) {
+    return "printf '%s %s: %s\\n' \"$(date '+%d.%m.%Y %H:%M:%S')\" \"$" + textParameter +
+           "\" \"$why\" >>\"$2\"; exit 1";
+}
+
+// Run with the program file, the update log and the text of a failed start:
+// starts the program in a session of its own, without the update's lock, and
+// waits until its process runs another executable than this shell or setsid
+// (the program started) or has ended, when only the status 0 counts as a
+// start. A program that is a script of this very shell is known only by its
+// end, and waited for 10 s at most.
+std::string StartAndCheck() {
+    return "self=$(readlink \"/proc/$$/exe\"); via=$(readlink -f -- \"$(command -v setsid)\"); "
+           "setsid \"$1\" " + std::to_string(kUpdSelfLockFd) + ">&- & p=$!; n=0; "
+           "while exe=$(readlink \"/proc/$p/exe\" 2>/dev/null) && "
+           "{ [ \"$exe\" = \"$self\" ] || [ \"$exe\" = \"$via\" ]; } && [ $n -lt 100 ]; do "
+           "n=$((n+1)); sleep 0.1; done; "
+           "[ -n \"$exe\" ] && exit 0; wait \"$p\" && exit 0; why=\"код завершения $?\"; " + LogAndFail("3");
+}
+
+// Run as StartAndCheck, then "<name>_tmp" and the text of a failed move: the
+// new file takes the program's name first (-T: never moved into a folder of
+// that name). A failed move starts nothing and is logged with mv's reason.
+std::string PutInPlaceAndStart() {
+    return "if ! why=$(mv -fT -- \"$4\" \"$1\" 2>&1); then " + LogAndFail("5") + "; fi; " + StartAndCheck();
+}
 
 std::string Seconds(int ms) {
     std::string s = std::to_string(ms / 1000);
@@ -61,8 +82,11 @@ std::string UpdSelfTemp(const TUpdSelfFiles& f) { return f.folder + f.name + "_t
 
 std::string UpdSelfLog(const TUpdSelfFiles& f) { return f.folder + "updself.log"; }
 
+std::string UpdSelfLock(const TUpdSelfFiles& f) { return f.folder + f.name + ".updlock"; }
+
 CmdScript UpdSelfScript(TUpdSelfKind kind, const TUpdSelfFiles& f, int waitMs) {
     const std::string program = f.folder + f.name;
+    const std::string notStarted = "Обновление: не удалось запустить программу " + program;
     CmdScript s;
     s.Add({{"cd", "--", f.folder}});
     s.Add({{"sleep", Seconds(waitMs)}});
@@ -70,10 +94,10 @@ CmdScript UpdSelfScript(TUpdSelfKind kind, const TUpdSelfFiles& f, int waitMs) {
         s.Add({{"sh", "-c", kEndOldProcess, "sh", std::to_string(f.pid), UpdSelfOld(f)}});
         s.Add({{"rm", "-f", "--", UpdSelfOld(f)}});
         // A session of its own: the new program outlives this file.
-        s.Add({{"setsid", "-f", program}});
+        s.Add({{"sh", "-c", StartAndCheck(), "sh", program, UpdSelfLog(f), notStarted}});
     } else {
         // One rename: the program file is never missing, and a failure keeps both.
-        s.Add({{"sh", "-c", kPutInPlaceAndStart, "sh", UpdSelfTemp(f), program, UpdSelfLog(f),
+        s.Add({{"sh", "-c", PutInPlaceAndStart(), "sh", program, UpdSelfLog(f), notStarted, UpdSelfTemp(f),
                 "Обновление остановлено: не удалось заменить " + program + " файлом " + UpdSelfTemp(f) +
                     ", программа не запущена"}});
     }

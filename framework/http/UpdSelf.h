@@ -8,8 +8,13 @@
 //   Copy    the program file could not be moved aside: wait long enough for
 //           this process to end, put "<name>_tmp" in its place and start it,
 //           delete the command file. When that move fails nothing is started
-//           (the old build would only update itself again): the reason goes
-//           to the update log, "updself.log" in the program folder.
+//           (the old build would only update itself again). It holds the
+//           update's lock (fd kUpdSelfLockFd, inherited) until it ends, so no
+//           other update of the file comes between.
+// Either form waits until the new program has really started (its process
+// runs another executable than the command's own) or has ended, and a start
+// that failed goes, like a failed move, with its reason to the update log,
+// "updself.log" in the program folder.
 // Here the file is POSIX sh (a CmdScript); the cmd form and its helper
 // "sleep.js" are the Windows build's, kept as tested texts.
 #include "framework/system/CmdScript.h"
@@ -30,6 +35,11 @@ std::string UpdSelfOld(const TUpdSelfFiles& f);
 std::string UpdSelfTemp(const TUpdSelfFiles& f);
 // The restart command's own log in the folder.
 std::string UpdSelfLog(const TUpdSelfFiles& f);
+// The lock file of the program file's updates, "<name>.updlock" beside it.
+std::string UpdSelfLock(const TUpdSelfFiles& f);
+// The descriptor under which the Copy form holds the update's lock; the new
+// program never inherits it.
+constexpr int kUpdSelfLockFd = 9;
 
 // The sh form; waitMs is the pause before it acts.
 CmdScript UpdSelfScript(TUpdSelfKind kind, const TUpdSelfFiles& f, int waitMs);

@@ -3,6 +3,7 @@
 // both forms. The whole update with the restart is the end-to-end test's.
 #include "framework/http/T_Http.h"
 #include "framework/http/UpdSelf.h"
+#include "framework/platform/FileShare.h"
 #include "framework/platform/Spawn.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/steps/HeadlessMainThread.h"
@@ -10,6 +11,7 @@
 #include "tests/framework/http/HttpFixture.h"
 #include "tests/framework/http/RecordingFrameHost.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/OpenFiles.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -19,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -216,9 +219,84 @@ TEST_F(UpdateAppl, ATimeTheLocalClockCannotHoldIsComparedAsItWasWritten) {
     }
 }
 
+// An answer that is not the file is no file: neither a status other than 200
+// or 206 nor an error page (a 200 whose first 20 bytes hold "Error:") is
+// taken for a build with a wrong checksum. Nothing is left as "_tmp".
+TEST_F(UpdateAppl, AnAnswerThatIsNotTheFileIsNamedAsSuch) {
+    const std::string url = Base() + "/ExeFiles/updapp";
+    struct Case {
+        const char* what;
+        HttpScript answer;
+        std::string outcome;
+        std::string logLine;
+    };
+    const std::vector<Case> cases = {
+        {"an error page", HttpScript().Body("Error: файл не найден"), "Error: файл не найден" + kHint,
+         "Файл " + Temp() + " не загружен, ошибка: Error: файл не найден"},
+        {"a missing file", HttpScript().Status(404).Body("Not here"),
+         "Отсутствует файл на сайте: " + url + " : 404, Not Found" + kHint,
+         "Отсутствует файл на сайте: " + url + " : 404, Not Found"},
+        {"a server error", HttpScript().Status(500).Body("Hash of nothing"),
+         "Не удалось загрузить файл " + url + " : 500, Internal Server Error" + kHint,
+         "Не удалось загрузить файл " + url + " : 500, Internal Server Error"},
+    };
+    server_.Script("/GetVersion", HttpScript().Body("DateTime: 01.01.2025 00:00:00"));
+    // No answer matches: an answer taken for a file would be a wrong checksum.
+    server_.Script("/GetFileHash", HttpScript().Body("Hash: 1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_.Script("/ExeFiles/updapp", c.answer);
+        EXPECT_EQ(Update(), c.outcome);
+        EXPECT_TRUE(Logged(c.logLine)) << c.logLine;
+        EXPECT_FALSE(Logged("Error hash for loading file updapp"));
+        EXPECT_FALSE(fs::exists(Temp()));
+        EXPECT_EQ(ReadBytes(Program()), "old build");
+    }
+}
+
+// One update of a program file at a time: while another holds the update's
+// lock this one waits, and then finds the program file current (the other
+// has put its build in place); a lock held past the wait skips the update.
+// Nothing is fetched either way.
+TEST_F(UpdateAppl, AnUpdateUnderWayElsewhereIsWaitedForOrSkipped) {
+    server_.Script("/GetVersion", HttpScript().Body("DateTime: 01.01.2025 00:00:00"));
+    server_.Script("/GetFileHash", HttpScript().Body("Hash: 1"));
+    server_.Script("/ExeFiles/updapp", HttpScript().Body("new build"));
+    const std::string lock = Program() + ".updlock";
+    std::error_code ec;
+    platform::UniqueFd held = platform::OpenExclusive(lock, O_RDWR | O_CREAT, 0644, ec);
+    ASSERT_TRUE(held) << ec.message();
+
+    settings_->UpdateLockWaitMs = 600000;
+    settings_.Apply();
+    auto outcome = std::async(std::launch::async, [this] { return Update(); });
+    // Waiting once it holds the lock file open beside the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && testsupport::OpenCount(::getpid(), lock) < 2 &&
+           outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    }
+    SetLocalWriteTime(Program(), {2025, 1, 1, 0, 0, 0, 0});
+    held.reset();
+    EXPECT_EQ(outcome.get(), "False");
+    EXPECT_TRUE(Logged("No need update for updapp"));
+    EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 0);
+
+    SetLocalWriteTime(Program(), {2024, 3, 10, 12, 0, 0, 0});
+    held = platform::OpenExclusive(lock, O_RDWR, 0, ec);
+    ASSERT_TRUE(held) << ec.message();
+    settings_->UpdateLockWaitMs = 0;
+    settings_.Apply();
+    EXPECT_EQ(Update(), "False");
+    EXPECT_TRUE(Logged("Обновление updapp пропущено: его выполняет другой экземпляр программы"));
+    EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 0);
+    EXPECT_FALSE(fs::exists(Temp()));
+    EXPECT_EQ(ReadBytes(Program()), "old build");
+}
+
 // A program folder whose name the restart command cannot carry (a line
-// feed) is found before anything is renamed: the program file stays.
-TEST_F(UpdateAppl, ACommandThatCannotBeMadeStopsTheUpdateBeforeTheSwap) {
+// feed) is found before anything is fetched: the program file stays, and no
+// "_tmp" is left.
+TEST_F(UpdateAppl, ACommandThatCannotBeMadeStopsTheUpdateBeforeTheDownload) {
     const std::string folder = root_ / "odd\nfolder/";
     fs::create_directories(folder);
     startup_.reset();
@@ -232,8 +310,9 @@ TEST_F(UpdateAppl, ACommandThatCannotBeMadeStopsTheUpdateBeforeTheSwap) {
               "Командный файл обновления " + folder +
                   "updself.sh не может быть составлен: Недопустимый символ (CR, LF или NUL) в аргументе команды cd" +
                   kHint);
-    EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 1);
+    EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 0);
     EXPECT_EQ(ReadBytes(program), "old build");
+    EXPECT_FALSE(fs::exists(program + "_tmp"));
     EXPECT_FALSE(fs::exists(program + "_old"));
     EXPECT_FALSE(fs::exists(folder + "updself.sh"));
 }
@@ -303,6 +382,41 @@ TEST(UpdSelfCommand, ShFormEndsOnlyTheProcessRunningFromTheOldFile) {
     ASSERT_TRUE(updating.WaitReady());
     run(folder, updating.pid());
     EXPECT_EQ(updating.WaitExit(std::chrono::seconds(10)), 128 + 9) << "ended while it ran from app_old";
+}
+
+// A new program that does not start (its file lost the execute bits) is
+// logged by the command in the update log, in both forms.
+TEST(UpdSelfCommand, AProgramThatDoesNotStartIsLogged) {
+    testsupport::TempDir dir;
+    auto bystander = testsupport::HelperProcess::Helper("sleep");
+    ASSERT_TRUE(bystander.WaitReady());
+    for (const TUpdSelfKind kind : {TUpdSelfKind::Moved, TUpdSelfKind::Copy}) {
+        const bool moved = kind == TUpdSelfKind::Moved;
+        SCOPED_TRACE(moved ? "moved" : "copy");
+        const std::string folder = dir / (moved ? "moved" : "copy") + "/";
+        fs::create_directories(folder);
+        const std::string fresh = folder + (moved ? "app" : "app_tmp");
+        WriteBytes(fresh, "#!/bin/sh\necho \"$0\" > '" + folder + "started'\n");
+        fs::permissions(fresh, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read);
+        if (!moved)
+            WriteBytes(folder + "app", "old build");
+        const TUpdSelfFiles f{folder, "app", folder + "updself.sh", bystander.pid()};
+        WriteBytes(f.script, UpdSelfScript(kind, f, 0).ToSh());
+        platform::SpawnRequest request;
+        request.argv = {"/bin/sh", f.script};
+        std::error_code ec;
+        platform::ChildProcess sh = platform::Spawn(request, ec);
+        ASSERT_TRUE(sh) << ec.message();
+        EXPECT_EQ(sh.Wait(), 0);
+        EXPECT_FALSE(fs::exists(f.script));
+        EXPECT_FALSE(fs::exists(folder + "started"));
+        const std::string log = ReadBytes(folder + "updself.log");
+        EXPECT_EQ(log.find(" Обновление: не удалось запустить программу " + folder + "app: код завершения 126\n"), 19u)
+            << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
+    EXPECT_TRUE(bystander.Running());
 }
 
 // The copy form run for real when its move fails: nothing is started (the old
