@@ -5,6 +5,7 @@
 #include "framework/platform/FileOps.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CaseFold.h"
+#include "framework/text/Escape.h"
 
 #include <algorithm>
 #include <archive.h>
@@ -75,7 +76,9 @@ std::string WriteError(archive* w) {
 
 std::string FailureTextOf(const char* operation, const std::string& entry, const std::string& archive,
                           const std::string& message) {
-    return std::string("Error while ") + operation + " of file " + entry + " with archive " + archive + " = " + message;
+    // The entry's name comes from the archive: it must not break the text's line.
+    return std::string("Error while ") + operation + " of file " + text::EscapeControls(entry) + " with archive " +
+           archive + " = " + message;
 }
 
 // The entry a header status belongs to: a header that came with a warning

@@ -7,6 +7,7 @@
 #include "framework/text/CodePage.h"
 #include "framework/text/TextUtils.h"
 #include "framework/text/xyList.h"
+#include "framework/text/Escape.h"
 
 #include <atomic>
 #include <mutex>
@@ -116,7 +117,7 @@ std::string TTovanCORU::GetIPFromDNSName(const std::string& uURL, std::string& R
         if (PublicAnswer(body, address))
             return useAddress(address);
     } catch (const std::exception&) {
-        WriteLog("Bad parse (GetIPFromDNSName) of json: " + body);
+        WriteLog("Bad parse (GetIPFromDNSName) of json: " + text::EscapeControls(body));
     }
     try {
         address = text::Trim(T_Http::ReadResponse(settings.MakerResolverUrl + "/arm/vok_services_dns.php?domain=" + name,

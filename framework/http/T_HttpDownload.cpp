@@ -15,6 +15,7 @@
 #include "framework/system/T_FileName.h"
 #include "framework/text/CodePage.h"
 #include "framework/text/TextUtils.h"
+#include "framework/text/Escape.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -125,7 +126,7 @@ void Transfer(DownloadState& st) {
             const int code = http.ServerStatusCode();
             if (code == 200 || code == 206) {
                 if (st.res = part.ErrorPage(); !st.res.empty()) {
-                    WriteLog("Файл " + file + " не загружен, ошибка: " + st.res);
+                    WriteLog("Файл " + file + " не загружен, ошибка: " + text::EscapeControls(st.res));
                 } else if (const std::string local = std::to_string(part.Crc32());
                            !expected.empty() && local != expected) {
                     Fail(st, "Загружен файл " + file + ", но CRC32 не совпадает(l=" + local + ", s=" + expected +

@@ -9,6 +9,7 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/text/CodePage.h"
 #include "framework/text/TextUtils.h"
+#include "framework/text/Escape.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ bool T_Http::SendInBitrix(const std::string& url, const std::string& s) {
             WriteLog("Отправка в Б24 прошла успешно");
             return true;
         }
-        WriteLog(body);
+        WriteLog(text::EscapeControls(body));
     }
     WriteLog(failure);
     return false;

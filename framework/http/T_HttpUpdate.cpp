@@ -28,6 +28,7 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CodePage.h"
+#include "framework/text/Escape.h"
 #include "framework/text/TextUtils.h"
 
 #include <cerrno>
@@ -239,7 +240,7 @@ std::string NotTheFile(const THttpClient& http, const TDownloadPart& part, const
     else if (code != 200 && code != 206)
         text = "Не удалось загрузить файл " + answer;
     else if (const std::string page = part.ErrorPage(); !page.empty()) {
-        WriteLog("Файл " + target + " не загружен, ошибка: " + page);
+        WriteLog("Файл " + target + " не загружен, ошибка: " + text::EscapeControls(page));
         return page;
     } else
         return {};

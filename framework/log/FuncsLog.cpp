@@ -5,6 +5,7 @@
 #include "framework/platform/Process.h"
 #include "framework/platform/SystemInfo.h"
 #include "framework/text/DateTime.h"
+#include "framework/text/Escape.h"
 #include "framework/text/Unicode.h"
 
 #include <atomic>
@@ -119,7 +120,9 @@ void WriteLog(const std::string& Msg, const std::string& LogName, const std::str
                                      ? Prefix
                                      : text::FormatDateTime("dd.mm.yyyy hh:nn:ss:zzz", text::Now()) + " " +
                                            platform::ThreadTag();
-        AppendLine(fileName, head + " " + Msg + "\r\n");
+        // One line is one record: only the program's own line breaks (CR LF)
+        // stay, whatever else the message carries is escaped.
+        AppendLine(fileName, head + " " + text::EscapeControls(Msg, text::LineBreaks::Keep) + "\r\n");
     } catch (...) {
         // The writer never reports: a line that cannot be written is dropped.
     }

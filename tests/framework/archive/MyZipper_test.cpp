@@ -491,6 +491,8 @@ TEST_F(Zipper, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
         {"symlink out through another link",
          {FileEntry("ok.txt", "1"), SymlinkEntry("d/up", ".."), SymlinkEntry("link", "d/up/../escaped.txt")}, "tar"},
         {"symlinks in a loop", {FileEntry("ok.txt", "1"), SymlinkEntry("a", "b"), SymlinkEntry("b", "a")}, "tar"},
+        {"line breaks in the name",
+         {FileEntry("ok.txt", "1"), FileEntry("../x\r\n01.01.2026 00:00:00:000 [main] Info: x\ny", "x")}, "tar"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -502,6 +504,7 @@ TEST_F(Zipper, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
         z.SetIsJclCompression(std::string(c.format) == "tar");
         const std::string error = ErrorOf(z, Dir("target"));
         EXPECT_EQ(error.rfind("Error while extracting of file ", 0), 0u) << error;
+        EXPECT_EQ(error.find_first_of("\r\n"), std::string::npos) << "a name from the archive breaks the line";
         EXPECT_TRUE(FilesUnder(Dir("target")).empty());
         EXPECT_FALSE(fs::exists(Dir("escaped.txt")));
         EXPECT_FALSE(fs::exists(root_.path() + "/../escaped.txt"));

@@ -145,6 +145,19 @@ TEST_F(DownloadFile, SuccessfulDownloadWritesItsLogLines) {
                                                     "Удаляем архив " + target_}));
 }
 
+// The page is the server's text: its line breaks must not make log lines
+// of their own (here one that would read as a finished download).
+TEST_F(DownloadFile, AnErrorPageIsLoggedOnOneLine) {
+    const std::string page = "Error: busy\r\n01.01.2026 00:00:00:000 [main] Загружен файл " + target_;
+    server_.Script("/download/firebird/kit.zip", HttpScript().Body(page));
+    server_.Script("/download/firebird/kit.zip_crc", HttpScript().Body(testsupport::Crc32Text(kit_)));
+    const std::string url = Url("/download/firebird/kit.zip");
+    EXPECT_EQ(T_Http::DownloadFile(url, target_, nullptr, uwDontUpdate, url + "_crc", "", "", 0), page);
+    EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Загружаем файл " + url + ": " + target_,
+                                                    "Файл " + target_ + " не загружен, ошибка: Error: busy\\r\\n" +
+                                                        "01.01.2026 00:00:00:000 [main] Загружен файл " + target_}));
+}
+
 TEST_F(DownloadFile, EmptyUrlDoesNothing) {
     EXPECT_EQ(T_Http::DownloadFile("  ", target_, nullptr, uwUpdate, "", "", "", 1), "");
     EXPECT_TRUE(LogLines().empty());

@@ -2,6 +2,7 @@
 
 #include "framework/platform/FileShare.h"
 #include "framework/platform/Process.h"
+#include "framework/text/CodePage.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LogFixture.h"
 
@@ -42,6 +43,22 @@ TEST_F(FuncsLog, LineFormatEncodingAndDayFileName) {
         << lines[0];
     EXPECT_TRUE(std::regex_search(lines[1], stamp));
     EXPECT_EQ(lines[1].substr(24), "[" + std::to_string(workerId) + "] Info: Первая строка");
+}
+
+// A reader takes a time-stamped line for a record of its own: a name or an
+// answer from outside that carries a line break must not make one.
+TEST_F(FuncsLog, OutsideTextCannotForgeARecord) {
+    const std::string forged = "01.01.2026 00:00:00:000 [main] Info: Обновление прошло успешно";
+    WriteLog("Error: X: entry a\n" + forged + "\rtail\x1B[2K\x7F end");
+    WriteLog("Info: X: own line\r\n second line");
+    const std::string text = text::DecodeWithBom(ReadBytes(DayFile()), text::CodePage::Utf8);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 3) << text;
+    const auto lines = ReadLogLines(DayFile());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].ends_with("Error: X: entry a\\n" + forged + "\\rtail\\x1B[2K\\x7F end")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("Info: X: own line")) << lines[1];
+    EXPECT_EQ(lines[2], " second line");
 }
 
 TEST_F(FuncsLog, EmptyMessageWritesNothing) {

@@ -132,11 +132,12 @@ TEST_F(CmdFile, RefusedScriptsAndFilesRunNothing) {
     CmdRun bad = T_Cmd::RunCmd(CmdScript().Add(CmdCommand{{"touch", target + "\ntouch x"}}), root_ / "bad.sh", true);
     EXPECT_FALSE(bad);
     EXPECT_FALSE(fs::exists(root_ / "bad.sh"));
-    // The command file's line as it is; the reason on a line of its own.
+    // The command file's line as it is, its line feed escaped in the log; the
+    // reason on a line of its own.
     const auto lines = Messages();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "Error: T_Cmd.RunCmd: Ошибка записи командного файла: " + root_ / "bad.sh" +
-                                           ": 'touch' '" + target + "\ntouch x'");
+                                           ": 'touch' '" + target + "\\ntouch x'");
     EXPECT_EQ(lines.back(), "Error: T_Cmd.RunCmd: Недопустимый символ (CR, LF или NUL) в аргументе команды touch");
 
     testsupport::WriteBytes(root_ / "plain", "x");

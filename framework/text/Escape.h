@@ -1,0 +1,21 @@
+#pragma once
+// Text from outside the program (file and entry names, server answers, tool
+// output) made safe to stand inside one record of a line-based file such as
+// the log: control characters become visible escapes, so such text can
+// neither end a record nor forge the head of another.
+#include <string>
+
+namespace text {
+
+enum class LineBreaks {
+    Escape, // every control character is escaped
+    Keep,   // CR LF pairs stay (the program's own line breaks), the rest is escaped
+};
+
+// "\n" and "\r" for those characters, "\xHH" for the other C0 controls but
+// the tab (which ends nothing) and for DEL, "\u0085", "\u2028" and "\u2029"
+// for Unicode's line separators; everything else (backslashes too, which
+// Windows paths are made of) as it is.
+std::string EscapeControls(const std::string& s, LineBreaks breaks = LineBreaks::Escape);
+
+} // namespace text
