@@ -5,10 +5,13 @@
 // installation, which stops the service attached to a database and starts it
 // again once the library is in place.
 #include "converter/role/TParam.h"
+#include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/SystemClientFiles.h"
 #include "converter/servers/TFirebirdClient.h"
+#include "framework/controls/TvokButton.h"
+#include "framework/controls/TvokComboBox.h"
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokRadioGroup.h"
@@ -95,6 +98,44 @@ TEST_F(FormFirebirdServersTest, TheToolsOwnServiceIsStoppedStartedAndRemoved) {
     EXPECT_EQ(form.EditServiceName->text(), "");
     EXPECT_EQ(questions_.size(), 3u);
     EXPECT_EQ(waits_, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(5000)));
+}
+
+// A conversion to 4 succeeded: the old server was stopped, moved to the new
+// one's port and disabled after the service list was read. The window shows
+// it as it is now, stopped and disabled, and offers neither start nor stop;
+// the new server runs on the old port.
+TEST_F(FormFirebirdServersTest, TheOldServerOfAConversionShowsDisabledAndOffersNoStart_Relabelled4) {
+    InstalledFbService fb3("Firebird_3_x64");
+    InstalledFbService fb4("Firebird_4_x64");
+    const std::string portOld = std::to_string(fb3.port());
+    const std::string portNew = std::to_string(fb4.port());
+    MakeParam();
+    ASSERT_EQ(List().FindByFBNum(3)->ServiceStartType, TJclServiceStartType::sstAuto);
+    for (const auto& item : List().Items)
+        item->Pause = [](std::chrono::milliseconds) {};
+    TDBConvertor::MoveServers(List().FindByFBNum(3), List().FindByFBNum(4), portOld, portNew);
+    fb3.SetPortSeen(fb4.port());
+    fb4.SetPortSeen(std::stoi(portOld));
+
+    TFormFirebird& form = Open();
+    TVirtualNode* old = NodeOf(fb3.serviceName());
+    TVirtualNode* fresh = NodeOf(fb4.serviceName());
+    ASSERT_TRUE(old && fresh);
+    EXPECT_EQ(Tree().GetText(old, 1), "Остановлена");
+    EXPECT_EQ(Tree().GetText(old, 2), "Отключена");
+    EXPECT_EQ(Tree().GetText(old, 5).toStdString(), portNew);
+    EXPECT_EQ(Tree().GetText(fresh, 1), "Выполняется");
+    EXPECT_EQ(Tree().GetText(fresh, 5).toStdString(), portOld);
+    Tree().SetFocusedNode(old);
+    EXPECT_EQ(form.EditServiceState->text(), "Остановлена");
+    EXPECT_EQ(form.ComboBoxServiceStartType->text(), "Отключена");
+    EXPECT_FALSE(form.ComboBoxServiceStartType->font().bold());
+    EXPECT_FALSE(form.ActFirebirdStart->isEnabled());
+    EXPECT_FALSE(form.btFirebirdStart->isEnabled());
+    EXPECT_FALSE(form.ActFirebirdStop->isEnabled());
+    EXPECT_FALSE(form.ActSetFirebirdParam->isEnabled());
+    Tree().SetFocusedNode(fresh);
+    EXPECT_TRUE(form.ActFirebirdStop->isEnabled());
 }
 
 TEST_F(FormFirebirdServersTest, AServerIsInstalledFromTheKitOfTheDownloadServer) {
