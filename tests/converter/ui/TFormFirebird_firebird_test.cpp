@@ -21,6 +21,8 @@
 #include "tests/support/FbKits.h"
 #include "tests/support/InstalledFbService.h"
 #include "tests/support/KitDownloadServer.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedHttpSettings.h"
 
 #include <QAction>
 #include <filesystem>
@@ -34,6 +36,48 @@ namespace {
 class FormFirebirdServersTest : public FormFirebirdFixture<> {
 protected:
     std::string Kits() const { return Root() + "opt/Firebird/"; }
+    std::string Tmp() const { return layout_.programDir + "Temp/"; }
+
+    // Installs the server of the radio group's item through the window,
+    // answering Yes; the lines of the message it showed afterwards (none
+    // when it showed none).
+    std::vector<std::string> InstallTold(TFormFirebird& form, int item) {
+        form.rgDBBackupFBVerNum->SetItemIndex(item);
+        EXPECT_TRUE(form.ActFirebirdInstall->isEnabled());
+        Answer(QMessageBox::Yes);
+        messages_.clear();
+        form.ActFirebirdInstall->trigger();
+        EXPECT_FALSE(form.Busy());
+        EXPECT_EQ(form.LoadingFrame(), nullptr);
+        if (messages_.size() != 1)
+            return {};
+        std::vector<std::string> lines;
+        const std::string& text = messages_[0];
+        for (size_t at = 0, end; at < text.size(); at = end + 2) {
+            end = text.find("\r\n", at);
+            if (end == std::string::npos)
+                end = text.size();
+            lines.push_back(text.substr(at, end - at));
+        }
+        return lines;
+    }
+    // Each line begins with its expected beginning, and there are as many.
+    static void ExpectLinesBeginning(const std::vector<std::string>& lines, const std::vector<std::string>& heads) {
+        ASSERT_EQ(lines.size(), heads.size()) << testing::PrintToString(lines);
+        for (size_t i = 0; i < heads.size(); ++i)
+            EXPECT_TRUE(lines[i].starts_with(heads[i])) << lines[i] << "\n does not begin with\n" << heads[i];
+    }
+    // Nothing of an unpacking or a fetched archive is left behind.
+    void ExpectNoLeftovers() const {
+        for (const std::string& dir : {Kits(), Tmp(), TFirebirdClient::BaseDir()}) {
+            if (!fs::exists(dir))
+                continue;
+            for (const auto& entry : fs::directory_iterator(dir))
+                EXPECT_FALSE(entry.path().filename().string().ends_with(".unpack") ||
+                             entry.path().extension() == ".zip")
+                    << entry.path();
+        }
+    }
 };
 
 } // namespace
@@ -173,6 +217,96 @@ TEST_F(FormFirebirdServersTest, AServerIsInstalledFromTheKitOfTheDownloadServer)
     EXPECT_EQ(form.lbFBClientFile->text().toStdString(), TFirebirdClient::ClientFile(3));
     EXPECT_EQ(form.lbFBClientVer->text().toStdString(),
               "Клиент версии " + TFirebird::FBClientVers(TFirebirdClient::ClientFile(3)) + " уже установлен");
+}
+
+// The download server does not answer: the server and the product client
+// are not installed, the message says why for each, with the transport's
+// reason, and the window offers both again.
+TEST_F(FormFirebirdServersTest, AnInstallationWithoutTheDownloadServerSaysWhy) {
+    ScopedHttpSettings unreachable; // the download host on a closed loopback port
+    MakeParam();
+    List().IsMsAdmin = true;
+    TFormFirebird& form = Open();
+
+    const std::vector<std::string> lines = InstallTold(form, 1);
+
+    const std::string noChecksum = ", отсутствует CRC32 файл на сервере, ошибка: ";
+    ExpectLinesBeginning(
+        lines, {"Firebird 3 не установлен.", "Неудача при закачке файла " + Tmp() + "firebird_3_x64.zip" + noChecksum,
+                "Ошибка копирования дистрибутива Firebird в " + Kits() + "Firebird_3_x64/",
+                "Клиент Firebird 3 не установлен.",
+                "Неудача при закачке файла " + TFirebirdClient::ArchiveFile(3) + noChecksum,
+                "Ошибка установки клиента Firebird " + TFirebirdClient::ClientFile(3)});
+    // The transport's reason follows each.
+    for (size_t i : {1u, 4u}) {
+        if (i < lines.size()) {
+            EXPECT_GT(lines[i].size(), lines[i].find(noChecksum) + noChecksum.size()) << lines[i];
+        }
+    }
+    EXPECT_EQ(List().Count(), 0);
+    EXPECT_TRUE(form.ActFirebirdInstall->isEnabled());
+    EXPECT_TRUE(form.actFBClientInstall->isEnabled());
+    EXPECT_EQ(form.lbFBClientVer->text(), "Требуется установка");
+    ExpectNoLeftovers();
+}
+
+// The server kit's archive is damaged on the server (cut short, its checksum
+// made of what is there): the server is not installed and the message says
+// why; the product client, which came well, is installed.
+TEST_F(FormFirebirdServersTest, ADamagedKitArchiveIsToldAndTheClientStillComes) {
+    KitDownloadServer server(root_.path());
+    const std::string whole = ReadBytes(FbKitsDir() + "/firebird_3_x64.zip");
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    server.http().Script(std::string(KitDownloadServer::kPrefix) + "firebird_3_x64.zip", HttpScript().Body(cut));
+    server.WrongChecksum("firebird_3_x64.zip", Crc32Text(cut));
+    MakeParam();
+    List().IsMsAdmin = true;
+    List().InstallFirstPort = std::to_string(FreeTcpPort());
+    TFormFirebird& form = Open();
+
+    const std::vector<std::string> lines = InstallTold(form, 1);
+
+    ExpectLinesBeginning(lines, {"Firebird 3 не установлен.",
+                                 "Ошибка при распаковке архива " + Tmp() + "firebird_3_x64.zip: ",
+                                 "Ошибка копирования дистрибутива Firebird в " + Kits() + "Firebird_3_x64/"});
+    EXPECT_FALSE(fs::exists(Kits() + "Firebird_3_x64"));
+    EXPECT_EQ(List().Count(), 0);
+    EXPECT_TRUE(form.ActFirebirdInstall->isEnabled());
+    EXPECT_TRUE(fs::exists(TFirebirdClient::ClientFile(3)));
+    EXPECT_FALSE(form.actFBClientInstall->isEnabled());
+    ExpectNoLeftovers();
+}
+
+// A 2.5 kit whose gsec cannot take the program's administrator password (a
+// Cyrillic one): the message says why, and nothing of the attempt is left,
+// neither the kit's folder nor a product client of 2.5; the next attempt
+// fetches the kit afresh.
+TEST_F(FormFirebirdServersTest, A25KitRefusingThePasswordIsToldAndLeavesNothing_Relabelled25) {
+    KitDownloadServer server(root_.path());
+    ScopedEnv password("ISC_PASSWORD", "Адм'ин;Pw-4");
+    MakeParam();
+    List().IsMsAdmin = true;
+    List().InstallFirstPort = std::to_string(FreeTcpPort());
+    TFormFirebird& form = Open();
+    const std::string kit = Kits() + "Firebird_2_x64/";
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::vector<std::string> lines = InstallTold(form, 0);
+
+        ExpectLinesBeginning(lines, {"Firebird 2 не установлен.",
+                                     "Ошибка установки пароля администратора SYSDBA сервера Firebird в " + kit,
+                                     kit + "bin/gsec не может установить пароль администратора: для Firebird 2.5"});
+        EXPECT_EQ(server.Hits("firebird_2_x64.zip"), attempt);
+        EXPECT_FALSE(fs::exists(kit));
+        EXPECT_EQ(server.Hits("firebird_2_client.zip"), 0);
+        EXPECT_FALSE(fs::exists(TFirebirdClient::ClientFile(2)));
+        EXPECT_FALSE(fs::exists(List().EmbeddedFirebirdDir()));
+        EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV2vok").Name, "none");
+        EXPECT_TRUE(form.ActFirebirdInstall->isEnabled());
+        EXPECT_EQ(form.lbFBClientVer->text(), "Требуется установка");
+        ExpectNoLeftovers();
+    }
 }
 
 TEST_F(FormFirebirdServersTest, TheProductClientIsFetchedFromTheDownloadServer) {
