@@ -169,9 +169,12 @@ bool TFirebird::CanInstall(const std::string& cfFBNum) {
 
 bool TFirebird::ServiceInst(int ifFBNum) {
     const std::string number = std::to_string(ifFBNum);
+    InstError.clear();
+    InstUndone = false;
     WriteLog("Info: TFirebird.ServiceInst: Установка службы для Firebird " + number);
     if (!IsMsAdmin) {
         WriteLog("Error: TFirebird.ServiceInst: Нет прав администратора ");
+        AddInstError("Для установки службы требуются права администратора.");
         return false;
     }
     bool result = false;
@@ -181,19 +184,50 @@ bool TFirebird::ServiceInst(int ifFBNum) {
                  " найдена служба: " + found->DisplayName);
     } else {
         const std::string kitName = fbkit::KitName(ifFBNum);
+        const std::string kitDir = fbkit::KitDir(kitName);
         T_File::FolderCreate(fbkit::BaseDir());
-        if (!EnsureKit(kitName) || !SetKitPassword(ifFBNum, fbkit::KitDir(kitName)))
+        bool fetched = false;
+        if (!EnsureKit(kitName, fetched))
             return false;
-        result = RegisterService(ifFBNum, fbkit::KitDir(kitName));
+        if (!SetKitPassword(ifFBNum, kitDir)) {
+            // Its administrator keeps the kit's own password: the next
+            // attempt fetches the kit afresh instead of finding this one.
+            // A kit that was there before this attempt is not ours to remove.
+            if (fetched)
+                InstUndone = RemoveFetchedKit(kitDir);
+            return false;
+        }
+        result = RegisterService(ifFBNum, kitDir);
     }
     // The conversion takes 2.5's gbak from the embedded kit.
-    if (ifFBNum == 2 && !EnsureKit(fbkit::EmbeddedKitName()))
+    if (bool fetched = false; ifFBNum == 2 && !EnsureKit(fbkit::EmbeddedKitName(), fetched))
         result = false;
     return result;
 }
 
-bool TFirebird::EnsureKit(const std::string& kitName) {
+void TFirebird::AddInstError(const std::string& text) {
+    InstError += (InstError.empty() ? "" : "\r\n") + text;
+}
+
+void TFirebird::InstFailed(const std::string& text) {
+    WriteLog("Error: TFirebird.ServiceInst: " + text);
+    AddInstError(text);
+}
+
+bool TFirebird::RemoveFetchedKit(const std::string& kitDir) {
+    T_File::FolderDelete(kitDir);
+    if (T_File::FolderExists(kitDir)) {
+        WriteLog("Error: TFirebird.ServiceInst: Не удалена папка " + kitDir);
+        return false;
+    }
+    WriteLog("Info: TFirebird.ServiceInst: Удалена папка " + kitDir +
+             ": пароль администратора сервера в ней не установлен");
+    return true;
+}
+
+bool TFirebird::EnsureKit(const std::string& kitName, bool& fetched) {
     const std::string kitDir = fbkit::KitDir(kitName);
+    fetched = false;
     if (fbkit::KitPresent(kitDir))
         return true;
     // An incomplete kit folder is replaced only by a fetched kit that was
@@ -202,9 +236,13 @@ bool TFirebird::EnsureKit(const std::string& kitName) {
                                                T_FileName::FolderTmp() + fbkit::KitArchiveName(kitName),
                                                kKitFetchRepeat);
     WriteLog("Info: TFirebird.ServiceInst: " + res);
-    if (fbkit::KitPresent(kitDir))
+    if (fbkit::KitPresent(kitDir)) {
+        fetched = true;
         return true;
-    WriteLog("Error: TFirebird.ServiceInst: Ошибка копирования дистрибутива Firebird в " + kitDir);
+    }
+    if (!res.empty())
+        AddInstError(res);
+    InstFailed("Ошибка копирования дистрибутива Firebird в " + kitDir);
     return false;
 }
 
@@ -212,8 +250,8 @@ bool TFirebird::SetKitPassword(int ifFBNum, const std::string& kitDir) {
     const std::string head = "TFirebird.ServiceInst: ";
     std::string why;
     if (!fbkit::SetAdminPassword(ifFBNum, kitDir, why)) {
-        WriteLog("Error: " + head + "Ошибка установки пароля администратора " + admin::kUserName +
-                 " сервера Firebird в " + kitDir + "\r\n" + why);
+        InstFailed("Ошибка установки пароля администратора " + std::string(admin::kUserName) +
+                   " сервера Firebird в " + kitDir + "\r\n" + why);
         return false;
     }
     WriteLog("Info: " + head + "Администратору " + admin::kUserName + " сервера Firebird в " + kitDir +
@@ -236,17 +274,19 @@ bool TFirebird::RegisterService(int ifFBNum, const std::string& kitDir) {
 
     TFirebirdItem* item = LoadFirebirdService(instance);
     if (item == nullptr) {
-        WriteLog("Error: TFirebird.ServiceInst: Ошибка установки службы для Firebird " + number);
+        InstFailed("Ошибка установки службы для Firebird " + number);
         return false;
     }
     const std::string port = FindPortFree(InstallFirstPort);
     if (port == "-1") {
         // Keeping the kit's port would put the new server where another one listens.
-        WriteLog("Error: TFirebird.ServiceInst: Не найден свободный порт для службы " + item->ServiceName);
+        InstFailed("Не найден свободный порт для службы " + item->ServiceName);
         return false;
     }
-    if (!item->SetPort(port))
+    if (!item->SetPort(port)) {
+        AddInstError(item->MsgError);
         return false;
+    }
     WriteLog("Info: TFirebird.ServiceInst: Успешно установлен Firebird " + number + " и служба: " + item->DisplayName);
     return true;
 }

@@ -32,6 +32,13 @@ public:
     bool IsMsAdmin = false;
     // The reason text of the last CanInstall.
     std::string Msg;
+    // Why the last ServiceInst failed, in words for the window (the log has
+    // the same and more); empty after a success.
+    std::string InstError;
+    // The last ServiceInst took back what it had done: the kit it fetched
+    // was removed again because its administrator's password could not be
+    // set. Nothing of that attempt is left, and nothing may be added to it.
+    bool InstUndone = false;
     // Declared for the windows' sake; no operation uses them.
     std::string FBClientVer;
     std::string GDS32Ver;
@@ -68,7 +75,9 @@ public:
     bool CanInstall(const std::string& cfFBNum);
     // A server of the version is installed and registered as a service (for
     // 2.5 also the embedded kit is there). A server installed here has the
-    // program's administrator password before it first serves.
+    // program's administrator password before it first serves; a kit fetched
+    // for it whose password cannot be set is removed again. False with the
+    // reason in InstError.
     bool ServiceInst(int ifFBNum);
     // The embedded 2.5 kit's folder, there or not.
     std::string EmbeddedFirebirdDir() const;
@@ -126,8 +135,15 @@ public:
 private:
     std::unique_ptr<TFirebirdAutoRefresh> autoRefresh_;
 
-    // The kit is in its folder, fetched when missing; false (logged) when not.
-    bool EnsureKit(const std::string& kitName);
+    // The kit is in its folder, fetched when missing (fetched says so); false
+    // (logged, the reason added to InstError) when not.
+    bool EnsureKit(const std::string& kitName, bool& fetched);
+    // The reason of a failure, for InstError (the log has it already).
+    void AddInstError(const std::string& text);
+    // Logs the failure as ServiceInst's error and adds it to InstError.
+    void InstFailed(const std::string& text);
+    // Removes the kit folder this attempt fetched (logged); whether it is gone.
+    bool RemoveFetchedKit(const std::string& kitDir);
     // The kit's SYSDBA gets the program's password before its server first
     // serves; false (logged) when it could not.
     bool SetKitPassword(int ifFBNum, const std::string& kitDir);

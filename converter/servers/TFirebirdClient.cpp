@@ -39,21 +39,31 @@ std::string TFirebirdClient::ArchiveFile(int ifFBNum) {
 }
 
 std::string TFirebirdClient::FBClientFile(const std::string& cfFirebirdVer, IMainThread* mainThread) {
+    std::string error;
+    return FBClientFile(cfFirebirdVer, error, mainThread);
+}
+
+std::string TFirebirdClient::FBClientFile(const std::string& cfFirebirdVer, std::string& cfError,
+                                          IMainThread* mainThread) {
+    cfError.clear();
     if (cfFirebirdVer.empty() || cfFirebirdVer == "Не устанавливать") return {};
+    const std::string failed = "Ошибка при формировании имени файла клиента Firebird";
     try {
         const int major = text::StrToInt(cfFirebirdVer.substr(0, 1));
         if (major < 2 || major > 4) return {};
         const std::string file = ClientFile(major);
-        return T_File::FileExists(file) ? file : Fetch(major, mainThread);
+        return T_File::FileExists(file) ? file : Fetch(major, mainThread, cfError);
     } catch (const text::EConvertError&) {
-        WriteLog(std::string("Error: ") + kHead + "Ошибка при формировании имени файла клиента Firebird");
+        WriteLog(std::string("Error: ") + kHead + failed);
+        cfError = failed;
     } catch (const std::exception& e) {
-        WriteLog(std::string("Error: ") + kHead + "Ошибка при формировании имени файла клиента Firebird: " + e.what());
+        WriteLog(std::string("Error: ") + kHead + failed + ": " + e.what());
+        cfError = failed + ": " + e.what();
     }
     return {};
 }
 
-std::string TFirebirdClient::Fetch(int ifFBNum, IMainThread* mainThread) {
+std::string TFirebirdClient::Fetch(int ifFBNum, IMainThread* mainThread, std::string& error) {
     const std::string base = BaseDir();
     const std::string file = ClientFile(ifFBNum);
     WriteLog(std::string("Info: ") + kHead + "Загрузка " + ArchiveFile(ifFBNum));
@@ -63,7 +73,9 @@ std::string TFirebirdClient::Fetch(int ifFBNum, IMainThread* mainThread) {
                            mainThread);
     if (!res.empty()) WriteLog(std::string("Info: ") + kHead + res);
     if (!T_File::FileExists(file)) {
-        WriteLog(std::string("Error: ") + kHead + "Ошибка установки клиента Firebird " + file);
+        const std::string failed = "Ошибка установки клиента Firebird " + file;
+        WriteLog(std::string("Error: ") + kHead + failed);
+        error = res.empty() ? failed : res + "\r\n" + failed;
         return {};
     }
     // The 2.5 client's message file is kept in the base folder as well.

@@ -28,6 +28,10 @@ public:
     // that cannot be had (logged). A caller on the thread of the windows names
     // it: its messages are served while the client comes.
     static std::string FBClientFile(const std::string& cfFirebirdVer, IMainThread* mainThread = nullptr);
+    // The same, with the reason in words in cfError when a client of 2, 3 or
+    // 4 cannot be had (emptied first).
+    static std::string FBClientFile(const std::string& cfFirebirdVer, std::string& cfError,
+                                    IMainThread* mainThread = nullptr);
 
     // The engine version of the database behind a read transaction of a
     // connected database ("3.0.11.33637"); empty (logged) when it cannot be read.
@@ -36,5 +40,5 @@ public:
     static std::string QueryEngineVersion(TpFIBTransaction* ARdTr);
 
 private:
-    static std::string Fetch(int ifFBNum, IMainThread* mainThread);
+    static std::string Fetch(int ifFBNum, IMainThread* mainThread, std::string& error);
 };

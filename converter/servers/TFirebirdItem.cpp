@@ -189,7 +189,11 @@ bool TFirebirdItem::ServiceStart() {
 }
 
 bool TFirebirdItem::ServiceStartTypeSet(TJclServiceStartType rfStartType) {
-    return T_Service::ServiceStartTypeSet(ServiceName, rfStartType);
+    if (!T_Service::ServiceStartTypeSet(ServiceName, rfStartType))
+        return false;
+    // The item tells what it has now, as after a stop or a start.
+    ServiceStartType = rfStartType;
+    return true;
 }
 
 bool TFirebirdItem::SetPort(const std::string& cfPort) {

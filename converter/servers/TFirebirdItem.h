@@ -56,6 +56,7 @@ public:
     // the manager refuses for good (T_Service::RequestRefused).
     bool ServiceStop();
     bool ServiceStart();
+    // Writes the start type; ServiceStartType follows when it was written.
     bool ServiceStartTypeSet(TJclServiceStartType rfStartType);
 
     // A server that this program disables because a conversion failed carries

@@ -60,6 +60,12 @@ int TFormFirebird::ChosenFBNum() const { return rgDBBackupFBVerNum->ItemIndex() 
 
 void TFormFirebird::ActFormInitExecute() {
     cServiceName.clear();
+    // The list was read at start-up; a conversion or anyone else may have
+    // stopped or disabled a service since. The window shows what the service
+    // manager says now, as it does after each of its actions. The main window
+    // lets go of the list's items before it opens this one.
+    EmptyTree();
+    ReloadServices();
     ActSetFirebirdParam->setEnabled(false);
     EditMsAdmin->SetVokVal(List().IsMsAdmin ? "Есть" : "Нет");
     SetupTree();

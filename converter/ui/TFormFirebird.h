@@ -185,7 +185,8 @@ private:
     // An installation of the chosen version, asked with the radio item's text.
     void VersionAction(const QString& question, const QString& caption, bool processFirst, const char* actionName,
                        const std::function<void(int)>& work);
-    // The product client of the version, fetched when missing (worker thread).
+    // The product client of the version, fetched when missing (worker
+    // thread); why not is added to the action's failures.
     void FetchProductClient(int n);
     // The work's re-reading of the service list (worker thread).
     void ReloadServices();
@@ -204,10 +205,11 @@ private:
     std::unique_ptr<TLoadingFrame> frame_;
     QWidget* content_ = nullptr;
     // Handed from the worker to the main thread once it has ended; the
-    // failures of a service action are shown in a message then.
+    // failures of an action (why a service did not start, why a server or a
+    // client was not installed) are shown in a message then.
     std::string clientFileResult_;
     bool clientFileSet_ = false;
-    std::string applyError_;
+    std::string actionError_;
 };
 
 namespace fFirebird {

@@ -37,14 +37,22 @@ std::array<TDBSysInfo*, 5> FileRoles() {
             rcParam->rDBExt.get()};
 }
 
-// One step of an action's work whose failure does not stop the next (logged).
+// One step of an action's work whose failure does not stop the next
+// (logged); what it raised, empty when nothing.
 template <class Fn>
-void Step(const char* action, const char* step, Fn&& fn) {
+std::string Step(const char* action, const char* step, Fn&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
         WriteLog(std::string("Error: TFormFirebird.") + action + ": " + step + ": " + e.what());
+        return e.what();
     }
+    return {};
+}
+
+// What the window tells of an installation that failed.
+std::string NotInstalled(const std::string& what, const std::string& reason) {
+    return what + " не установлен.\r\n" + (reason.empty() ? "" : reason + "\r\n");
 }
 
 } // namespace
@@ -113,9 +121,9 @@ void TFormFirebird::RunAction(const QString& caption, bool processFirst, std::fu
         clientFileSet_ = false;
     }
     ActFormResetExecute();
-    if (!applyError_.empty()) {
-        ShowInfMessage(applyError_, TMsgDlgType::mtWarning);
-        applyError_.clear();
+    if (!actionError_.empty()) {
+        ShowInfMessage(actionError_, TMsgDlgType::mtWarning);
+        actionError_.clear();
     }
 }
 
@@ -153,7 +161,7 @@ void TFormFirebird::ActFirebirdStartExecute() {
                           return true;
                       // The list is read again afterwards: its error column
                       // no longer holds the reason, the message does.
-                      applyError_ += "Служба " + item.DisplayName + " не запущена." +
+                      actionError_ += "Служба " + item.DisplayName + " не запущена." +
                                      (item.MsgError.empty() ? "" : "\r\n" + item.MsgError) + "\r\n";
                       // A refused start changed nothing to wait for.
                       return !item.StartRefused;
@@ -189,13 +197,13 @@ void TFormFirebird::ActSetFirebirdParamExecute() {
                           // A refused port (no number, a service that would
                           // not stop, firebird.conf missing) is told afterwards.
                           if (!item.SetPort(port))
-                              applyError_ += item.MsgError + "\r\n";
+                              actionError_ += item.MsgError + "\r\n";
                           item.LoadPropety();
                       }
                       const TJclServiceStartType type = T_Service::ServiceStartTypeByName(startType);
                       if (startType != T_Service::ServiceStartTypeToStr(item.ServiceStartType)) {
                           if (!T_Service::ServiceStartTypeSet(name, type))
-                              applyError_ += "Не удалось изменить тип запуска службы " + name + "\r\n";
+                              actionError_ += "Не удалось изменить тип запуска службы " + name + "\r\n";
                           // Enabled by the administrator: a failed run's mark
                           // no longer tells anything.
                           else if (type != TJclServiceStartType::sstDisabled)
@@ -208,9 +216,17 @@ void TFormFirebird::ActSetFirebirdParamExecute() {
 void TFormFirebird::ActFirebirdInstallExecute() {
     VersionAction(QStringLiteral("Выполнить установку "), QStringLiteral("Установка службы Firebird"), true,
                   "ActFirebirdInstall", [this](int n) {
-                      // Failures are logged where they happen; the refresh shows the outcome.
-                      Step("ActFirebirdInstall", "ServiceInst", [&] { List().ServiceInst(n); });
-                      Step("ActFirebirdInstall", "FBClientFile", [&] { FetchProductClient(n); });
+                      // A failure does not stop what follows; its reason is told afterwards.
+                      TFirebird& list = List();
+                      bool installed = false;
+                      const std::string raised =
+                          Step("ActFirebirdInstall", "ServiceInst", [&] { installed = list.ServiceInst(n); });
+                      if (!installed)
+                          actionError_ += NotInstalled("Firebird " + std::to_string(n),
+                                                       raised.empty() ? list.InstError : raised);
+                      // An installation taken back leaves nothing behind, its client neither.
+                      if (!list.InstUndone)
+                          Step("ActFirebirdInstall", "FBClientFile", [&] { FetchProductClient(n); });
                       Wait(kSettle);
                       ReloadServices();
                   });
@@ -236,8 +252,11 @@ void TFormFirebird::ActFBSysClientInstallExecute() {
 }
 
 void TFormFirebird::FetchProductClient(int n) {
-    clientFileResult_ = TFirebirdClient::FBClientFile(std::to_string(n));
+    std::string error;
+    clientFileResult_ = TFirebirdClient::FBClientFile(std::to_string(n), error);
     clientFileSet_ = true;
+    if (clientFileResult_.empty())
+        actionError_ += NotInstalled("Клиент Firebird " + std::to_string(n), error);
 }
 
 void TFormFirebird::RestartStoppedServices() {

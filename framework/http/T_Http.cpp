@@ -141,11 +141,13 @@ TResponsePtr T_Http::DoRequest(T_Request& request, std::stringstream* AContentSt
             else
                 http.Get(url, sink);
             answered = true;
+            response->ErrorText.clear();
             LogIf(request.FlLog, "Получили ответ на этот запрос");
         } catch (const THttpAnswerTooLarge& e) {
             LogIf(request.FlLog, "Ошибка при получении этой строки " + std::string(e.what()));
             throw; // another attempt would only bring the same again
         } catch (const std::exception& e) {
+            response->ErrorText = e.what();
             LogIf(request.FlLog, "Ошибка при получении этой строки " + std::string(e.what()));
         }
 

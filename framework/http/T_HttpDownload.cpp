@@ -54,11 +54,17 @@ void Fail(DownloadState& st, const std::string& text) {
     WriteLog(text);
 }
 
-// The checksum of AURL_crc: only a 200 answer whose trimmed body is all digits.
-std::string ExpectedChecksum(const std::string& url, int timeoutMs) {
+// The checksum of AURL_crc: only a 200 answer whose trimmed body is all
+// digits. Without one, `why` gets the transport's text when no attempt was
+// answered at all (the server unreachable), else stays empty.
+std::string ExpectedChecksum(const std::string& url, int timeoutMs, std::string& why) {
     const TResponsePtr r = T_Http::ReadResponse(url, timeoutMs, {}, swNoLog, htSBB, T_Http::kDefaultRepeat);
     const std::string text = text::Trim(r->ContentAsString());
-    return r->StatusCode == 200 && text::IsDigits(text) ? text : std::string();
+    if (r->StatusCode == 200 && text::IsDigits(text))
+        return text;
+    if (r->StatusCode == 0)
+        why = r->ErrorText;
+    return {};
 }
 
 void Unpack(DownloadState& st) {
@@ -89,10 +95,13 @@ void Transfer(DownloadState& st) {
     bool need = true;
     std::string expected;
     if (!st.AURL_crc.empty()) {
-        expected = ExpectedChecksum(st.AURL_crc, settings.DownloadTimeoutMs);
+        std::string why;
+        expected = ExpectedChecksum(st.AURL_crc, settings.DownloadTimeoutMs, why);
         need = !expected.empty();
         if (!need) {
-            Fail(st, "Неудача при закачке файла " + file + ", отсутствует CRC32 файл на сервере");
+            // An unreachable server reads as a missing checksum: its reason is told too.
+            Fail(st, "Неудача при закачке файла " + file + ", отсутствует CRC32 файл на сервере" +
+                         (why.empty() ? "" : ", ошибка: " + why));
         } else if (T_File::FileExists(file)) {
             need = T_Http::FileCrc32Text(file) != expected;
         } else {

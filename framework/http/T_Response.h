@@ -21,6 +21,9 @@ public:
     std::string StatusText;
     // 0 when no attempt got an answer.
     int StatusCode = 0;
+    // Why the last attempt got no answer (the transport's text); empty when
+    // it got one.
+    std::string ErrorText;
     THeaderList Headers;
 
     std::stringstream& ContentStream() { return *stream_; }

@@ -1,6 +1,7 @@
 // Stopping an item's service that takes its time: the manager answers
 // "busy" (1061) while the stop is pending, and the item waits and tries again
-// until the service is down. A start refused for good is not tried again.
+// until the service is down. A start refused for good is not tried again. A
+// start type written through the item is what the item says afterwards.
 #include "converter/servers/TFirebirdItem.h"
 #include "framework/system/T_RegWin.h"
 #include "tests/framework/system/ServiceFixture.h"
@@ -72,4 +73,16 @@ TEST_F(ServiceTest, ARefusedStartIsNotTriedAgainAndSaysWhy) {
     EXPECT_FALSE(item.StartRefused);
     EXPECT_EQ(item.ServiceState, S::ssRunning);
     EXPECT_TRUE(item.ServiceStop());
+}
+
+// A start type written through the item is the item's too (a conversion
+// disables the old server so).
+TEST_F(ServiceTest, AStartTypeWrittenThroughTheItemIsTheItemsToo) {
+    InstallHelper("FirebirdServerOld");
+    TFirebirdItem item;
+    item.ServiceName = "FirebirdServerOld";
+    item.ServiceStartType = TJclServiceStartType::sstAuto;
+    EXPECT_TRUE(item.ServiceStartTypeSet(TJclServiceStartType::sstDisabled));
+    EXPECT_EQ(item.ServiceStartType, TJclServiceStartType::sstDisabled);
+    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerOld").StartType, TJclServiceStartType::sstDisabled);
 }

@@ -10,6 +10,7 @@
 #include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/log/FuncsMsg.h"
 #include "framework/qt/ModalHooks.h"
+#include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"
 #include "tests/support/gui/GuiHelpers.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +63,28 @@ protected:
         form_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         return *form_;
+    }
+
+    // A server folder with the executable's version and a firebird.conf
+    // (one folder up for bin/), registered as the instance's service.
+    void Register(const std::string& instance, const std::string& rel, const std::string& version,
+                  const std::string& port, TJclServiceStartType startType = TJclServiceStartType::sstAuto) {
+        const std::string dir = this->Root() + rel;
+        std::filesystem::create_directories(dir);
+        testsupport::WriteBytes(dir + "firebird", "");
+        testsupport::WriteBytes(dir + "firebird.version", "LI-V" + version + "\n");
+        const std::string conf = rel.ends_with("bin/") ? dir + "../firebird.conf" : dir + "firebird.conf";
+        testsupport::WriteBytes(conf, port.empty() ? "#RemoteServicePort = 3050\r\n"
+                                                   : "RemoteServicePort = " + port + "\r\n");
+        ASSERT_TRUE(T_Service::ServiceInstall("FirebirdServer" + instance, "Firebird Server - " + instance, "",
+                                              "LocalSystem", "\"" + dir + "firebird\" -s " + instance));
+        ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServer" + instance, startType));
+    }
+    // Three servers: the tool's 3, a foreign disabled one, the tool's 2.5 in bin/.
+    void RegisterThree() {
+        Register("V3vok", "opt/Firebird/Firebird_3_x64/", "3.0.7.33374", "3053");
+        Register("DefaultInstance", "srv/fb/", "3.0.10.33601", "", TJclServiceStartType::sstDisabled);
+        Register("V2vok", "opt/Firebird/Firebird_2_x64/bin/", "2.5.7.27050", "3052", TJclServiceStartType::sstDemand);
     }
 
     TFirebird& List() const { return *rcParam->rFirebirdList; }

@@ -5,10 +5,13 @@
 // installation, which stops the service attached to a database and starts it
 // again once the library is in place.
 #include "converter/role/TParam.h"
+#include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/SystemClientFiles.h"
 #include "converter/servers/TFirebirdClient.h"
+#include "framework/controls/TvokButton.h"
+#include "framework/controls/TvokComboBox.h"
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokRadioGroup.h"
@@ -18,6 +21,8 @@
 #include "tests/support/FbKits.h"
 #include "tests/support/InstalledFbService.h"
 #include "tests/support/KitDownloadServer.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedHttpSettings.h"
 
 #include <QAction>
 #include <filesystem>
@@ -31,6 +36,48 @@ namespace {
 class FormFirebirdServersTest : public FormFirebirdFixture<> {
 protected:
     std::string Kits() const { return Root() + "opt/Firebird/"; }
+    std::string Tmp() const { return layout_.programDir + "Temp/"; }
+
+    // Installs the server of the radio group's item through the window,
+    // answering Yes; the lines of the message it showed afterwards (none
+    // when it showed none).
+    std::vector<std::string> InstallTold(TFormFirebird& form, int item) {
+        form.rgDBBackupFBVerNum->SetItemIndex(item);
+        EXPECT_TRUE(form.ActFirebirdInstall->isEnabled());
+        Answer(QMessageBox::Yes);
+        messages_.clear();
+        form.ActFirebirdInstall->trigger();
+        EXPECT_FALSE(form.Busy());
+        EXPECT_EQ(form.LoadingFrame(), nullptr);
+        if (messages_.size() != 1)
+            return {};
+        std::vector<std::string> lines;
+        const std::string& text = messages_[0];
+        for (size_t at = 0, end; at < text.size(); at = end + 2) {
+            end = text.find("\r\n", at);
+            if (end == std::string::npos)
+                end = text.size();
+            lines.push_back(text.substr(at, end - at));
+        }
+        return lines;
+    }
+    // Each line begins with its expected beginning, and there are as many.
+    static void ExpectLinesBeginning(const std::vector<std::string>& lines, const std::vector<std::string>& heads) {
+        ASSERT_EQ(lines.size(), heads.size()) << testing::PrintToString(lines);
+        for (size_t i = 0; i < heads.size(); ++i)
+            EXPECT_TRUE(lines[i].starts_with(heads[i])) << lines[i] << "\n does not begin with\n" << heads[i];
+    }
+    // Nothing of an unpacking or a fetched archive is left behind.
+    void ExpectNoLeftovers() const {
+        for (const std::string& dir : {Kits(), Tmp(), TFirebirdClient::BaseDir()}) {
+            if (!fs::exists(dir))
+                continue;
+            for (const auto& entry : fs::directory_iterator(dir))
+                EXPECT_FALSE(entry.path().filename().string().ends_with(".unpack") ||
+                             entry.path().extension() == ".zip")
+                    << entry.path();
+        }
+    }
 };
 
 } // namespace
@@ -97,6 +144,44 @@ TEST_F(FormFirebirdServersTest, TheToolsOwnServiceIsStoppedStartedAndRemoved) {
     EXPECT_EQ(waits_, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(5000)));
 }
 
+// A conversion to 4 succeeded: the old server was stopped, moved to the new
+// one's port and disabled after the service list was read. The window shows
+// it as it is now, stopped and disabled, and offers neither start nor stop;
+// the new server runs on the old port.
+TEST_F(FormFirebirdServersTest, TheOldServerOfAConversionShowsDisabledAndOffersNoStart_Relabelled4) {
+    InstalledFbService fb3("Firebird_3_x64");
+    InstalledFbService fb4("Firebird_4_x64");
+    const std::string portOld = std::to_string(fb3.port());
+    const std::string portNew = std::to_string(fb4.port());
+    MakeParam();
+    ASSERT_EQ(List().FindByFBNum(3)->ServiceStartType, TJclServiceStartType::sstAuto);
+    for (const auto& item : List().Items)
+        item->Pause = [](std::chrono::milliseconds) {};
+    TDBConvertor::MoveServers(List().FindByFBNum(3), List().FindByFBNum(4), portOld, portNew);
+    fb3.SetPortSeen(fb4.port());
+    fb4.SetPortSeen(std::stoi(portOld));
+
+    TFormFirebird& form = Open();
+    TVirtualNode* old = NodeOf(fb3.serviceName());
+    TVirtualNode* fresh = NodeOf(fb4.serviceName());
+    ASSERT_TRUE(old && fresh);
+    EXPECT_EQ(Tree().GetText(old, 1), "Остановлена");
+    EXPECT_EQ(Tree().GetText(old, 2), "Отключена");
+    EXPECT_EQ(Tree().GetText(old, 5).toStdString(), portNew);
+    EXPECT_EQ(Tree().GetText(fresh, 1), "Выполняется");
+    EXPECT_EQ(Tree().GetText(fresh, 5).toStdString(), portOld);
+    Tree().SetFocusedNode(old);
+    EXPECT_EQ(form.EditServiceState->text(), "Остановлена");
+    EXPECT_EQ(form.ComboBoxServiceStartType->text(), "Отключена");
+    EXPECT_FALSE(form.ComboBoxServiceStartType->font().bold());
+    EXPECT_FALSE(form.ActFirebirdStart->isEnabled());
+    EXPECT_FALSE(form.btFirebirdStart->isEnabled());
+    EXPECT_FALSE(form.ActFirebirdStop->isEnabled());
+    EXPECT_FALSE(form.ActSetFirebirdParam->isEnabled());
+    Tree().SetFocusedNode(fresh);
+    EXPECT_TRUE(form.ActFirebirdStop->isEnabled());
+}
+
 TEST_F(FormFirebirdServersTest, AServerIsInstalledFromTheKitOfTheDownloadServer) {
     KitDownloadServer server(root_.path());
     MakeParam();
@@ -132,6 +217,96 @@ TEST_F(FormFirebirdServersTest, AServerIsInstalledFromTheKitOfTheDownloadServer)
     EXPECT_EQ(form.lbFBClientFile->text().toStdString(), TFirebirdClient::ClientFile(3));
     EXPECT_EQ(form.lbFBClientVer->text().toStdString(),
               "Клиент версии " + TFirebird::FBClientVers(TFirebirdClient::ClientFile(3)) + " уже установлен");
+}
+
+// The download server does not answer: the server and the product client
+// are not installed, the message says why for each, with the transport's
+// reason, and the window offers both again.
+TEST_F(FormFirebirdServersTest, AnInstallationWithoutTheDownloadServerSaysWhy) {
+    ScopedHttpSettings unreachable; // the download host on a closed loopback port
+    MakeParam();
+    List().IsMsAdmin = true;
+    TFormFirebird& form = Open();
+
+    const std::vector<std::string> lines = InstallTold(form, 1);
+
+    const std::string noChecksum = ", отсутствует CRC32 файл на сервере, ошибка: ";
+    ExpectLinesBeginning(
+        lines, {"Firebird 3 не установлен.", "Неудача при закачке файла " + Tmp() + "firebird_3_x64.zip" + noChecksum,
+                "Ошибка копирования дистрибутива Firebird в " + Kits() + "Firebird_3_x64/",
+                "Клиент Firebird 3 не установлен.",
+                "Неудача при закачке файла " + TFirebirdClient::ArchiveFile(3) + noChecksum,
+                "Ошибка установки клиента Firebird " + TFirebirdClient::ClientFile(3)});
+    // The transport's reason follows each.
+    for (size_t i : {1u, 4u}) {
+        if (i < lines.size()) {
+            EXPECT_GT(lines[i].size(), lines[i].find(noChecksum) + noChecksum.size()) << lines[i];
+        }
+    }
+    EXPECT_EQ(List().Count(), 0);
+    EXPECT_TRUE(form.ActFirebirdInstall->isEnabled());
+    EXPECT_TRUE(form.actFBClientInstall->isEnabled());
+    EXPECT_EQ(form.lbFBClientVer->text(), "Требуется установка");
+    ExpectNoLeftovers();
+}
+
+// The server kit's archive is damaged on the server (cut short, its checksum
+// made of what is there): the server is not installed and the message says
+// why; the product client, which came well, is installed.
+TEST_F(FormFirebirdServersTest, ADamagedKitArchiveIsToldAndTheClientStillComes) {
+    KitDownloadServer server(root_.path());
+    const std::string whole = ReadBytes(FbKitsDir() + "/firebird_3_x64.zip");
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    server.http().Script(std::string(KitDownloadServer::kPrefix) + "firebird_3_x64.zip", HttpScript().Body(cut));
+    server.WrongChecksum("firebird_3_x64.zip", Crc32Text(cut));
+    MakeParam();
+    List().IsMsAdmin = true;
+    List().InstallFirstPort = std::to_string(FreeTcpPort());
+    TFormFirebird& form = Open();
+
+    const std::vector<std::string> lines = InstallTold(form, 1);
+
+    ExpectLinesBeginning(lines, {"Firebird 3 не установлен.",
+                                 "Ошибка при распаковке архива " + Tmp() + "firebird_3_x64.zip: ",
+                                 "Ошибка копирования дистрибутива Firebird в " + Kits() + "Firebird_3_x64/"});
+    EXPECT_FALSE(fs::exists(Kits() + "Firebird_3_x64"));
+    EXPECT_EQ(List().Count(), 0);
+    EXPECT_TRUE(form.ActFirebirdInstall->isEnabled());
+    EXPECT_TRUE(fs::exists(TFirebirdClient::ClientFile(3)));
+    EXPECT_FALSE(form.actFBClientInstall->isEnabled());
+    ExpectNoLeftovers();
+}
+
+// A 2.5 kit whose gsec cannot take the program's administrator password (a
+// Cyrillic one): the message says why, and nothing of the attempt is left,
+// neither the kit's folder nor a product client of 2.5; the next attempt
+// fetches the kit afresh.
+TEST_F(FormFirebirdServersTest, A25KitRefusingThePasswordIsToldAndLeavesNothing_Relabelled25) {
+    KitDownloadServer server(root_.path());
+    ScopedEnv password("ISC_PASSWORD", "Адм'ин;Pw-4");
+    MakeParam();
+    List().IsMsAdmin = true;
+    List().InstallFirstPort = std::to_string(FreeTcpPort());
+    TFormFirebird& form = Open();
+    const std::string kit = Kits() + "Firebird_2_x64/";
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::vector<std::string> lines = InstallTold(form, 0);
+
+        ExpectLinesBeginning(lines, {"Firebird 2 не установлен.",
+                                     "Ошибка установки пароля администратора SYSDBA сервера Firebird в " + kit,
+                                     kit + "bin/gsec не может установить пароль администратора: для Firebird 2.5"});
+        EXPECT_EQ(server.Hits("firebird_2_x64.zip"), attempt);
+        EXPECT_FALSE(fs::exists(kit));
+        EXPECT_EQ(server.Hits("firebird_2_client.zip"), 0);
+        EXPECT_FALSE(fs::exists(TFirebirdClient::ClientFile(2)));
+        EXPECT_FALSE(fs::exists(List().EmbeddedFirebirdDir()));
+        EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV2vok").Name, "none");
+        EXPECT_TRUE(form.ActFirebirdInstall->isEnabled());
+        EXPECT_EQ(form.lbFBClientVer->text(), "Требуется установка");
+        ExpectNoLeftovers();
+    }
 }
 
 TEST_F(FormFirebirdServersTest, TheProductClientIsFetchedFromTheDownloadServer) {

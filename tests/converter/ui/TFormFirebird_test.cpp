@@ -19,6 +19,7 @@
 #include "framework/system/T_Service.h"
 #include "tests/converter/ui/FormFirebirdFixture.h"
 #include "tests/converter/ui/HelpSite.h"
+#include "tests/support/HelperProcess.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -36,26 +38,6 @@ namespace {
 
 class FormFirebirdTest : public FormFirebirdFixture<> {
 protected:
-    // A server folder with the executable's version and a firebird.conf
-    // (one folder up for bin/), registered as the instance's service.
-    void Register(const std::string& instance, const std::string& rel, const std::string& version,
-                  const std::string& port, T startType = T::sstAuto) {
-        const std::string dir = Root() + rel;
-        fs::create_directories(dir);
-        WriteBytes(dir + "firebird", "");
-        WriteBytes(dir + "firebird.version", "LI-V" + version + "\n");
-        const std::string conf = rel.ends_with("bin/") ? dir + "../firebird.conf" : dir + "firebird.conf";
-        WriteBytes(conf, port.empty() ? "#RemoteServicePort = 3050\r\n" : "RemoteServicePort = " + port + "\r\n");
-        ASSERT_TRUE(T_Service::ServiceInstall("FirebirdServer" + instance, "Firebird Server - " + instance, "",
-                                              "LocalSystem", "\"" + dir + "firebird\" -s " + instance));
-        ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServer" + instance, startType));
-    }
-    // Three servers: the tool's 3, a foreign disabled one, the tool's 2.5 in bin/.
-    void RegisterThree() {
-        Register("V3vok", "opt/Firebird/Firebird_3_x64/", "3.0.7.33374", "3053");
-        Register("DefaultInstance", "srv/fb/", "3.0.10.33601", "", T::sstDisabled);
-        Register("V2vok", "opt/Firebird/Firebird_2_x64/bin/", "2.5.7.27050", "3052", T::sstDemand);
-    }
     std::string Sys() const { return fbkit::SystemFolder(); }
     // A library file with its version marker.
     static void Library(const std::string& path, const std::string& version) {
@@ -471,6 +453,46 @@ TEST_F(FormFirebirdTest, AConfirmedActionRunsInAWorkerUnderTheFrameAndTheWindowI
     EXPECT_FALSE(form.ComboBoxServiceStartType->font().bold());
     EXPECT_FALSE(form.ActSetFirebirdParam->isEnabled());
     EXPECT_TRUE(messages_.empty());
+}
+
+// The list was read at start-up; since then one service was disabled (as a
+// conversion disables the old server), another enabled and a third started,
+// all behind the window's back. Opened, the window shows each as the service
+// manager has it now, and the card of the disabled one offers no start.
+TEST_F(FormFirebirdTest, OpenedTheWindowShowsTheServicesAsTheyAreNow) {
+    RegisterThree();
+    ASSERT_TRUE(T_Service::ServiceInstall("FirebirdServerHelper", "Firebird Server - Helper", "", "LocalSystem",
+                                          "\"" + TestHelperPath() + "\" service"));
+    MakeParam();
+    ASSERT_EQ(List().Count(), 4);
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerV3vok", T::sstDisabled));
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerDefaultInstance", T::sstDemand));
+    struct StopAtEnd {
+        ~StopAtEnd() { T_Service::ServiceStop("FirebirdServerHelper", 0, false, 10); }
+    } stopAtEnd;
+    ASSERT_EQ(T_Service::ServiceStart("FirebirdServerHelper", 10).State, S::ssRunning);
+
+    TFormFirebird& form = Open();
+
+    const std::vector<std::tuple<std::string, std::string, std::string>> rows = {
+        {"FirebirdServerV3vok", "Остановлена", "Отключена"},
+        {"FirebirdServerDefaultInstance", "Остановлена", "Вручную"},
+        {"FirebirdServerV2vok", "Остановлена", "Вручную"},
+        {"FirebirdServerHelper", "Выполняется", "Автоматически"}};
+    for (const auto& [service, state, startType] : rows) {
+        SCOPED_TRACE(service);
+        TVirtualNode* node = NodeOf(service);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(Tree().GetText(node, 1).toStdString(), state);
+        EXPECT_EQ(Tree().GetText(node, 2).toStdString(), startType);
+    }
+    Tree().SetFocusedNode(NodeOf("FirebirdServerV3vok"));
+    EXPECT_EQ(form.ComboBoxServiceStartType->text(), "Отключена");
+    EXPECT_FALSE(form.ActFirebirdStart->isEnabled());
+    EXPECT_FALSE(form.ActFirebirdStop->isEnabled());
+    Tree().SetFocusedNode(NodeOf("FirebirdServerHelper"));
+    EXPECT_EQ(form.EditServiceState->text(), "Выполняется");
+    EXPECT_TRUE(form.ActFirebirdStop->isEnabled());
 }
 
 // A service disabled behind the window's back (the card still offers

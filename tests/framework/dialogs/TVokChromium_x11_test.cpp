@@ -4,6 +4,7 @@
 // incomplete folder, the engine started once per process, and the engine's
 // own pages in Russian.
 #include "framework/controls/TLoadingFrame.h"
+#include "framework/dialogs/QtTranslations.h"
 #include "framework/help/ChromiumRuntime.h"
 #include "framework/platform/SystemInfo.h"
 #include "tests/framework/dialogs/HelpWindowFixture.h"
@@ -11,6 +12,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QWebEngineView>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <filesystem>
@@ -214,4 +218,42 @@ TEST_F(HelpWindowTest, TheEnginesOwnPagesSpeakRussian) {
     EXPECT_TRUE(russian) << text;
     EXPECT_NE(text.find("Не удается получить доступ к сайту"), std::string::npos) << text;
     EXPECT_EQ(text.find("This site"), std::string::npos) << text;
+}
+
+// The browser's context menu speaks Russian too: its actions take Qt's
+// translation of the web engine, loaded beside the base one at start-up. The
+// menu the user gets with a right click is looked at and pictured.
+TEST_F(HelpWindowTest, TheBrowsersContextMenuSpeaksRussian) {
+    ASSERT_TRUE(InstallQtTranslations(*qApp));
+    TFormHelp::FormOpen(List({{"Первый", Url("one")}}).get());
+    ASSERT_TRUE(Shows("Первый"));
+    QWebEngineView* view = Chromium().Browser();
+    const std::pair<QWebEnginePage::WebAction, std::string> actions[] = {
+        {QWebEnginePage::Back, "Назад"},
+        {QWebEnginePage::Forward, "Вперёд"},
+        {QWebEnginePage::Reload, "Перезагрузить"},
+        {QWebEnginePage::SavePage, "Сохранить страницу"},
+        {QWebEnginePage::ViewSource, "Исходный код страницы"},
+    };
+    for (const auto& [action, text] : actions)
+        EXPECT_EQ(view->page()->action(action)->text().toStdString(), text);
+
+    QWidget* surface = view->focusProxy() != nullptr ? view->focusProxy() : view;
+    QTest::mouseClick(surface->windowHandle() != nullptr ? surface->windowHandle() : view->window()->windowHandle(),
+                      Qt::RightButton, {}, surface->mapTo(view->window(), surface->rect().center()));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(ServeUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m != nullptr && m->isVisible())
+                menu = m;
+        return menu != nullptr;
+    }));
+    std::vector<std::string> shown;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            shown.push_back(a->text().toStdString());
+    testsupport::GrabToPng(menu, "help_context_menu");
+    menu->close();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Назад", "Вперёд", "Перезагрузить", "Сохранить страницу",
+                                               "Исходный код страницы"}));
 }

@@ -10,6 +10,7 @@
 #include "tests/support/HelperProcess.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -133,6 +134,23 @@ TEST_F(DownloadFile, EdgeCases) {
         const bool unpacked = fs::exists(unpack_ + "/firebird.conf");
         EXPECT_EQ(unpacked, c.unpack && c.result.empty() && c.fileHits > 0);
     }
+}
+
+// The companion's server does not answer at all: the missing checksum is
+// told with the transport's reason, in the result and in the log line.
+TEST_F(DownloadFile, AnUnreachableCompanionIsToldWithTheTransportsReason) {
+    const testsupport::ClosedLoopbackPort closed;
+    const std::string url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/download/firebird/kit.zip";
+    const std::string result =
+        T_Http::DownloadFile(url, target_, nullptr, uwDontUpdate, url + "_crc", "", unpack_, 1);
+    const std::string missing =
+        "Неудача при закачке файла " + target_ + ", отсутствует CRC32 файл на сервере, ошибка: ";
+    ASSERT_EQ(result.rfind(missing, 0), 0u) << result;
+    const std::string reason = result.substr(missing.size());
+    EXPECT_NE(reason.find(std::to_string(closed.port())), std::string::npos) << reason;
+    const auto lines = LogTexts();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), result), lines.end());
+    EXPECT_FALSE(fs::exists(target_));
 }
 
 TEST_F(DownloadFile, SuccessfulDownloadWritesItsLogLines) {
