@@ -204,9 +204,10 @@ void TFormFirebird::ActSetFirebirdParamExecute() {
                       if (startType != T_Service::ServiceStartTypeToStr(item.ServiceStartType)) {
                           if (!T_Service::ServiceStartTypeSet(name, type))
                               actionError_ += "Не удалось изменить тип запуска службы " + name + "\r\n";
-                          // Enabled by the administrator: a failed run's mark
-                          // no longer tells anything.
-                          else if (type != TJclServiceStartType::sstDisabled)
+                          // The start type is the administrator's now, a
+                          // disabled one too: a failed run's mark must not
+                          // have the next conversion enable it.
+                          else
                               item.ForgetFailedRunMark();
                       }
                       return true;

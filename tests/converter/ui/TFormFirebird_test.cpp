@@ -532,22 +532,37 @@ TEST_F(FormFirebirdTest, AStartOfADisabledServiceIsRefusedAtOnceAndTold) {
 // The administrator enables through the card a server that a failed
 // conversion disabled: the run's mark goes with it, so that disabling it by
 // hand later is not taken for a failed run's doing.
-TEST_F(FormFirebirdTest, EnablingAServerInTheCardRemovesAFailedRunsMark) {
-    RegisterThree();
-    const std::string mark = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\FirebirdServerDefaultInstance\\" +
-                             std::string(TFirebirdItem::kFailedRunMark);
-    T_RegWin::ValIntSet(mark, static_cast<int32_t>(T::sstAuto));
-    MakeParam();
-    TFormFirebird& form = Open();
-    Tree().SetFocusedNode(NodeOf("FirebirdServerDefaultInstance"));
-    form.ComboBoxServiceStartType->SetVokVal("Вручную");
-    Answer(QMessageBox::Yes);
+// Whatever start type the administrator sets in the card is theirs: a
+// failed run's mark left on the service must not have the next conversion
+// enable a server they disabled themselves.
+TEST_F(FormFirebirdTest, AStartTypeSetInTheCardRemovesAFailedRunsMark) {
+    struct Change {
+        T from;
+        const char* name;
+        T to;
+    };
+    // Enabled again; disabled by the administrator over a mark left behind.
+    for (const auto& [from, name, to] : {Change{T::sstDisabled, "Вручную", T::sstDemand},
+                                         Change{T::sstAuto, "Отключена", T::sstDisabled}}) {
+        SCOPED_TRACE(name);
+        RegisterThree();
+        ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerDefaultInstance", from));
+        const std::string mark =
+            "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\FirebirdServerDefaultInstance\\" +
+            std::string(TFirebirdItem::kFailedRunMark);
+        T_RegWin::ValIntSet(mark, static_cast<int32_t>(T::sstAuto));
+        MakeParam();
+        TFormFirebird& form = Open();
+        Tree().SetFocusedNode(NodeOf("FirebirdServerDefaultInstance"));
+        form.ComboBoxServiceStartType->SetVokVal(name);
+        Answer(QMessageBox::Yes);
 
-    form.ActSetFirebirdParam->trigger();
+        form.ActSetFirebirdParam->trigger();
 
-    EXPECT_EQ(T_Service::ServiceByName("FirebirdServerDefaultInstance").StartType, T::sstDemand);
-    EXPECT_FALSE(T_RegWin::Exists(mark));
-    EXPECT_TRUE(messages_.empty());
+        EXPECT_EQ(T_Service::ServiceByName("FirebirdServerDefaultInstance").StartType, to);
+        EXPECT_FALSE(T_RegWin::Exists(mark));
+        EXPECT_TRUE(messages_.empty());
+    }
 }
 
 // A port the server cannot take is refused and told; the file stays.
