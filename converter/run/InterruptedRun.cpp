@@ -12,6 +12,7 @@
 #include "framework/system/T_Service.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <exception>
@@ -78,7 +79,9 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
         std::string text;
         std::error_code ec;
         platform::ReadFileBytes(journalFile, text, ec);
-        return SetAside(journalFile, RunJournal::Salvage(text), e.what(), false);
+        const RunJournalData found = RunJournal::Salvage(text);
+        return SetAside(journalFile, found, e.what(), false, WhereTheFilesAre(found.run),
+                        found.run.source.empty() || !T_File::FileExists(found.run.source));
     }
     if (!data)
         return {};
@@ -93,9 +96,17 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
     try {
         if (const std::string gone = run.FilesGone(); !gone.empty()) {
             run.EndGbakPair();
-            return SetAside(journalFile, run.data_, gone, true);
+            // The servers need no database file to be put back.
+            run.SettleServers();
+            return SetAside(journalFile, run.data_, gone, true, WhereTheFilesAre(run.data_.run) + run.lines_, true);
         }
-        run.Complete();
+        std::string undecided;
+        const Placing placing = run.Placed(undecided);
+        if (placing == Placing::kUndecided) {
+            run.EndGbakPair();
+            return SetAside(journalFile, run.data_, undecided, true, run.UndecidedLines(), true);
+        }
+        run.Complete(placing);
     } catch (const std::exception& e) {
         Error(e.what());
     }
@@ -118,19 +129,12 @@ std::string InterruptedRun::FilesGone() const {
     return "Файлы БД прерванной операции не найдены в папке " + folder + ", завершить ее при запуске нельзя";
 }
 
-std::string InterruptedRun::SetAside(const std::string& journalFile, const RunJournalData& found,
-                                     const std::string& why, bool whole) {
-    const RunJournalRun& r = found.run;
-    // What the journal still says, and what is left to do by hand: nothing
-    // is renamed on a guess.
-    std::string lines = why + "\r\n";
-    lines += "Прерванная операция" + (r.operation.empty() ? "" : " \"" + r.operation + "\"") +
-             (r.started.empty() ? "" : " от " + r.started) + " не завершена, ее нужно завершить вручную\r\n";
-    const bool sourceThere = !r.source.empty() && T_File::FileExists(r.source);
+std::string InterruptedRun::WhereTheFilesAre(const RunJournalRun& r) {
+    std::string lines;
     if (r.source.empty())
         lines += "Имя файла БД в журнале не найдено: верните исходной БД ее имя (операция переименовывает ее, "
                  "добавляя к имени \"_\")\r\n";
-    else if (sourceThere)
+    else if (T_File::FileExists(r.source))
         lines += "Файл БД " + r.source + " на месте\r\n";
     else if (!r.renamed.empty() && T_File::FileExists(r.renamed))
         lines += "Исходная БД находится в файле " + r.renamed + ": переименуйте его в " + r.source + "\r\n";
@@ -140,6 +144,18 @@ std::string InterruptedRun::SetAside(const std::string& journalFile, const RunJo
                  "на новом месте, иначе найдите исходную БД и верните ей имя " + r.source + "\r\n";
     else
         lines += "Файл БД " + r.source + " не найден: найдите исходную БД и верните ей это имя\r\n";
+    return lines;
+}
+
+std::string InterruptedRun::SetAside(const std::string& journalFile, const RunJournalData& found,
+                                     const std::string& why, bool whole, const std::string& body, bool broken) {
+    const RunJournalRun& r = found.run;
+    // What the journal still says, and what is left to do by hand: nothing
+    // is renamed on a guess.
+    std::string lines = why + "\r\n";
+    lines += "Прерванная операция" + (r.operation.empty() ? "" : " \"" + r.operation + "\"") +
+             (r.started.empty() ? "" : " от " + r.started) + " не завершена, ее нужно завершить вручную\r\n";
+    lines += body;
     std::string services;
     for (const std::string& name : found.Values(RunJournal::kServiceStop, "service"))
         services += (services.empty() ? "" : ", ") + name;
@@ -162,7 +178,7 @@ std::string InterruptedRun::SetAside(const std::string& journalFile, const RunJo
         Error(refused);
         lines += refused + ". Пока журнал на месте, новая операция не начнется\r\n";
     }
-    const std::string summary = SummaryOf(!sourceThere, lines);
+    const std::string summary = SummaryOf(broken, lines);
     Error(summary);
     return summary;
 }
@@ -174,7 +190,7 @@ bool InterruptedRun::OwnerAlive() const {
     return platform::IsAlive({data_.run.pid, data_.run.pidStart});
 }
 
-bool InterruptedRun::Complete() {
+bool InterruptedRun::Complete(Placing placing) {
     const RunJournalRun& r = data_.run;
     Info("Найден журнал незавершенной операции \"" + r.operation + "\" от " + r.started +
          " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
@@ -188,8 +204,8 @@ bool InterruptedRun::Complete() {
         }
     };
     guarded("Завершение gbak", [this] { EndGbakPair(); });
-    guarded("Восстановление БД", [this] {
-        if (NewInPlace())
+    guarded("Восстановление БД", [this, placing] {
+        if (placing == Placing::kNew)
             FinishPlacing();
         else
             PutSourceBack();
@@ -264,25 +280,87 @@ void InterruptedRun::EndGbakPair() {
 // Only the database the final step recorded counts, told by its header: a
 // file moved back there (by the final step, whose undo record was lost, or
 // by hand) or a copy of the source put over it (which keeps its inode, and
-// may be larger) is not the new database. A copy of the new database is.
-bool InterruptedRun::NewInPlace() const {
+// may be larger) is not the new database. A copy of the new database is. A
+// file whose header cannot be read is not guessed at.
+InterruptedRun::Placing InterruptedRun::Placed(std::string& why) const {
     const RunJournalRun& r = data_.run;
     const RunJournalAction* place = data_.Last(RunJournal::kPlace);
     if (place == nullptr || data_.Has(RunJournal::kPlaceUndone) || T_File::FileExists(r.fresh) ||
         !T_File::FileExists(r.source))
-        return false;
+        return Placing::kSource;
     const std::string recorded = place->Field("database");
+    if (recorded.empty())
+        return PlacedByFile(*place, why);
     fb::DatabaseHeader now;
     std::string error;
     if (!fb::ReadDatabaseHeader(r.source, now, error)) {
         Warning(error);
-        return false;
+        why = "Не удалось определить, новая или исходная БД в файле " + r.source + ": " + error;
+        return Placing::kUndecided;
     }
-    if (!recorded.empty() && now.Identity() == recorded)
-        return true;
-    Info("В файле " + r.source + " не новая БД: БД создана " + now.Identity() +
-         (recorded.empty() ? "" : ", новая БД создана " + recorded));
-    return false;
+    if (now.Identity() == recorded)
+        return Placing::kNew;
+    Info("В файле " + r.source + " не новая БД: БД создана " + now.Identity() + ", новая БД создана " + recorded);
+    return Placing::kSource;
+}
+
+// The rule of the journals that name the placed file by device, inode and
+// size. Device and inode stay with the rename; a database only grows while
+// it is served, never shrinks. A device's number holds only within a boot
+// (disks, volumes and btrfs subvolumes may be numbered anew by the next
+// one), while the inode of a file in that folder stays: after a power
+// failure the inode and the size alone tell the new database from the
+// source.
+InterruptedRun::Placing InterruptedRun::PlacedByFile(const RunJournalAction& place, std::string& why) const {
+    const RunJournalRun& r = data_.run;
+    auto number = [](const std::string& text, auto& value) {
+        return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+    };
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    if (!number(place.Field("device"), device) || !number(place.Field("inode"), inode) ||
+        !number(place.Field("size"), size)) {
+        why = "Не удалось определить, новая или исходная БД в файле " + r.source +
+              ": журнал не говорит, по каким признакам узнать новую БД";
+        return Placing::kUndecided;
+    }
+    platform::FileIdentity now;
+    std::error_code ec;
+    if (!platform::IdentifyFile(r.source, now, ec)) {
+        why = "Не удалось определить, новая или исходная БД в файле " + r.source + ": " + ec.message();
+        return Placing::kUndecided;
+    }
+    const bool sameBoot = !r.boot.empty() && r.boot == platform::BootId();
+    if ((!sameBoot || device == now.device) && inode == now.inode && now.size >= size)
+        return Placing::kNew;
+    Info("В файле " + r.source + " не новая БД: это другой файл, чем тот, что был поставлен на место исходной");
+    return Placing::kSource;
+}
+
+std::string InterruptedRun::UndecidedLines() const {
+    const RunJournalRun& r = data_.run;
+    std::string lines = "Операция уже ставила новую БД на место исходной: в файле " + r.source +
+                        " может быть как новая БД, так и исходная\r\n";
+    if (!r.renamed.empty() && T_File::FileExists(r.renamed))
+        lines += "В файле " + r.renamed + " может быть исходная БД\r\n";
+    if (!r.bad.empty() && T_File::FileExists(r.bad))
+        lines += "В файле " + r.bad + " может быть новая БД\r\n";
+    lines += "Файлы оставлены как есть. Определите по дате создания БД (gstat -h), какая БД в каком файле: под "
+             "именем " + r.source + " должна остаться одна из них, другую сохраните под другим именем\r\n";
+    if (r.fbNumOld != r.fbNumNew) {
+        const RunJournalAction& place = *data_.Last(RunJournal::kPlace);
+        auto named = [](const std::string& service, int fbNum) {
+            return service.empty() ? "сервера Firebird " + std::to_string(fbNum) : service;
+        };
+        const std::string oldService = named(place.Field("oldService"), r.fbNumOld);
+        const std::string newService = named(place.Field("newService"), r.fbNumNew);
+        const std::string port = fbconf::PortOrDefault(place.Field("portOld"));
+        lines += "Службы серверов Firebird оставлены как есть. Если на месте новая БД, на порту " + port +
+                 " должна работать служба " + newService + ", а служба " + oldService +
+                 " быть отключена; если исходная, на порту " + port + " должна работать служба " + oldService +
+                 "\r\n";
+    }
+    return lines;
 }
 
 void InterruptedRun::FinishPlacing() {
@@ -343,7 +421,11 @@ void InterruptedRun::PutSourceBack() {
     // With the source back the copy gfix examined is only a copy.
     if (T_File::FileExists(r.source) && T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
         Info("Удален файл " + r.clone);
-    if (r.fbNumOld == r.fbNumNew)
+    SettleServers();
+}
+
+void InterruptedRun::SettleServers() {
+    if (data_.run.fbNumOld == data_.run.fbNumNew)
         return;
     SettleNewServer();
     PutOldServerBack();

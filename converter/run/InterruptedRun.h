@@ -23,9 +23,14 @@
 // summary. The journal goes once the database is under its name and the
 // services it stopped run; otherwise it stays for the next start to try
 // again. A journal that cannot be read, or whose database files are gone
-// (moved or removed by hand), is set aside under a time-stamped name, and
-// the summary says what it still tells and what is left to do by hand:
-// nothing is renamed on a guess.
+// (moved or removed by hand; the servers are settled first, as for a source
+// put back), is set aside under a time-stamped name, and the summary says
+// what it still tells and what is left to do by hand: nothing is renamed on
+// a guess. So is the journal of a run that had placed the new database when
+// the file under the source's name cannot be told for the new database or
+// the source (its header cannot be read, or a journal of an earlier version
+// names the new database by nothing this start can check): files and
+// servers stay as they are.
 #include "converter/run/RunJournal.h"
 
 #include <string>
@@ -34,9 +39,7 @@ class InterruptedRun {
 public:
     InterruptedRun(RunJournalData data, std::string journalFile);
 
-    // Does the above; True when the database is under its name afterwards.
-    bool Complete();
-    // The report of Complete, as the log has it.
+    // The report of the completion, as the log has it.
     const std::string& Summary() const { return summary_; }
 
     // At start: completes the program folder's journal when there is one
@@ -45,20 +48,37 @@ public:
     static std::string CompleteAtStart(const std::string& journalFile = RunJournal::DefaultFile());
 
 private:
+    // What is under the source's name once the final step had placed the new database.
+    enum class Placing { kSource, kNew, kUndecided };
+
+    // Does the above for a run whose file in place is told (not kUndecided);
+    // True when the database is under its name afterwards.
+    bool Complete(Placing placing);
     // A journal whose run cannot be completed (it cannot be read, whole is
     // False then, with what could still be found in it; or its files are
-    // gone) is kept under a time-stamped name: its summary.
+    // gone; or its file in place cannot be told) is kept under a
+    // time-stamped name: its summary, `why` first, then `body` (where the
+    // files are, what was done). broken: the database does not work as it is.
     static std::string SetAside(const std::string& journalFile, const RunJournalData& found, const std::string& why,
-                                bool whole);
+                                bool whole, const std::string& body, bool broken);
+    // What the journal says of the files, by those that are there now.
+    static std::string WhereTheFilesAre(const RunJournalRun& r);
     // Why the run cannot be completed, at this start or any later one;
     // empty when it can (or may, later).
     std::string FilesGone() const;
     // The program that wrote the journal still runs (boot, pid and start time).
     bool OwnerAlive() const;
     void EndGbakPair();
-    bool NewInPlace() const;
+    // kUndecided with the reason in `why`.
+    Placing Placed(std::string& why) const;
+    // By the device, inode and size an earlier version recorded.
+    Placing PlacedByFile(const RunJournalAction& place, std::string& why) const;
+    // What may be where, and what to check and do by hand, when kUndecided.
+    std::string UndecidedLines() const;
     void FinishPlacing();
     void PutSourceBack();
+    // With the source back, or its files gone: the servers as they were before the run.
+    void SettleServers();
     // A file under the "_bad" name is this run's new database.
     bool MadeTheBadName() const;
     // The new server of a conversion put back: disabled when the run installed it.

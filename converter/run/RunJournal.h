@@ -79,7 +79,9 @@ public:
     // oldService, newService, portOld, portNew; the old server's start type
     // before it (oldStartType) for a swap undone; and what tells the new
     // database from any other later, a copy of the source over it included:
-    // database (the identity its header carries, fb::DatabaseHeader).
+    // database (the identity its header carries, fb::DatabaseHeader). The
+    // previous version of the program recorded the new file's device,
+    // inode and size instead: its journals are still completed by those.
     static constexpr const char* kPlace = "place";
     // Its move was refused: the source goes back after all.
     static constexpr const char* kPlaceUndone = "place-undone";

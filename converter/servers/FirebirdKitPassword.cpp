@@ -135,8 +135,11 @@ bool SetWithGsec(const std::string& programDir, const std::string& security, con
 
 } // namespace
 
+// 2.5's legacy security2.fdb happens to follow the later versions' pattern.
+std::string SecurityFile(int major) { return "security" + std::to_string(major) + ".fdb"; }
+
 bool SetAdminPassword(int major, const std::string& kitDir, std::string& error) {
-    const std::string security = kitDir + (major == 2 ? kLegacySecurityFile : kSecurityFile);
+    const std::string security = kitDir + SecurityFile(major);
     if (const std::string why = NotOwnFile(kitDir, security); !why.empty()) {
         error = "База пользователей " + security + " не является отдельным файлом в папке сервера (" + why +
                 "): пароль администратора в ней не устанавливается";

@@ -14,10 +14,10 @@
 
 namespace fbkit {
 
-// Firebird 3 and later kits keep their users here, in the kit's folder.
-inline constexpr const char* kSecurityFile = "security3.fdb";
-// 2.5 kits keep their users here, in the kit's folder.
-inline constexpr const char* kLegacySecurityFile = "security2.fdb";
+// The file of the kit's folder that keeps the users of a kit of major
+// version `major`: security<major>.fdb from Firebird 3 on (each version its
+// own), security2.fdb for 2.5.
+std::string SecurityFile(int major);
 
 // Gives SYSDBA in the security database of the kit of major version `major`
 // in kitDir (with trailing delimiter) admin::plumtrees() as its password.

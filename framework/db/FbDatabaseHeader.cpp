@@ -19,9 +19,11 @@ constexpr size_t kOdsVersionAt = 18;
 constexpr size_t kCreationDateAt = 44; // ISC_DATE, then ISC_TIME
 constexpr size_t kOdsMinorAt = 64;     // from structure 12 on
 constexpr size_t kHeaderEndAt = 66;
-// Structures 12 and 13 keep variable items from here to the header's end:
-// a kind byte, a length byte, the data.
-constexpr size_t kVariableDataAt = 132;
+// Structures 12 and 13 keep variable items from the end of the fixed part
+// to the header's end: a kind byte, a length byte, the data. Structure 13
+// dropped the fixed part's 4-byte "last page to crypt" of structure 12.
+constexpr size_t kVariableDataAt12 = 132;
+constexpr size_t kVariableDataAt13 = 128;
 constexpr unsigned char kItemEnd = 0;
 constexpr unsigned char kItemDatabaseGuid = 10;
 constexpr size_t kGuidSize = 16;
@@ -119,7 +121,7 @@ bool ReadDatabaseHeader(const std::string& file, DatabaseHeader& header, std::st
         return true;
     header.odsMinor = static_cast<int>(U16(page, kOdsMinorAt));
     const size_t end = std::min<size_t>(U16(page, kHeaderEndAt), static_cast<size_t>(pageSize));
-    for (size_t at = kVariableDataAt; at + 2 <= end && page[at] != kItemEnd;) {
+    for (size_t at = major >= 13 ? kVariableDataAt13 : kVariableDataAt12; at + 2 <= end && page[at] != kItemEnd;) {
         const auto kind = static_cast<unsigned char>(page[at]);
         const size_t length = static_cast<unsigned char>(page[at + 1]);
         if (at + 2 + length > end)

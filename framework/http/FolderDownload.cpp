@@ -9,22 +9,54 @@
 namespace {
 
 // Moves the unpacked folder (already on disk) to its place, replacing what
-// is there; the move is on disk too when it returns, else the folder is gone
-// again: a folder a power cut could leave without its content never counts
-// as fetched. Empty on success, else why not.
+// is there; the move is on disk too when it returns, else what was there is
+// back: a folder a power cut could leave without its content never counts
+// as fetched, and a failed fetch keeps the folder it found. Empty on
+// success, else why not.
 std::string PutInPlace(const std::string& staged, const std::string& baseDir, const std::string& target) {
     const std::string failed = "Ошибка при перемещении папки " + staged + " в " + baseDir;
-    if (T_File::FolderExists(target))
-        T_File::FolderDelete(target);
-    if (T_File::FolderExists(target))
-        return failed;
+    const std::string from = T_FileName::FolderSlejDel(staged);
+    const std::string to = T_FileName::FolderSlejDel(target);
     std::error_code ec;
-    if (!platform::MoveFileNoReplace(T_FileName::FolderSlejDel(staged), T_FileName::FolderSlejDel(target), ec))
-        return failed;
-    if (platform::SyncFolder(baseDir, ec))
+    // The folder there goes aside, under a name no other fetch takes, until
+    // its successor is on disk.
+    std::string aside;
+    std::string asideDir;
+    if (T_File::FolderExists(target)) {
+        asideDir = platform::MakeUniqueFolder(to + ".old", ec);
+        if (asideDir.empty())
+            return failed + ": " + ec.message();
+        aside = T_FileName::FolderSlejIns(asideDir) + T_FileName::ExtractFileNameExt(to);
+        if (!platform::MoveFileNoReplace(to, aside, ec)) {
+            T_File::FolderDelete(asideDir);
+            return failed + ": " + ec.message();
+        }
+    }
+    auto putBack = [&] {
+        if (aside.empty())
+            return;
+        std::error_code ignored;
+        if (platform::MoveFileNoReplace(aside, to, ignored))
+            T_File::FolderDelete(asideDir);
+    };
+    if (!platform::MoveFileNoReplace(from, to, ec)) {
+        putBack();
+        return failed + ": " + ec.message();
+    }
+    if (platform::SyncFolder(baseDir, ec)) {
+        if (!asideDir.empty())
+            T_File::FolderDelete(asideDir);
         return {};
-    T_File::FolderDelete(target);
-    return failed + ": " + ec.message();
+    }
+    const std::string why = ec.message();
+    std::error_code ignored;
+    if (!platform::MoveFileNoReplace(to, from, ignored))
+        T_File::FolderDelete(target);
+    putBack();
+    // The folder back is the one that was on disk before: a flush that fails
+    // again changes nothing of that.
+    platform::SyncFolder(baseDir, ignored);
+    return failed + ": " + why;
 }
 
 } // namespace

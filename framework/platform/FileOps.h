@@ -54,6 +54,16 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mod
 bool SyncFile(const std::string& path, std::error_code& ec);
 bool SyncFolder(const std::string& folder, std::error_code& ec);
 
+// What tells a file apart from any other on the machine while it lives
+// (device and inode stay with a rename in its file system), and its size.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+};
+// The identity of the file at path (a link followed); ec set when there is none.
+bool IdentifyFile(const std::string& path, FileIdentity& id, std::error_code& ec);
+
 // The failure of a copy whose source ended before its size: it shrank during
 // the copy, or its file system reports a size it does not deliver.
 std::error_code SourceEndedEarly();

@@ -31,6 +31,11 @@ std::string DatabasePagesDiffer(const std::string& before, const std::string& af
 }
 
 std::string FakeDatabaseHeader(int32_t days, uint32_t time, const std::string& guid, const std::string& tail) {
+    // Only structure 13 (Firebird 4 and 5) carries the GUID; its fixed part
+    // lost the 4-byte "last page to crypt" of structure 12 (Firebird 3), so
+    // its variable items begin at 128 rather than 132.
+    const bool ods13 = !guid.empty();
+    const size_t itemsAt = ods13 ? 128 : 132;
     std::string page(1024, '\0');
     auto put16 = [&](size_t at, unsigned v) {
         page[at] = static_cast<char>(v & 0xFF);
@@ -42,14 +47,25 @@ std::string FakeDatabaseHeader(int32_t days, uint32_t time, const std::string& g
     };
     page[0] = static_cast<char>(kHeaderPage);
     put16(kPageSizeOffset, 1024);
-    put16(18, 0x8000 | 12); // a Firebird structure, version 12
+    put16(18, 0x8000 | (ods13 ? 13 : 12)); // a Firebird structure
+    put32(20, 3);                          // page of RDB$PAGES
+    put32(36, 41);                         // next transaction
     put32(44, static_cast<uint32_t>(days));
     put32(48, time);
+    put32(52, 17);                         // next attachment
+    put16(64, ods13 ? 1 : 0);              // minor version: Firebird 5 writes 13.1
+    put32(68, 2048);                       // page buffers
+    // The last fields of the fixed part, the high words of the attachment
+    // and transaction counters, right before the items: a reader that starts
+    // a few bytes early meets them, not an item.
+    put32(itemsAt - 12, 0x01010101);
+    put32(itemsAt - 8, 0x01010101);
+    put32(itemsAt - 4, 0x01010101);
     std::string items = std::string("\x04\x04", 2) + std::string("\x20\x4e\0\0", 4); // sweep interval 20000
-    if (!guid.empty())
+    if (ods13)
         items += std::string(1, '\x0a') + static_cast<char>(guid.size()) + guid;
-    page.replace(132, items.size(), items);
-    put16(66, static_cast<unsigned>(132 + items.size()));
+    page.replace(itemsAt, items.size(), items);
+    put16(66, static_cast<unsigned>(itemsAt + items.size()));
     return page + tail;
 }
 

@@ -13,10 +13,12 @@ namespace testsupport {
 std::string DatabasePagesDiffer(const std::string& before, const std::string& after);
 
 // A fake database file for what reads only the header page: a 1 KB header
-// of on-disk structure 12 stamped as created on `days` after 17.11.1858 at
-// `time` ten-thousandths of a second, with a database GUID item when guid
-// (16 bytes) is given, behind a sweep-interval item; then `tail` as the rest
-// of the file. No engine can open it.
+// laid out as the engines write it, stamped as created on `days` after
+// 17.11.1858 at `time` ten-thousandths of a second. With guid (16 bytes) it
+// is on-disk structure 13 (Firebird 4 and 5) with a database GUID item
+// behind a sweep-interval item, the items from byte 128; without, structure
+// 12 (Firebird 3) with the sweep-interval item alone, from byte 132. Then
+// `tail` as the rest of the file. No engine can open it.
 std::string FakeDatabaseHeader(int32_t days, uint32_t time, const std::string& guid = "",
                                const std::string& tail = "");
 

@@ -18,7 +18,7 @@ TEST(FbKit, KitsCarryTheLayoutAndVersionMarkers) {
         const char* security; // the users' database, as the version's kits name it
     } cases[] = {
         {"Firebird_3_x64", "", "LI-V3.0.", "security3.fdb"},
-        {"Firebird_4_x64", "", "LI-V4.0.", "security3.fdb"},
+        {"Firebird_4_x64", "", "LI-V4.0.", "security4.fdb"},
         {"Firebird_2_x64", "bin/", "LI-V2.5.", "security2.fdb"},
         {"Firebird_2_x64_Embedded", "", "LI-V2.5.", "security3.fdb"},
     };
@@ -31,6 +31,12 @@ TEST(FbKit, KitsCarryTheLayoutAndVersionMarkers) {
         EXPECT_TRUE(ReadBytes(dir + c.programs + "firebird.version").starts_with(c.version)) << c.kit;
         const std::string conf = ReadBytes(dir + "firebird.conf");
         EXPECT_NE(conf.find("\n#RemoteServicePort = 3050\n"), std::string::npos) << c.kit;
+        // The relabelled server really uses the version's security database.
+        EXPECT_NE(conf.find(std::string("\nSecurityDatabase = $(this)/") + c.security + "\n"), std::string::npos)
+            << c.kit;
+        EXPECT_NE(ReadBytes(dir + "databases.conf").find(std::string("security.db = $(this)/") + c.security + "\n"),
+                  std::string::npos)
+            << c.kit;
     }
 }
 

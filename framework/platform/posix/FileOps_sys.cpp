@@ -299,6 +299,15 @@ bool SyncFolder(const std::string& folder, std::error_code& ec) {
     return ::fsync(fd.get()) == 0 || Fail(ec);
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity& id, std::error_code& ec) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail(ec);
+    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size)};
+    ec.clear();
+    return true;
+}
+
 namespace {
 
 // The file system's numbers, or 0 with ec set.

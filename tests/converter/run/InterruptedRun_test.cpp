@@ -4,6 +4,7 @@
 #include "converter/run/InterruptedRun.h"
 #include "converter/run/RunJournal.h"
 #include "framework/db/FbDatabaseHeader.h"
+#include "framework/platform/FileOps.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Processes.h"
 #include "tests/converter/ConverterFixture.h"
@@ -39,6 +40,11 @@ struct CompletionCase {
     const char* placed = nullptr;
     std::optional<std::string> rewritten = std::nullopt;
     std::string alsoSays = ""; // a further part of the summary
+    // The placing was recorded as the previous version of the program did:
+    // by the file's device, inode and size; the device numbered anew since
+    // by a reboot.
+    bool byFile = false;
+    bool renumberedByAReboot = false;
 };
 
 // Headers of two databases: the source, and the new one its restore made
@@ -86,11 +92,24 @@ TEST_P(InterruptedRunTest, PutsTheMachineAsTheFinalStepWould) {
     for (const auto& [name, bytes] : c.before)
         WriteBytes(Data() + name, bytes);
     RunJournalData journal = Journal(c.actions);
-    if (c.placed != nullptr) {
+    if (c.placed != nullptr && c.byFile) {
+        platform::FileIdentity id;
+        std::error_code ec;
+        ASSERT_TRUE(platform::IdentifyFile(Data() + c.placed, id, ec)) << ec.message();
+        if (c.renumberedByAReboot) {
+            ++id.device;
+            journal.run.boot = "a boot before it";
+        }
+        journal.actions.at(1).fields = {{"device", std::to_string(id.device)},
+                                        {"inode", std::to_string(id.inode)},
+                                        {"size", std::to_string(id.size)}};
+    } else if (c.placed != nullptr) {
         fb::DatabaseHeader header;
         std::string error;
         ASSERT_TRUE(fb::ReadDatabaseHeader(Data() + c.placed, header, error)) << error;
         journal.actions.at(1).fields = {{"database", header.Identity()}};
+    }
+    if (c.placed != nullptr) {
         if (c.rewritten)
             WriteBytes(Data() + c.placed, *c.rewritten);
     }
@@ -182,6 +201,33 @@ INSTANTIATE_TEST_SUITE_P(
                        true,
                        "Исходная БД на месте: ",
                        "base_new.fdb"},
+        // A journal of the previous version names the placed file by its
+        // device, inode and size: the new database in place grew since, and
+        // after a power failure the next boot numbered its disk anew (a
+        // volume, a btrfs subvolume). It is the same file.
+        CompletionCase{"AfterThePlacingByAJournalOfThePreviousVersion",
+                       {RunJournal::kRename, RunJournal::kPlace},
+                       {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
+                       {{"base.fdb", kNewGrown}, {"base_STAMP.fdb", kSource}},
+                       true,
+                       "Новая БД уже была на месте исходной: ",
+                       "base.fdb",
+                       kNewGrown,
+                       "Сама исходная БД сохранена в файле ",
+                       true,
+                       true},
+        // Its undo record was lost after the final step had moved the files
+        // back: the file in place is another one than it named.
+        CompletionCase{"TheUndoRecordWasLostByAJournalOfThePreviousVersion",
+                       {RunJournal::kRename, RunJournal::kPlace},
+                       {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
+                       {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
+                       true,
+                       "Исходная БД на месте: ",
+                       "base_bad.fdb",
+                       std::nullopt,
+                       "",
+                       true},
         // The placing was refused and undone: the source back is the source.
         CompletionCase{"APlacingUndone", {RunJournal::kRename, RunJournal::kPlace, RunJournal::kPlaceUndone},
                        {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, true,
@@ -419,6 +465,71 @@ TEST_F(SetAsideJournal, OfARunWhoseFilesAreGone) {
     EXPECT_EQ(DataFiles(), (std::vector<std::string>{"base_clone.fdb"}));
     ExpectSetAside(summary, text);
 }
+
+// The final step had placed the new database, and the file under the
+// source's name cannot be told for it or for the source: its header cannot
+// be read, or the journal names the new database by nothing. Nothing is
+// guessed: the journal is set aside with what may be where and what to do,
+// and every file stays as it is (the services it stopped too).
+struct UndecidedCase {
+    const char* name;
+    std::string inPlace;               // the file under the source's name
+    std::map<std::string, std::string> recorded; // of the placing
+    // The reason, after "...новая или исходная БД в файле <source>: ".
+    std::function<std::string(const std::string& source)> why;
+};
+
+void PrintTo(const UndecidedCase& c, std::ostream* os) { *os << c.name; }
+
+class UndecidedPlacing : public SetAsideJournal, public testing::WithParamInterface<UndecidedCase> {};
+
+TEST_P(UndecidedPlacing, IsSetAsideWithWhatMayBeWhere) {
+    const UndecidedCase& c = GetParam();
+    fs::create_directories(Data());
+    const Files before = {{"base.fdb", c.inPlace}, {"base_.fdb", kSource}, {"base_bad.fdb", kNew}};
+    for (const auto& [name, bytes] : before)
+        WriteBytes(Data() + name, bytes);
+    RunJournalData d = KilledInTheCopy();
+    d.run.bad = Data() + "base_bad.fdb";
+    d.actions.push_back({RunJournal::kPlace, c.recorded});
+    const std::string text = RunJournal::ToText(d);
+    WriteBytes(JournalFile(), text);
+
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+
+    for (const std::string& line :
+         {"Не удалось определить, новая или исходная БД в файле " + Data() + "base.fdb: " + c.why(Data() + "base.fdb"),
+          kWhatItSays[0],
+          kWhatItSays[1],
+          "Операция уже ставила новую БД на место исходной: в файле " + Data() +
+              "base.fdb может быть как новая БД, так и исходная",
+          "В файле " + Data() + "base_.fdb может быть исходная БД",
+          "В файле " + Data() + "base_bad.fdb может быть новая БД",
+          "Файлы оставлены как есть. Определите по дате создания БД (gstat -h), какая БД в каком файле: под именем " +
+              Data() + "base.fdb должна остаться одна из них, другую сохраните под другим именем",
+          kWhatItSays[2]})
+        EXPECT_NE(summary.find(line + "\r\n"), std::string::npos) << line << "\n" << summary;
+    EXPECT_EQ(summary.find("Исходная БД на месте"), std::string::npos) << summary;
+    EXPECT_EQ(DataFiles(), (std::vector<std::string>{"base.fdb", "base_.fdb", "base_bad.fdb"}));
+    for (const auto& [name, bytes] : before)
+        EXPECT_TRUE(ReadBytes(Data() + name) == bytes) << name;
+    ExpectSetAside(summary, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placed, UndecidedPlacing,
+    testing::Values(UndecidedCase{"AHeaderThatCannotBeRead",
+                                  "no header",
+                                  {{"database", "13.12.2026 08:53:52.8640"}},
+                                  [](const std::string& source) {
+                                      return "Файл " + source +
+                                             " не является базой данных Firebird: нет страницы заголовка";
+                                  }},
+                    UndecidedCase{"ANewDatabaseTheJournalDoesNotName", kNew, {},
+                                  [](const std::string&) {
+                                      return std::string("журнал не говорит, по каким признакам узнать новую БД");
+                                  }}),
+    [](const testing::TestParamInfo<UndecidedCase>& info) { return std::string(info.param.name); });
 
 // Not gone, out of reach for now: the folder itself is not there (a disk
 // not mounted yet). The journal waits for the next start, and the summary

@@ -3,9 +3,9 @@
 // stopped and disabled, marked as disabled by a failed run; a server of the
 // new version that was there before the run goes back to the port and the
 // state the run found it in (disabled and marked again when the run had
-// enabled it). Real
-// servers of the relabelled version-4 kit run as services of a temporary
-// machine.
+// enabled it). So, too, when the database files are gone and the journal is
+// set aside. Real servers of the relabelled version-4 kit run as services of
+// a temporary machine.
 #include "converter/run/InterruptedRun.h"
 #include "converter/run/RunJournal.h"
 #include "converter/run/TDBConvertor.h"
@@ -21,6 +21,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
+#include <tuple>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -60,10 +62,23 @@ RunJournalData DeadConversion(const std::string& data) {
     return d;
 }
 
-class InterruptedServers : public ConverterTest, public testing::WithParamInterface<ServerCase> {};
+// The journals set aside under a time-stamped name in the program folder.
+std::vector<std::string> SetAsideJournals(const std::string& programDir) {
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(programDir))
+        if (e.path().filename().string().starts_with("dbconvertor_") && e.path().extension() == ".journal")
+            kept.push_back(e.path().string());
+    return kept;
+}
+
+// A server case, with the database files there (the source renamed) or gone
+// (moved away by hand).
+using ServerParam = std::tuple<ServerCase, bool>;
+
+class InterruptedServers : public ConverterTest, public testing::WithParamInterface<ServerParam> {};
 
 TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
-    const ServerCase& c = GetParam();
+    const auto& [c, filesGone] = GetParam();
     InstalledFbService fb4("Firebird_4_x64");
     const std::string before = std::to_string(fb4.port());
     // The dead run had moved the server to a port of its own and, at its
@@ -85,7 +100,8 @@ TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
 
     const std::string data = Root() + "data/";
     fs::create_directories(data);
-    WriteBytes(data + "base.fdb", "S");
+    if (!filesGone)
+        WriteBytes(data + "base.fdb", "S");
     RunJournalData d = DeadConversion(data);
     if (c.installed)
         d.actions.push_back({RunJournal::kServerInstall, {{"fbNum", "4"}}});
@@ -117,11 +133,12 @@ TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
         says.replace(at, 6, port);
     EXPECT_NE(summary.find(says + "\r\n"), std::string::npos) << summary;
     EXPECT_FALSE(fs::exists(journal));
+    EXPECT_EQ(SetAsideJournals(layout_.programDir).size(), filesGone ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     NewServer, InterruptedServers,
-    testing::Values(ServerCase{"InstalledByTheRun", true, false, false, true, false,
+    testing::Combine(testing::Values(ServerCase{"InstalledByTheRun", true, false, false, true, false,
                                "Новая служба FirebirdServerV4vok остановлена и отключена", false,
                                TJclServiceStartType::sstAuto},
                     ServerCase{"ThereAndRunningBefore", false, true, true, false, true,
@@ -133,14 +150,34 @@ INSTANTIATE_TEST_SUITE_P(
                                "Служба FirebirdServerV4vok, установленная ранее, на порту <port> остановлена и "
                                "отключена",
                                true, TJclServiceStartType::sstDemand}),
-    [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+                     testing::Bool()),
+    [](const testing::TestParamInfo<ServerParam>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_FilesGone" : "");
+    });
 
-// Killed in the servers' swap after the new database was placed; then a
-// copy of the source was put over the new database. The next start puts the
-// source back after all, and with it the swap: the source's server is on
-// its port again, with its start type, and runs; the run's own new server is
-// stopped and disabled.
-TEST_F(ConverterTest, ASwapBegunAfterThePlacingGoesBackWithTheSource_Relabelled4) {
+// Killed in the servers' swap after the new database was placed. What the
+// next start finds under the source's name decides the servers: the source
+// back (a copy of it put over the new database), or files gone, puts the
+// swap back with the source: the source's server is on its port again, with
+// its start type, and runs; the run's own new server is stopped and
+// disabled. A file that cannot be told for either leaves both servers as
+// they are, and the journal is set aside.
+struct SwapCase {
+    const char* name;
+    std::optional<std::string> inPlace; // base.fdb, base_.fdb: nothing when the files are gone
+    bool swappedBack;
+    bool setAside;
+    std::string says; // a line of the summary, with <old> for the old service and <port> for its port
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kSourceHeader = FakeDatabaseHeader(61000, 1, "", std::string(3000, 'S'));
+
+class SwapAfterThePlacing : public ConverterTest, public testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SwapAfterThePlacing, GoesBackWithTheSourceOnly_Relabelled4) {
+    const SwapCase& c = GetParam();
     InstalledFbService fb3("Firebird_3_x64");
     InstalledFbService fb4("Firebird_4_x64");
     const std::string portOld = std::to_string(fb3.port());
@@ -157,9 +194,10 @@ TEST_F(ConverterTest, ASwapBegunAfterThePlacingGoesBackWithTheSource_Relabelled4
 
     const std::string data = Root() + "data/";
     fs::create_directories(data);
-    const std::string source = FakeDatabaseHeader(61000, 1, "", std::string(3000, 'S'));
-    WriteBytes(data + "base.fdb", source);
-    WriteBytes(data + "base_.fdb", source);
+    if (c.inPlace) {
+        WriteBytes(data + "base.fdb", *c.inPlace);
+        WriteBytes(data + "base_.fdb", kSourceHeader);
+    }
     RunJournalData d = DeadConversion(data);
     d.actions = {{RunJournal::kServerInstall, {{"fbNum", "4"}}},
                  {RunJournal::kServerNew, {{"service", fb4.serviceName()}, {"port", portNew}, {"running", "1"}}},
@@ -177,18 +215,41 @@ TEST_F(ConverterTest, ASwapBegunAfterThePlacingGoesBackWithTheSource_Relabelled4
 
     EXPECT_EQ(summary.find("Новая БД уже была на месте исходной"), std::string::npos) << summary;
     const TServiceRec old = T_Service::ServiceByName(fb3.serviceName());
-    EXPECT_EQ(old.State, TJclServiceState::ssRunning);
-    EXPECT_EQ(old.StartType, startType);
-    EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb3.kitDir() + "/firebird.conf")), portOld);
-    fb3.SetPortSeen(std::stoi(portOld));
-    EXPECT_TRUE(WaitListening(std::stoi(portOld), true));
     const TServiceRec fresh = T_Service::ServiceByName(fb4.serviceName());
-    EXPECT_NE(fresh.State, TJclServiceState::ssRunning);
-    EXPECT_EQ(fresh.StartType, TJclServiceStartType::sstDisabled);
-    EXPECT_NE(summary.find("Служба " + fb3.serviceName() + " исходной БД на порту " + portOld + " работает\r\n"),
-              std::string::npos)
-        << summary;
+    if (c.swappedBack) {
+        EXPECT_EQ(old.State, TJclServiceState::ssRunning);
+        EXPECT_EQ(old.StartType, startType);
+        EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb3.kitDir() + "/firebird.conf")), portOld);
+        fb3.SetPortSeen(std::stoi(portOld));
+        EXPECT_TRUE(WaitListening(std::stoi(portOld), true));
+        EXPECT_NE(fresh.State, TJclServiceState::ssRunning);
+        EXPECT_EQ(fresh.StartType, TJclServiceStartType::sstDisabled);
+    } else {
+        // As the swap left them: the new server serves on the old port.
+        EXPECT_NE(old.State, TJclServiceState::ssRunning);
+        EXPECT_EQ(old.StartType, TJclServiceStartType::sstDisabled);
+        EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb3.kitDir() + "/firebird.conf")), portNew);
+        EXPECT_EQ(fresh.State, TJclServiceState::ssRunning);
+        EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf")), portOld);
+    }
+    std::string says = std::regex_replace(c.says, std::regex("<old>"), fb3.serviceName());
+    says = std::regex_replace(says, std::regex("<new>"), fb4.serviceName());
+    says = std::regex_replace(says, std::regex("<port>"), portOld);
+    EXPECT_NE(summary.find(says + "\r\n"), std::string::npos) << summary;
     EXPECT_FALSE(fs::exists(JournalFile()));
+    EXPECT_EQ(SetAsideJournals(layout_.programDir).size(), c.setAside ? 1u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InPlace, SwapAfterThePlacing,
+    testing::Values(SwapCase{"ACopyOfTheSource", kSourceHeader, true, false,
+                             "Служба <old> исходной БД на порту <port> работает"},
+                    SwapCase{"FilesGone", std::nullopt, true, true,
+                             "Служба <old> исходной БД на порту <port> работает"},
+                    SwapCase{"AFileThatCannotBeTold", std::string("no header"), false, true,
+                             "Службы серверов Firebird оставлены как есть. Если на месте новая БД, на порту <port> "
+                             "должна работать служба <new>, а служба <old> быть отключена; если исходная, на порту "
+                             "<port> должна работать служба <old>"}),
+    [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 } // namespace

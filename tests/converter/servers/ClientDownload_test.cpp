@@ -162,7 +162,7 @@ TEST_F(ClientDownloadTest, AKitTheDiskCannotHoldIsNotPlacedUntilThereIsRoom) {
 
     disk.Resize(64 << 20);
     EXPECT_EQ(fetch(), "");
-    for (const char* file : {"security3.fdb", "libfbclient.so", "plugins/libEngine12.so"})
+    for (const char* file : {"security4.fdb", "libfbclient.so", "plugins/libEngine12.so"})
         EXPECT_TRUE(ReadBytes(Kits() + "Firebird_4_x64/" + file) == ReadBytes(Built("Firebird_4_x64/") + file)) << file;
     EXPECT_EQ(server_.Hits("firebird_4_x64.zip"), 2);
 }
@@ -184,9 +184,9 @@ TEST_F(ClientDownloadTest, AKitWhoseLinkReachesANeighbourIsRefused) {
     };
     const Case cases[] = {
         {"a link to the neighbour's security database",
-         {conf, SymlinkEntry("Firebird_4_x64/security3.fdb", "../Firebird_3_x64/security3.fdb")},
+         {conf, SymlinkEntry("Firebird_4_x64/security4.fdb", "../Firebird_3_x64/security3.fdb")},
          "Ошибка при распаковке архива " + archive + ": Error while extracting of file " +
-             "Firebird_4_x64/security3.fdb with archive " + archive + " = link pointing out of the folder"},
+             "Firebird_4_x64/security4.fdb with archive " + archive + " = link pointing out of the folder"},
         {"links inside the kit",
          {conf, FileEntry("Firebird_4_x64/libfbclient.so", "client"),
           SymlinkEntry("Firebird_4_x64/libfbclient.so.3", "libfbclient.so")},

@@ -362,17 +362,17 @@ TEST_F(KitPasswordTest, ASecurityDatabaseThatIsNotTheKitsOwnFileIsRefused_Relabe
     const Case cases[] = {
         {"a link to the neighbour's",
          [](const std::string& kit) {
-             fs::remove(kit + "/security3.fdb");
-             fs::create_symlink("../Firebird_3_x64/security3.fdb", kit + "/security3.fdb");
+             fs::remove(kit + "/security4.fdb");
+             fs::create_symlink("../Firebird_3_x64/security3.fdb", kit + "/security4.fdb");
          },
          "это ссылка"},
         {"a second name of the neighbour's",
          [&](const std::string& kit) {
-             fs::remove(kit + "/security3.fdb");
-             fs::create_hard_link(neighbour, kit + "/security3.fdb");
+             fs::remove(kit + "/security4.fdb");
+             fs::create_hard_link(neighbour, kit + "/security4.fdb");
          },
          "у файла есть другие имена"},
-        {"missing", [](const std::string& kit) { fs::remove(kit + "/security3.fdb"); }, "файла нет"},
+        {"missing", [](const std::string& kit) { fs::remove(kit + "/security4.fdb"); }, "файла нет"},
         {"the kit folder a link to the neighbour's",
          [](const std::string& kit) {
              fs::remove_all(kit);
@@ -391,7 +391,7 @@ TEST_F(KitPasswordTest, ASecurityDatabaseThatIsNotTheKitsOwnFileIsRefused_Relabe
         EXPECT_FALSE(list.ServiceInst(4));
         const std::optional<std::string> reason = PasswordFailure("Firebird_4_x64");
         ASSERT_TRUE(reason);
-        EXPECT_EQ(*reason, "База пользователей " + kit + "/security3.fdb не является отдельным файлом " +
+        EXPECT_EQ(*reason, "База пользователей " + kit + "/security4.fdb не является отдельным файлом " +
                                "в папке сервера (" + c.why + "): пароль администратора в ней не устанавливается");
         EXPECT_EQ(ReadBytes(neighbour), before);
         EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV4vok").Name, "none");
@@ -400,7 +400,7 @@ TEST_F(KitPasswordTest, ASecurityDatabaseThatIsNotTheKitsOwnFileIsRefused_Relabe
 }
 
 // The kit's alias of its security database may name any file: the password
-// goes into the kit's own security3.fdb, opened by its path, and the server
+// goes into the kit's own security4.fdb, opened by its path, and the server
 // serves with it; the file the alias names is left alone.
 TEST_F(KitPasswordTest, ThePasswordGoesIntoTheKitsOwnFileWhereverItsAliasPoints_Relabelled4) {
     const std::string neighbour = CopyKit("Firebird_3_x64", Kits()) + "/security3.fdb";

@@ -12,7 +12,8 @@ using namespace testsupport;
 
 namespace {
 
-TEST(FbDatabaseHeader, ReadsTheCreationStampAndTheGuidItem) {
+// Structure 13 keeps its items from byte 128, structure 12 from byte 132.
+TEST(FbDatabaseHeader, ReadsTheCreationStampAndTheGuidItemOfEachStructure) {
     TempDir dir;
     const std::string file = dir.path() + "/base.fdb";
     // 61387 days after 17.11.1858 is 13.12.2026; 8:53:52.8640.
@@ -22,7 +23,8 @@ TEST(FbDatabaseHeader, ReadsTheCreationStampAndTheGuidItem) {
     fb::DatabaseHeader header;
     std::string error;
     ASSERT_TRUE(fb::ReadDatabaseHeader(file, header, error)) << error;
-    EXPECT_EQ(header.odsMajor, 12);
+    EXPECT_EQ(header.odsMajor, 13);
+    EXPECT_EQ(header.odsMinor, 1);
     EXPECT_EQ(header.pageSize, 1024);
     EXPECT_EQ(header.created, "13.12.2026 08:53:52.8640");
     EXPECT_EQ(header.guid, "{00112233-4455-6677-8899-AABBCCDDEEFF}");
@@ -30,6 +32,8 @@ TEST(FbDatabaseHeader, ReadsTheCreationStampAndTheGuidItem) {
 
     WriteBytes(file, FakeDatabaseHeader(61387, 320328640));
     ASSERT_TRUE(fb::ReadDatabaseHeader(file, header, error)) << error;
+    EXPECT_EQ(header.odsMajor, 12);
+    EXPECT_EQ(header.odsMinor, 0);
     EXPECT_EQ(header.guid, "");
     EXPECT_EQ(header.Identity(), "13.12.2026 08:53:52.8640");
 }
