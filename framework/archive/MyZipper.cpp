@@ -76,9 +76,10 @@ std::string WriteError(archive* w) {
 
 std::string FailureTextOf(const char* operation, const std::string& entry, const std::string& archive,
                           const std::string& message) {
-    // The entry's name comes from the archive: it must not break the text's line.
+    // The entry's name comes from the archive, and libarchive's message often
+    // quotes it: neither may break the text's line.
     return std::string("Error while ") + operation + " of file " + text::EscapeControls(entry) + " with archive " +
-           archive + " = " + message;
+           archive + " = " + text::EscapeControls(message);
 }
 
 // The entry a header status belongs to: a header that came with a warning

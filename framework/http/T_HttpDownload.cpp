@@ -134,8 +134,9 @@ void Transfer(DownloadState& st) {
         if (completed) {
             const int code = http.ServerStatusCode();
             if (code == 200 || code == 206) {
-                if (st.res = part.ErrorPage(); !st.res.empty()) {
-                    WriteLog("Файл " + file + " не загружен, ошибка: " + text::EscapeControls(st.res));
+                // The page is the server's: on one line wherever the result goes.
+                if (st.res = text::EscapeControls(part.ErrorPage()); !st.res.empty()) {
+                    WriteLog("Файл " + file + " не загружен, ошибка: " + st.res);
                 } else if (const std::string local = std::to_string(part.Crc32());
                            !expected.empty() && local != expected) {
                     Fail(st, "Загружен файл " + file + ", но CRC32 не совпадает(l=" + local + ", s=" + expected +

@@ -239,8 +239,8 @@ std::string NotTheFile(const THttpClient& http, const TDownloadPart& part, const
         text = "Отсутствует файл на сайте: " + answer;
     else if (code != 200 && code != 206)
         text = "Не удалось загрузить файл " + answer;
-    else if (const std::string page = part.ErrorPage(); !page.empty()) {
-        WriteLog("Файл " + target + " не загружен, ошибка: " + text::EscapeControls(page));
+    else if (const std::string page = text::EscapeControls(part.ErrorPage()); !page.empty()) {
+        WriteLog("Файл " + target + " не загружен, ошибка: " + page);
         return page;
     } else
         return {};
@@ -287,7 +287,7 @@ void UpdateWorker(UpdateState& st) {
     version = RemoveAllNoCase(version, "DateTime: ");
     text::DateTime server;
     if (!text::TryStrToDateTimeFmt(version, "dd.mm.yyyy", ".", "hh:nn:ss", ":", server)) {
-        WriteLog("Не верно задано время файла обновления " + name + " " + version);
+        WriteLog("Не верно задано время файла обновления " + name + " " + text::EscapeControls(version));
         return;
     }
     // The server's time as the local clock keeps it: one in the spring gap of

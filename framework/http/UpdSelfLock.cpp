@@ -13,10 +13,17 @@ constexpr std::chrono::milliseconds kPoll{100};
 } // namespace
 
 platform::UniqueFd TakeUpdSelfLock(const std::string& lockFile, std::chrono::milliseconds wait, std::error_code& ec) {
-    // Read-only is enough for a flock, so a file another user made (0644)
-    // serves too; a sticky folder may refuse O_CREAT on it (protected_regular).
-    platform::UniqueFd fd = platform::OpenFd(lockFile, O_RDONLY | O_CREAT | O_NOFOLLOW, 0644, ec);
-    if (!fd && ec == std::errc::permission_denied)
+    // Opened for writing where it may be: on NFS flock is a byte-range lock,
+    // which wants a descriptor open for writing. Locally read-only is enough,
+    // so a file another user made (0644) serves too; a sticky folder may
+    // refuse O_CREAT on it (protected_regular).
+    const auto refused = [&ec] {
+        return ec == std::errc::permission_denied || ec == std::errc::read_only_file_system;
+    };
+    platform::UniqueFd fd = platform::OpenFd(lockFile, O_RDWR | O_CREAT | O_NOFOLLOW, 0644, ec);
+    if (!fd && refused())
+        fd = platform::OpenFd(lockFile, O_RDONLY | O_CREAT | O_NOFOLLOW, 0644, ec);
+    if (!fd && refused())
         fd = platform::OpenFd(lockFile, O_RDONLY | O_NOFOLLOW, 0, ec);
     if (!fd)
         return fd;

@@ -2,17 +2,15 @@
 
 #include <cstdio>
 
+#include "framework/text/Unicode.h"
+
 namespace text {
 
 namespace {
 
-// The UTF-8 line separators besides the C0 ones: U+0085, U+2028, U+2029.
-const char* UnicodeBreak(const std::string& s, size_t i) {
-    if (s.compare(i, 2, "\xC2\x85") == 0) return "\\u0085";
-    if (s.compare(i, 3, "\xE2\x80\xA8") == 0) return "\\u2028";
-    if (s.compare(i, 3, "\xE2\x80\xA9") == 0) return "\\u2029";
-    return nullptr;
-}
+// The C1 controls (U+0085, the next line, among them) and Unicode's line and
+// paragraph separators.
+bool IsWideControl(char32_t cp) { return (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029; }
 
 } // namespace
 
@@ -32,9 +30,19 @@ std::string EscapeControls(const std::string& s, LineBreaks breaks) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
             out += hex;
-        } else if (const char* escaped = c >= 0xC2 ? UnicodeBreak(s, i) : nullptr) {
-            out += escaped;
-            i += c == 0xC2 ? 1 : 2;
+        } else if (c >= 0x80) {
+            // Decoded as the log's writer decodes it, so that no spelling of
+            // a character passes here as anything else there.
+            size_t next = i;
+            const char32_t cp = NextCodePoint(s, next);
+            if (IsWideControl(cp)) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(cp));
+                out += hex;
+            } else {
+                out.append(s, i, next - i);
+            }
+            i = next - 1;
         } else {
             out += static_cast<char>(c);
         }

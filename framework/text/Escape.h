@@ -13,9 +13,10 @@ enum class LineBreaks {
 };
 
 // "\n" and "\r" for those characters, "\xHH" for the other C0 controls but
-// the tab (which ends nothing) and for DEL, "\u0085", "\u2028" and "\u2029"
-// for Unicode's line separators; everything else (backslashes too, which
-// Windows paths are made of) as it is.
+// the tab (which ends nothing) and for DEL, "\uHHHH" for the C1 controls and
+// Unicode's line separators (U+0085, U+2028, U+2029); everything else
+// (backslashes too, which Windows paths are made of, and bytes that are no
+// UTF-8, which the log's writer replaces) as it is.
 std::string EscapeControls(const std::string& s, LineBreaks breaks = LineBreaks::Escape);
 
 } // namespace text

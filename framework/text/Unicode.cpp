@@ -41,6 +41,14 @@ char32_t NextCodePoint(std::string_view s, size_t& pos) {
         }
         cp = (cp << 6) | (b & 0x3F);
     }
+    // An overlong form would smuggle a character past a byte-wise check (C0 8A
+    // is a line feed to a lax decoder); surrogates and values past U+10FFFF
+    // are no characters at all.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+        ++pos;
+        return kReplacement;
+    }
     pos += len;
     return cp;
 }

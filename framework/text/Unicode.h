@@ -8,7 +8,8 @@
 namespace text {
 
 // Decodes the code point at s[pos] and advances pos. An invalid or cut-off
-// sequence yields U+FFFD and consumes one byte, so decoding never stalls.
+// sequence (overlong forms, surrogates and values past U+10FFFF included)
+// yields U+FFFD and consumes one byte, so decoding never stalls.
 char32_t NextCodePoint(std::string_view s, size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
 

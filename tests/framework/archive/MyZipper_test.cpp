@@ -493,6 +493,11 @@ TEST_F(Zipper, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
         {"symlinks in a loop", {FileEntry("ok.txt", "1"), SymlinkEntry("a", "b"), SymlinkEntry("b", "a")}, "tar"},
         {"line breaks in the name",
          {FileEntry("ok.txt", "1"), FileEntry("../x\r\n01.01.2026 00:00:00:000 [main] Info: x\ny", "x")}, "tar"},
+        // No rule refuses this name: the file system does, and libarchive's
+        // text of it quotes the name.
+        {"line breaks in a name too long to write",
+         {FileEntry("ok.txt", "1"),
+          FileEntry("x\r\n01.01.2026 00:00:00:000 [main] Info: x" + std::string(300, 'A'), "x")}, "tar"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

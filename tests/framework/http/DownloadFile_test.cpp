@@ -170,10 +170,11 @@ TEST_F(DownloadFile, AnErrorPageIsLoggedOnOneLine) {
     server_.Script("/download/firebird/kit.zip", HttpScript().Body(page));
     server_.Script("/download/firebird/kit.zip_crc", HttpScript().Body(testsupport::Crc32Text(kit_)));
     const std::string url = Url("/download/firebird/kit.zip");
-    EXPECT_EQ(T_Http::DownloadFile(url, target_, nullptr, uwDontUpdate, url + "_crc", "", "", 0), page);
+    // Callers log and show the result too: it is on one line as well.
+    const std::string oneLine = "Error: busy\\r\\n01.01.2026 00:00:00:000 [main] Загружен файл " + target_;
+    EXPECT_EQ(T_Http::DownloadFile(url, target_, nullptr, uwDontUpdate, url + "_crc", "", "", 0), oneLine);
     EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Загружаем файл " + url + ": " + target_,
-                                                    "Файл " + target_ + " не загружен, ошибка: Error: busy\\r\\n" +
-                                                        "01.01.2026 00:00:00:000 [main] Загружен файл " + target_}));
+                                                    "Файл " + target_ + " не загружен, ошибка: " + oneLine}));
 }
 
 TEST_F(DownloadFile, EmptyUrlDoesNothing) {

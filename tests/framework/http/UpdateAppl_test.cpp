@@ -127,6 +127,8 @@ TEST_F(UpdateAppl, UpdatesWhenTheTimesDifferAndChecksTheFile) {
          "Updating file because 10.03.2024 12:00:00 <> 10.03.2024 12:00:01, -1.15740740740741e-05", 1},
         {"a time that is none", HttpScript().Body("DateTime: 10.03.2024 25:00:00"), "Hash: 1", "False",
          "Не верно задано время файла обновления updapp 10.03.2024 25:00:00", 0},
+        {"a time followed by a record of the server's", HttpScript().Body("DateTime: x\r\n01.01.2026 00:00:00:000 [main] y"),
+         "Hash: 1", "False", "Не верно задано время файла обновления updapp x\\r\\n01.01.2026 00:00:00:000 [main] y", 0},
         {"no version answer", HttpScript().Status(500), "Hash: 1", "False",
          "Ошибка подключения к серверу для запроса версии или нет файла", 0},
     };
@@ -233,6 +235,9 @@ TEST_F(UpdateAppl, AnAnswerThatIsNotTheFileIsNamedAsSuch) {
     const std::vector<Case> cases = {
         {"an error page", HttpScript().Body("Error: файл не найден"), "Error: файл не найден" + kHint,
          "Файл " + Temp() + " не загружен, ошибка: Error: файл не найден"},
+        {"an error page of two lines", HttpScript().Body("Error: занят\r\n01.01.2026 00:00:00:000 [main] y"),
+         "Error: занят\\r\\n01.01.2026 00:00:00:000 [main] y" + kHint,
+         "Файл " + Temp() + " не загружен, ошибка: Error: занят\\r\\n01.01.2026 00:00:00:000 [main] y"},
         {"a missing file", HttpScript().Status(404).Body("Not here"),
          "Отсутствует файл на сайте: " + url + " : 404, Not Found" + kHint,
          "Отсутствует файл на сайте: " + url + " : 404, Not Found"},

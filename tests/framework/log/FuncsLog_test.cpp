@@ -50,15 +50,23 @@ TEST_F(FuncsLog, LineFormatEncodingAndDayFileName) {
 TEST_F(FuncsLog, OutsideTextCannotForgeARecord) {
     const std::string forged = "01.01.2026 00:00:00:000 [main] Info: Обновление прошло успешно";
     WriteLog("Error: X: entry a\n" + forged + "\rtail\x1B[2K\x7F end");
+    // Overlong spellings of CR and LF, which a lax decoder takes for them.
+    WriteLog("Error: Y: entry b\xC0\x8D\xC0\x8A" + forged + "\xE0\x80\x8A\xF0\x80\x80\x8A end");
     WriteLog("Info: X: own line\r\n second line");
     const std::string text = text::DecodeWithBom(ReadBytes(DayFile()), text::CodePage::Utf8);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 3) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4) << text;
     const auto lines = ReadLogLines(DayFile());
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_TRUE(lines[0].ends_with("Error: X: entry a\\n" + forged + "\\rtail\\x1B[2K\\x7F end")) << lines[0];
-    EXPECT_TRUE(lines[1].ends_with("Info: X: own line")) << lines[1];
-    EXPECT_EQ(lines[2], " second line");
+    const auto replaced = [](int bytes) {
+        std::string s;
+        while (bytes-- > 0) s += "\uFFFD";
+        return s;
+    };
+    EXPECT_TRUE(lines[1].ends_with("Error: Y: entry b" + replaced(4) + forged + replaced(7) + " end")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("Info: X: own line")) << lines[2];
+    EXPECT_EQ(lines[3], " second line");
 }
 
 TEST_F(FuncsLog, EmptyMessageWritesNothing) {

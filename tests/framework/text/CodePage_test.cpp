@@ -47,3 +47,20 @@ TEST(Unicode, Utf16LeBytesOfTheLogFile) {
     EXPECT_EQ(Utf8ToUtf16LeBytes("Aж"), std::string("A\0\x36\x04", 4));
     EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("𝄞 ж")), "𝄞 ж");
 }
+
+// Each byte of a sequence that is no character of its own becomes U+FFFD:
+// an overlong line feed must never come out as a line feed.
+TEST(Unicode, NoSpellingButTheShortestDecodes) {
+    const struct {
+        std::string in;
+        std::u16string out;
+    } cases[] = {
+        {"a\xC0\x8A", u"a\uFFFD\uFFFD"},                              // overlong LF
+        {"\xE0\x80\x8D", u"\uFFFD\uFFFD\uFFFD"},                      // overlong CR
+        {"\xF0\x80\x80\x8A", u"\uFFFD\uFFFD\uFFFD\uFFFD"},            // overlong LF, 4 bytes
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},                      // a surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},            // past U+10FFFF
+        {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xF0\x90\x80\x80", u"\u0080\u07FF\u0800\U00010000"}, // the least of each length
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
+}

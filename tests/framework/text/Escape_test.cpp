@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "c\xE2\x80\xA9"
                          "d",
                          "a\\u0085b\\u2028c\\u2029d", "a\\u0085b\\u2028c\\u2029d"},
+                    Case{"C1Controls", "a\xC2\x9B" "1m\xC2\x80", "a\\u009B1m\\u0080", "a\\u009B1m\\u0080"},
                     Case{"OtherTwoAndThreeByteCharacters", "ä\xC2\xA0€", "ä\xC2\xA0€", "ä\xC2\xA0€"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
