@@ -170,7 +170,7 @@ bool TFirebird::CanInstall(const std::string& cfFBNum) {
 bool TFirebird::ServiceInst(int ifFBNum) {
     const std::string number = std::to_string(ifFBNum);
     InstError.clear();
-    InstUndone = false;
+    InstPasswordRefused = false;
     WriteLog("Info: TFirebird.ServiceInst: Установка службы для Firebird " + number);
     if (!IsMsAdmin) {
         WriteLog("Error: TFirebird.ServiceInst: Нет прав администратора ");
@@ -193,8 +193,9 @@ bool TFirebird::ServiceInst(int ifFBNum) {
             // Its administrator keeps the kit's own password: the next
             // attempt fetches the kit afresh instead of finding this one.
             // A kit that was there before this attempt is not ours to remove.
+            InstPasswordRefused = true;
             if (fetched)
-                InstUndone = RemoveFetchedKit(kitDir);
+                RemoveFetchedKit(kitDir);
             return false;
         }
         result = RegisterService(ifFBNum, kitDir);
@@ -214,15 +215,15 @@ void TFirebird::InstFailed(const std::string& text) {
     AddInstError(text);
 }
 
-bool TFirebird::RemoveFetchedKit(const std::string& kitDir) {
+void TFirebird::RemoveFetchedKit(const std::string& kitDir) {
     T_File::FolderDelete(kitDir);
     if (T_File::FolderExists(kitDir)) {
-        WriteLog("Error: TFirebird.ServiceInst: Не удалена папка " + kitDir);
-        return false;
+        // Left with its own password: the window says so as well.
+        InstFailed("Не удалена папка " + kitDir);
+        return;
     }
     WriteLog("Info: TFirebird.ServiceInst: Удалена папка " + kitDir +
              ": пароль администратора сервера в ней не установлен");
-    return true;
 }
 
 bool TFirebird::EnsureKit(const std::string& kitName, bool& fetched) {

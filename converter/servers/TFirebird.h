@@ -35,10 +35,10 @@ public:
     // Why the last ServiceInst failed, in words for the window (the log has
     // the same and more); empty after a success.
     std::string InstError;
-    // The last ServiceInst took back what it had done: the kit it fetched
-    // was removed again because its administrator's password could not be
-    // set. Nothing of that attempt is left, and nothing may be added to it.
-    bool InstUndone = false;
+    // The last ServiceInst stopped at the kit's administrator password: the
+    // kit keeps its own, so nothing may be added to it (no product client
+    // either). A kit fetched by that attempt was removed again.
+    bool InstPasswordRefused = false;
     // Declared for the windows' sake; no operation uses them.
     std::string FBClientVer;
     std::string GDS32Ver;
@@ -142,8 +142,9 @@ private:
     void AddInstError(const std::string& text);
     // Logs the failure as ServiceInst's error and adds it to InstError.
     void InstFailed(const std::string& text);
-    // Removes the kit folder this attempt fetched (logged); whether it is gone.
-    bool RemoveFetchedKit(const std::string& kitDir);
+    // Removes the kit folder this attempt fetched (logged; a folder left is
+    // a failure for InstError).
+    void RemoveFetchedKit(const std::string& kitDir);
     // The kit's SYSDBA gets the program's password before its server first
     // serves; false (logged) when it could not.
     bool SetKitPassword(int ifFBNum, const std::string& kitDir);

@@ -225,8 +225,8 @@ void TFormFirebird::ActFirebirdInstallExecute() {
                       if (!installed)
                           actionError_ += NotInstalled("Firebird " + std::to_string(n),
                                                        raised.empty() ? list.InstError : raised);
-                      // An installation taken back leaves nothing behind, its client neither.
-                      if (!list.InstUndone)
+                      // A kit left with its own password gets no client of ours.
+                      if (!list.InstPasswordRefused)
                           Step("ActFirebirdInstall", "FBClientFile", [&] { FetchProductClient(n); });
                       Wait(kSettle);
                       ReloadServices();

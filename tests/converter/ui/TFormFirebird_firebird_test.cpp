@@ -7,6 +7,7 @@
 #include "converter/role/TParam.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
+#include "converter/servers/FirebirdFetch.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/SystemClientFiles.h"
 #include "converter/servers/TFirebirdClient.h"
@@ -307,6 +308,19 @@ TEST_F(FormFirebirdServersTest, A25KitRefusingThePasswordIsToldAndLeavesNothing_
         EXPECT_EQ(form.lbFBClientVer->text(), "Требуется установка");
         ExpectNoLeftovers();
     }
+
+    // A kit that was there before the attempt is not the attempt's to remove,
+    // and gets no product client either.
+    ASSERT_EQ(fbkit::FetchFolder(fbkit::KitName(2), fbkit::kConfFile, fbkit::BaseDir(), Tmp() + "firebird_2_x64.zip", 1),
+              "");
+    ASSERT_TRUE(fs::exists(kit + "firebird.conf"));
+    ExpectLinesBeginning(InstallTold(form, 0),
+                         {"Firebird 2 не установлен.",
+                          "Ошибка установки пароля администратора SYSDBA сервера Firebird в " + kit,
+                          kit + "bin/gsec не может установить пароль администратора: для Firebird 2.5"});
+    EXPECT_TRUE(fs::exists(kit + "firebird.conf"));
+    EXPECT_EQ(server.Hits("firebird_2_client.zip"), 0);
+    EXPECT_FALSE(fs::exists(TFirebirdClient::ClientFile(2)));
 }
 
 TEST_F(FormFirebirdServersTest, TheProductClientIsFetchedFromTheDownloadServer) {
