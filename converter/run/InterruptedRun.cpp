@@ -66,6 +66,11 @@ TFirebirdItem* ServerByService(const TFirebird& list, const std::string& service
     return list.FindByFBNum(fbNum);
 }
 
+// Why the file under the source's name cannot be told for the new database or the source.
+std::string UndecidedText(const std::string& source, const std::string& reason) {
+    return "Не удалось определить, новая или исходная БД в файле " + source + ": " + reason;
+}
+
 } // namespace
 
 InterruptedRun::InterruptedRun(RunJournalData data, std::string journalFile)
@@ -190,7 +195,7 @@ bool InterruptedRun::OwnerAlive() const {
     return platform::IsAlive({data_.run.pid, data_.run.pidStart});
 }
 
-bool InterruptedRun::Complete(Placing placing) {
+void InterruptedRun::Complete(Placing placing) {
     const RunJournalRun& r = data_.run;
     Info("Найден журнал незавершенной операции \"" + r.operation + "\" от " + r.started +
          " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
@@ -235,7 +240,6 @@ bool InterruptedRun::Complete(Placing placing) {
         if (!platform::RemoveTree(journalFile_, ec))
             Error("Ошибка удаления журнала " + journalFile_ + ": " + ec.message());
     }
-    return inPlace;
 }
 
 // Only processes of the recorded group, and only while it is still that
@@ -295,7 +299,7 @@ InterruptedRun::Placing InterruptedRun::Placed(std::string& why) const {
     std::string error;
     if (!fb::ReadDatabaseHeader(r.source, now, error)) {
         Warning(error);
-        why = "Не удалось определить, новая или исходная БД в файле " + r.source + ": " + error;
+        why = UndecidedText(r.source, error);
         return Placing::kUndecided;
     }
     if (now.Identity() == recorded)
@@ -320,14 +324,13 @@ InterruptedRun::Placing InterruptedRun::PlacedByFile(const RunJournalAction& pla
     int64_t size = 0;
     if (!number(place.Field("device"), device) || !number(place.Field("inode"), inode) ||
         !number(place.Field("size"), size)) {
-        why = "Не удалось определить, новая или исходная БД в файле " + r.source +
-              ": журнал не говорит, по каким признакам узнать новую БД";
+        why = UndecidedText(r.source, "журнал не говорит, по каким признакам узнать новую БД");
         return Placing::kUndecided;
     }
     platform::FileIdentity now;
     std::error_code ec;
     if (!platform::IdentifyFile(r.source, now, ec)) {
-        why = "Не удалось определить, новая или исходная БД в файле " + r.source + ": " + ec.message();
+        why = UndecidedText(r.source, ec.message());
         return Placing::kUndecided;
     }
     const bool sameBoot = !r.boot.empty() && r.boot == platform::BootId();
@@ -442,10 +445,11 @@ void InterruptedRun::PutOldServerBack() {
     TFirebirdItem* server = ServerByService(list, place->Field("oldService"), data_.run.fbNumOld);
     if (server == nullptr)
         return;
-    const std::string startType = place->Field("oldStartType");
-    if (!startType.empty() && T_Service::ServiceByName(server->ServiceName).StartType !=
-                                  T_Service::ServiceStartTypeByName(startType))
-        server->ServiceStartTypeSet(T_Service::ServiceStartTypeByName(startType));
+    if (const std::string startType = place->Field("oldStartType"); !startType.empty()) {
+        const TJclServiceStartType was = T_Service::ServiceStartTypeByName(startType);
+        if (T_Service::ServiceByName(server->ServiceName).StartType != was)
+            server->ServiceStartTypeSet(was);
+    }
     TDBConvertor::PutServerBack(server, place->Field("portOld"), true, false);
     Line("Служба " + server->ServiceName + " исходной БД на порту " + fbconf::PortOrDefault(server->FirebirdPort) +
          (T_Service::ServiceByName(server->ServiceName).State == TJclServiceState::ssRunning ? " работает"

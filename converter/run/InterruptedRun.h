@@ -51,9 +51,8 @@ private:
     // What is under the source's name once the final step had placed the new database.
     enum class Placing { kSource, kNew, kUndecided };
 
-    // Does the above for a run whose file in place is told (not kUndecided);
-    // True when the database is under its name afterwards.
-    bool Complete(Placing placing);
+    // Does the above for a run whose file in place is told (not kUndecided).
+    void Complete(Placing placing);
     // A journal whose run cannot be completed (it cannot be read, whole is
     // False then, with what could still be found in it; or its files are
     // gone; or its file in place cannot be told) is kept under a

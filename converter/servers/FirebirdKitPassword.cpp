@@ -133,10 +133,12 @@ bool SetWithGsec(const std::string& programDir, const std::string& security, con
     return false;
 }
 
-} // namespace
-
-// 2.5's legacy security2.fdb happens to follow the later versions' pattern.
+// The file of the kit's folder that keeps the users of a kit of major
+// version `major`: security<major>.fdb from Firebird 3 on (each version its
+// own); 2.5's legacy security2.fdb happens to follow the same pattern.
 std::string SecurityFile(int major) { return "security" + std::to_string(major) + ".fdb"; }
+
+} // namespace
 
 bool SetAdminPassword(int major, const std::string& kitDir, std::string& error) {
     const std::string security = kitDir + SecurityFile(major);

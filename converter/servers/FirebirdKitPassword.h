@@ -14,11 +14,6 @@
 
 namespace fbkit {
 
-// The file of the kit's folder that keeps the users of a kit of major
-// version `major`: security<major>.fdb from Firebird 3 on (each version its
-// own), security2.fdb for 2.5.
-std::string SecurityFile(int major);
-
 // Gives SYSDBA in the security database of the kit of major version `major`
 // in kitDir (with trailing delimiter) admin::plumtrees() as its password.
 // False, with the reason in `error` (the password masked), when the

@@ -146,7 +146,7 @@ private:
     // a failure for InstError).
     void RemoveFetchedKit(const std::string& kitDir);
     // The kit's SYSDBA gets the program's password before its server first
-    // serves; false (logged) when it could not.
+    // serves; false (logged, the reason added to InstError) when it could not.
     bool SetKitPassword(int ifFBNum, const std::string& kitDir);
     bool RegisterService(int ifFBNum, const std::string& kitDir);
 };

@@ -72,7 +72,8 @@ std::string TFirebirdItem::Executable() const {
     for (size_t i = 0; i + 1 < FileName.size(); ++i) {
         if (FileName[i] == '"')
             quoted = !quoted;
-        else if (!quoted && FileName.compare(i, 2, "-s") == 0 && (i == 0 || std::isblank(static_cast<unsigned char>(FileName[i - 1])) != 0)) {
+        else if (!quoted && FileName.compare(i, 2, "-s") == 0 &&
+                 (i == 0 || std::isblank(static_cast<unsigned char>(FileName[i - 1])) != 0)) {
             cut = i;
             break;
         }
@@ -120,7 +121,7 @@ bool TFirebirdItem::ControlAttempts(bool stop) {
         ServiceState = rec.State;
         // A refusal that no waiting changes (a disabled service, a missing
         // program, no right) ends the attempts at once, with its reason.
-        const bool refused = !rec.Error.empty() && T_Service::RequestRefused(rec);
+        const bool refused = T_Service::RequestRefused(rec);
         if (!rec.Error.empty()) {
             MsgError = rec.Error;
             if (!stop) {
@@ -155,8 +156,10 @@ bool TFirebirdItem::ControlAttempts(bool stop) {
     return done;
 }
 
+std::string TFirebirdItem::Named() const { return DisplayName.empty() ? ServiceName : DisplayName; }
+
 std::string TFirebirdItem::StartRefusalText(int code) const {
-    const std::string service = DisplayName.empty() ? ServiceName : DisplayName;
+    const std::string service = Named();
     switch (code) {
     case platform::kErrorServiceDisabled:
         return DisabledText(service);

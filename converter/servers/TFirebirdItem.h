@@ -121,6 +121,8 @@ public:
 
 private:
     bool ControlAttempts(bool stop);
+    // The name the user knows the service by: its display name, if any.
+    std::string Named() const;
     // The reason, in words, of a start refused with the Windows error code.
     std::string StartRefusalText(int code) const;
     // The mark's registry key string.

@@ -4,8 +4,6 @@
 #include "converter/servers/TFirebirdItem.h"
 
 #include "framework/log/FuncsLog.h"
-#include "framework/platform/Registry.h"
-#include "framework/platform/ServiceManager.h"
 #include "framework/system/T_RegWin.h"
 #include "framework/system/T_Service.h"
 
@@ -14,10 +12,6 @@
 namespace {
 
 using T = TJclServiceStartType;
-
-std::string Named(const TFirebirdItem& item) {
-    return item.DisplayName.empty() ? item.ServiceName : item.DisplayName;
-}
 
 } // namespace
 
@@ -28,11 +22,7 @@ std::string TFirebirdItem::DisabledText(const std::string& displayName) {
 }
 
 std::string TFirebirdItem::FailedRunMarkKey() const {
-    // A name with a backslash would name another key.
-    if (!platform::ValidServiceName(ServiceName))
-        throw ERegistryException("Недопустимое имя службы: \"" + ServiceName + "\"");
-    return std::string(platform::RegRootName(platform::RegRoot::LocalMachine)) + "\\" +
-           platform::ServiceKeyPath(ServiceName) + "\\" + kFailedRunMark;
+    return T_Service::ServiceKey(ServiceName) + "\\" + kFailedRunMark;
 }
 
 bool TFirebirdItem::DisabledNow() const {
@@ -68,32 +58,32 @@ bool TFirebirdItem::DisableAfterFailure() {
         if (now.StartType != T::sstDisabled) {
             T_RegWin::ValIntSet(FailedRunMarkKey(), static_cast<int32_t>(now.StartType));
             WriteLog("Info: " + head + "Служба " + ServiceName +
-                     " отключается после неудачной операции, ее тип запуска \"" + T_Service::ServiceStartTypeToStr(now.StartType) + "\" сохранен в " + kFailedRunMark);
+                     " отключается после неудачной операции, ее тип запуска \"" +
+                     T_Service::ServiceStartTypeToStr(now.StartType) + "\" сохранен в " + kFailedRunMark);
         }
     } catch (const std::exception& e) {
         // Without its mark the next conversion would take the server for one
         // disabled by hand: it is disabled all the same, and that is said.
         WriteLog("Error: " + head + "Ошибка записи " + kFailedRunMark + " службы " + ServiceName + ": " + e.what());
     }
-    if (!T_Service::ServiceStartTypeSet(ServiceName, T::sstDisabled)) {
+    if (!ServiceStartTypeSet(T::sstDisabled)) {
         MsgError = "Не удалось отключить службу " + ServiceName;
         WriteLog("Error: " + head + MsgError);
         return false;
     }
-    ServiceStartType = T::sstDisabled;
     return true;
 }
 
 bool TFirebirdItem::EnableAfterFailure(TJclServiceStartType rfStartType) {
     const std::string head = "TFirebirdItem.EnableAfterFailure: ";
-    if (!T_Service::ServiceStartTypeSet(ServiceName, rfStartType)) {
-        MsgError = "Не удалось включить службу " + Named(*this);
+    if (!ServiceStartTypeSet(rfStartType)) {
+        MsgError = "Не удалось включить службу " + Named();
         WriteLog("Error: " + head + MsgError);
         return false;
     }
-    ServiceStartType = rfStartType;
     WriteLog("Info: " + head + "Служба " + ServiceName +
-             ", отключенная после неудачной операции, включена: тип запуска \"" + T_Service::ServiceStartTypeToStr(rfStartType) + "\"");
+             ", отключенная после неудачной операции, включена: тип запуска \"" +
+             T_Service::ServiceStartTypeToStr(rfStartType) + "\"");
     ForgetFailedRunMark();
     return true;
 }

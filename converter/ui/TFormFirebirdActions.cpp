@@ -202,7 +202,7 @@ void TFormFirebird::ActSetFirebirdParamExecute() {
                       }
                       const TJclServiceStartType type = T_Service::ServiceStartTypeByName(startType);
                       if (startType != T_Service::ServiceStartTypeToStr(item.ServiceStartType)) {
-                          if (!T_Service::ServiceStartTypeSet(name, type))
+                          if (!item.ServiceStartTypeSet(type))
                               actionError_ += "Не удалось изменить тип запуска службы " + name + "\r\n";
                           // The start type is the administrator's now, a
                           // disabled one too: a failed run's mark must not

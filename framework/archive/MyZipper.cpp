@@ -283,10 +283,7 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
         throw TZipperError(FailureText("extracting", "", e.what()));
     }
     const std::vector<std::string> names = ExtractAll(staging->Folder(), FIsJclCompression);
-    auto failure = staging->Flush();
-    if (!failure)
-        failure = staging->MoveIn();
-    if (failure)
+    if (const auto failure = staging->MoveIn())
         throw TZipperError(FailureText("extracting", failure->entry, failure->reason));
     if (Fsl)
         Fsl->insert(Fsl->end(), names.begin(), names.end());

@@ -52,7 +52,6 @@ public:
     // must stay inside it, and it must not be a link itself. Empty: the links
     // stay inside the extraction folder.
     void SetLinksWithin(const std::string& subFolder) { FLinksWithin = subFolder; }
-    const std::string& LinksWithin() const { return FLinksWithin; }
 
     // Adds the files matching the mask (relative masks under BaseDir). The zip
     // mode searches sub-folders too and stores every file under its bare name.

@@ -83,9 +83,10 @@ TUnpackStaging::~TUnpackStaging() {
         WriteLog("Файлы, которые не удалось вернуть на место, оставлены в папке " + old_);
 }
 
-std::optional<TUnpackStaging::Failure> TUnpackStaging::Flush() const { return SyncTree(new_, ""); }
-
 std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
+    // An install of empty files must never count as present after a power cut.
+    if (auto unflushed = SyncTree(new_, ""))
+        return unflushed;
     std::vector<Placed> placed;
     std::set<std::string> changed; // the folders (relative, with delimiter) names were moved into
     std::optional<Failure> failure;

@@ -29,10 +29,9 @@ public:
 
     // Where the entries are written, with trailing delimiter.
     const std::string& Folder() const { return new_; }
-    // Puts every unpacked file and folder on disk (fsync), before MoveIn.
-    std::optional<Failure> Flush() const;
-    // Moves what was written into the target folder and puts the moves on
-    // disk; on failure the target is as it was before.
+    // Puts every unpacked file and folder on disk (fsync), then moves them
+    // into the target folder and puts the moves on disk; on failure the
+    // target is as it was before.
     std::optional<Failure> MoveIn();
 
 private:

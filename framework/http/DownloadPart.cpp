@@ -3,6 +3,7 @@
 #include "framework/http/AnswerLimit.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileShare.h"
+#include "framework/text/Escape.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -131,7 +132,8 @@ uint32_t TDownloadPart::Crc32() const {
 }
 
 std::string TDownloadPart::ErrorPage() const {
-    return Bytes(kErrorPageHead).find("Error:") != std::string::npos ? Bytes(AnswerLimit()) : std::string();
+    return Bytes(kErrorPageHead).find("Error:") != std::string::npos ? text::EscapeControls(Bytes(AnswerLimit()))
+                                                                     : std::string();
 }
 
 bool TDownloadPart::PlaceAs(const std::string& target, std::error_code& ec) {

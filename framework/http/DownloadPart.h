@@ -41,7 +41,8 @@ public:
     uint32_t Crc32() const;
     // The maker's servers answer a file they cannot give with a page of text
     // under status 200: what was written (up to the answer limit) when its
-    // first 20 bytes hold "Error:", else empty. Throws as Bytes does.
+    // first 20 bytes hold "Error:", with its control characters escaped (it
+    // is logged and shown on one line), else empty. Throws as Bytes does.
     std::string ErrorPage() const;
     // Flushes the file to disk, renames it over target and lets it go. A
     // folder in the target's place is kept: false, ec set.

@@ -15,7 +15,6 @@
 #include "framework/system/T_FileName.h"
 #include "framework/text/CodePage.h"
 #include "framework/text/TextUtils.h"
-#include "framework/text/Escape.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -134,8 +133,7 @@ void Transfer(DownloadState& st) {
         if (completed) {
             const int code = http.ServerStatusCode();
             if (code == 200 || code == 206) {
-                // The page is the server's: on one line wherever the result goes.
-                if (st.res = text::EscapeControls(part.ErrorPage()); !st.res.empty()) {
+                if (st.res = part.ErrorPage(); !st.res.empty()) {
                     WriteLog("Файл " + file + " не загружен, ошибка: " + st.res);
                 } else if (const std::string local = std::to_string(part.Crc32());
                            !expected.empty() && local != expected) {

@@ -23,6 +23,7 @@
 #include "framework/platform/FileShare.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Spawn.h"
+#include "framework/platform/SystemError.h"
 #include "framework/system/FileUtils.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
@@ -157,7 +158,7 @@ bool RemoveNonFolder(const std::string& name, bool& folder, std::error_code& ec)
         return false;
     if (::unlink(name.c_str()) == 0 || errno == ENOENT)
         return true;
-    ec = std::error_code(errno, std::generic_category());
+    ec = platform::Errno();
     return false;
 }
 
@@ -239,7 +240,7 @@ std::string NotTheFile(const THttpClient& http, const TDownloadPart& part, const
         text = "Отсутствует файл на сайте: " + answer;
     else if (code != 200 && code != 206)
         text = "Не удалось загрузить файл " + answer;
-    else if (const std::string page = text::EscapeControls(part.ErrorPage()); !page.empty()) {
+    else if (const std::string page = part.ErrorPage(); !page.empty()) {
         WriteLog("Файл " + target + " не загружен, ошибка: " + page);
         return page;
     } else

@@ -74,15 +74,6 @@ const platform::ServiceInfo* Find(const std::vector<platform::ServiceInfo>& serv
     return nullptr;
 }
 
-// The key of a service. A name with a backslash would name another key (an
-// empty one the whole Services key), so such names are refused.
-std::string ServiceKey(const std::string& cfName) {
-    if (!platform::ValidServiceName(cfName))
-        throw ERegistryException("Недопустимое имя службы: \"" + cfName + "\"");
-    return std::string(platform::RegRootName(platform::RegRoot::LocalMachine)) + "\\" +
-           platform::ServiceKeyPath(cfName);
-}
-
 // Waits up to ifTimeOut seconds until the service is in the wanted state;
 // the record then holds the last reading, its Error kept. The state is read
 // often, so a service that is ready in a moment is not waited for a whole
@@ -237,6 +228,13 @@ bool T_Service::RequestRefused(const TServiceRec& rec) {
         if (rec.Error.starts_with(kind->requestFailed))
             return platform::RefusedForGood(platform::WinError(platform::OsErrorCode(rec.Error)));
     return false;
+}
+
+std::string T_Service::ServiceKey(const std::string& cfName) {
+    if (!platform::ValidServiceName(cfName))
+        throw ERegistryException("Недопустимое имя службы: \"" + cfName + "\"");
+    return std::string(platform::RegRootName(platform::RegRoot::LocalMachine)) + "\\" +
+           platform::ServiceKeyPath(cfName);
 }
 
 bool T_Service::ServiceStartTypeSet(const std::string& cfName, TJclServiceStartType rfStartType) {

@@ -21,18 +21,21 @@ public:
     // The first service whose command line contains cfAppl.
     static TServiceRec ServiceByAppl(const std::string& cfAppl);
 
+    // A stop or start the manager refuses for good (platform::RefusedForGood:
+    // a disabled service, one not installed, a missing program, no right to
+    // control it) returns at once, without the wait.
     // lfTaskkill: an emergency stop that ends process ifPID instead of asking
     // the manager. ifTimeOut: seconds to poll for the stopped state.
     static TServiceRec ServiceStop(const std::string& cfName, uint32_t ifPID, bool lfTaskkill, int ifTimeOut);
-    // A request the manager refuses for good (platform::RefusedForGood: a
-    // disabled service, one not installed, a missing program, no right to
-    // control it) returns at once, without the wait.
     static TServiceRec ServiceStart(const std::string& cfName, int ifTimeOut);
     // The stop or start that rec reports was refused for good: trying again
     // changes nothing; rec.Error says why.
     static bool RequestRefused(const TServiceRec& rec);
 
     static bool ServiceStartTypeSet(const std::string& cfName, TJclServiceStartType rfStartType);
+    // The service's registry key; a name with a backslash would name another
+    // key (an empty one the whole Services key) and throws ERegistryException.
+    static std::string ServiceKey(const std::string& cfName);
     // "nil" deletes the description.
     static bool ServiceDescriptionSet(const std::string& cfName, const std::string& cfDescription);
     // A service in a process of its own, started automatically, cfAppl its command line.
