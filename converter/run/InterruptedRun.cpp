@@ -1,5 +1,6 @@
 #include "converter/run/InterruptedRun.h"
 
+#include "converter/run/Guarded.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/TFirebird.h"
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
-#include <functional>
 #include <thread>
 
 namespace {
@@ -66,6 +66,18 @@ TFirebirdItem* ServerByService(const TFirebird& list, const std::string& service
     return list.FindByFBNum(fbNum);
 }
 
+// How a server's service is, for the summary: one that is to run, and one
+// that may be stopped (as it is, not as it was asked to be).
+std::string RunningText(const std::string& service) {
+    return T_Service::ServiceByName(service).State == TJclServiceState::ssRunning ? " работает" : " НЕ ЗАПУЩЕНА";
+}
+std::string StateText(const std::string& service) {
+    const TServiceRec now = T_Service::ServiceByName(service);
+    return now.State == TJclServiceState::ssRunning             ? " работает"
+           : now.StartType == TJclServiceStartType::sstDisabled ? " остановлена и отключена"
+                                                                : " остановлена";
+}
+
 // Why the file under the source's name cannot be told for the new database or the source.
 std::string UndecidedText(const std::string& source, const std::string& reason) {
     return "Не удалось определить, новая или исходная БД в файле " + source + ": " + reason;
@@ -100,22 +112,22 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
     // the next start then.
     try {
         if (const std::string gone = run.FilesGone(); !gone.empty()) {
-            run.EndGbakPair();
+            run.EndGbakPairGuarded();
             // The servers need no database file to be put back.
-            run.SettleServers();
+            converter::Guarded(kHead + "Службы серверов", [&run] { run.SettleServers(); });
             return SetAside(journalFile, run.data_, gone, true, WhereTheFilesAre(run.data_.run) + run.lines_, true);
         }
         std::string undecided;
         const Placing placing = run.Placed(undecided);
         if (placing == Placing::kUndecided) {
-            run.EndGbakPair();
+            run.EndGbakPairGuarded();
             return SetAside(journalFile, run.data_, undecided, true, run.UndecidedLines(), true);
         }
-        run.Complete(placing);
+        return run.Complete(placing);
     } catch (const std::exception& e) {
         Error(e.what());
     }
-    return run.Summary();
+    return {};
 }
 
 // A run cannot be completed when nothing names its database or neither the
@@ -195,27 +207,20 @@ bool InterruptedRun::OwnerAlive() const {
     return platform::IsAlive({data_.run.pid, data_.run.pidStart});
 }
 
-void InterruptedRun::Complete(Placing placing) {
+std::string InterruptedRun::Complete(Placing placing) {
     const RunJournalRun& r = data_.run;
     Info("Найден журнал незавершенной операции \"" + r.operation + "\" от " + r.started +
          " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
     // Each part goes on whatever the one before met: the services are
     // started again in any case.
-    auto guarded = [](const char* what, const std::function<void()>& part) {
-        try {
-            part();
-        } catch (const std::exception& e) {
-            Error(std::string(what) + ": " + e.what());
-        }
-    };
-    guarded("Завершение gbak", [this] { EndGbakPair(); });
-    guarded("Восстановление БД", [this, placing] {
+    EndGbakPairGuarded();
+    converter::Guarded(kHead + "Восстановление БД", [this, placing] {
         if (placing == Placing::kNew)
             FinishPlacing();
         else
             PutSourceBack();
     });
-    guarded("Запуск служб", [this] { StartServices(); });
+    converter::Guarded(kHead + "Запуск служб", [this] { StartServices(); });
 
     const bool inPlace = T_File::FileExists(r.source);
     const std::string folder = T_FileName::ExtractFileFolder(r.source);
@@ -233,13 +238,18 @@ void InterruptedRun::Complete(Placing placing) {
     lines_ = (done ? run + " завершена при запуске программы\r\n"
                    : run + " еще не завершена: программа продолжит ее при следующем запуске\r\n") +
              lines_;
-    summary_ = SummaryOf(!inPlace, lines_);
-    Info(summary_);
+    const std::string summary = SummaryOf(!inPlace, lines_);
+    Info(summary);
     if (done) {
         std::error_code ec;
         if (!platform::RemoveTree(journalFile_, ec))
             Error("Ошибка удаления журнала " + journalFile_ + ": " + ec.message());
     }
+    return summary;
+}
+
+void InterruptedRun::EndGbakPairGuarded() {
+    converter::Guarded(kHead + "Завершение gbak", [this] { EndGbakPair(); });
 }
 
 // Only processes of the recorded group, and only while it is still that
@@ -378,9 +388,7 @@ void InterruptedRun::FinishPlacing() {
         TDBConvertor::MoveServers(oldServer, newServer, place.Field("portOld"), place.Field("portNew"));
         if (newServer != nullptr)
             Line("Служба " + newServer->ServiceName + " на порту " + fbconf::PortOrDefault(newServer->FirebirdPort) +
-                 (T_Service::ServiceByName(newServer->ServiceName).State == TJclServiceState::ssRunning
-                      ? " работает"
-                      : " НЕ ЗАПУЩЕНА"));
+                 RunningText(newServer->ServiceName));
         if (oldServer != nullptr)
             Line("Старая служба " + oldServer->ServiceName + " отключена, ее порт " +
                  fbconf::PortOrDefault(oldServer->FirebirdPort));
@@ -447,13 +455,12 @@ void InterruptedRun::PutOldServerBack() {
         return;
     if (const std::string startType = place->Field("oldStartType"); !startType.empty()) {
         const TJclServiceStartType was = T_Service::ServiceStartTypeByName(startType);
-        if (T_Service::ServiceByName(server->ServiceName).StartType != was)
+        if (server->ServiceStartType != was)
             server->ServiceStartTypeSet(was);
     }
     TDBConvertor::PutServerBack(server, place->Field("portOld"), true, false);
     Line("Служба " + server->ServiceName + " исходной БД на порту " + fbconf::PortOrDefault(server->FirebirdPort) +
-         (T_Service::ServiceByName(server->ServiceName).State == TJclServiceState::ssRunning ? " работает"
-                                                                                              : " НЕ ЗАПУЩЕНА"));
+         RunningText(server->ServiceName));
 }
 
 // A "_bad" file of an earlier run goes to a time-stamped name before the
@@ -484,18 +491,14 @@ void InterruptedRun::SettleNewServer() {
         return;
     if (own) {
         TDBConvertor::DisableServer(server);
-        Line("Новая служба " + server->ServiceName + " остановлена и отключена");
+        Line("Новая служба " + server->ServiceName + StateText(server->ServiceName));
         return;
     }
     const std::vector<std::string> enabled = data_.Values(RunJournal::kServerEnable, "service");
     const bool disabled = std::find(enabled.begin(), enabled.end(), server->ServiceName) != enabled.end();
     TDBConvertor::PutServerBack(server, chosen->Field("port"), chosen->Field("running") == "1", disabled);
-    const TServiceRec now = T_Service::ServiceByName(server->ServiceName);
     Line("Служба " + server->ServiceName + ", установленная ранее, на порту " +
-         fbconf::PortOrDefault(server->FirebirdPort) +
-         (now.State == TJclServiceState::ssRunning             ? " работает"
-          : now.StartType == TJclServiceStartType::sstDisabled ? " остановлена и отключена"
-                                                               : " остановлена"));
+         fbconf::PortOrDefault(server->FirebirdPort) + StateText(server->ServiceName));
 }
 
 void InterruptedRun::StartServices() {

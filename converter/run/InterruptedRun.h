@@ -37,22 +37,20 @@
 
 class InterruptedRun {
 public:
-    InterruptedRun(RunJournalData data, std::string journalFile);
-
-    // The report of the completion, as the log has it.
-    const std::string& Summary() const { return summary_; }
-
     // At start: completes the program folder's journal when there is one
     // whose program is gone. The summary, or empty when there was nothing to
     // do.
     static std::string CompleteAtStart(const std::string& journalFile = RunJournal::DefaultFile());
 
 private:
+    InterruptedRun(RunJournalData data, std::string journalFile);
+
     // What is under the source's name once the final step had placed the new database.
     enum class Placing { kSource, kNew, kUndecided };
 
-    // Does the above for a run whose file in place is told (not kUndecided).
-    void Complete(Placing placing);
+    // Does the above for a run whose file in place is told (not kUndecided):
+    // the report of the completion, as the log has it.
+    std::string Complete(Placing placing);
     // A journal whose run cannot be completed (it cannot be read, whole is
     // False then, with what could still be found in it; or its files are
     // gone; or its file in place cannot be told) is kept under a
@@ -68,6 +66,8 @@ private:
     // The program that wrote the journal still runs (boot, pid and start time).
     bool OwnerAlive() const;
     void EndGbakPair();
+    // Logged, not thrown: what follows is done in any case.
+    void EndGbakPairGuarded();
     // kUndecided with the reason in `why`.
     Placing Placed(std::string& why) const;
     // By the device, inode and size an earlier version recorded.
@@ -97,5 +97,4 @@ private:
     std::string lines_;
     bool servicesStarted_ = true;
     std::string servicesOwed_; // the services that exist and do not run
-    std::string summary_;
 };

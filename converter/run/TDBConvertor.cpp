@@ -138,7 +138,7 @@ bool TDBConvertor::GetCanDoConvert() {
     if (facts.fbNumNew > facts.fbNumOld)
         if (const TFirebirdItem* server = rcParam->rFirebirdList->FindByFBNum(facts.fbNumNew);
             server != nullptr && server->DisabledNow() && !server->FailedRunMark())
-            facts.disabledNewServer = server->DisplayName;
+            facts.disabledNewServer = server->Named();
     if (work.Firebird != nullptr)
         Guarded("TDBConvertor.GetCanDoConvert", [&] {
             if (work.Firebird->IsArchaicFirebird())

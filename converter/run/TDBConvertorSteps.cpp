@@ -165,13 +165,12 @@ bool TDBConvertor::EnableNewServer() {
     // The service manager decides, not the list's snapshot.
     if (!rFBNew->DisabledNow()) {
         // A mark on an enabled server is left from a server enabled by hand.
-        if (rFBNew->FailedRunMark())
-            rFBNew->ForgetFailedRunMark();
+        rFBNew->ForgetFailedRunMark();
         return true;
     }
     const std::optional<TJclServiceStartType> before = rFBNew->FailedRunMark();
     if (!before) {
-        AddError("FirebirdInst", TFirebirdItem::DisabledText(rFBNew->DisplayName));
+        AddError("FirebirdInst", TFirebirdItem::DisabledText(rFBNew->Named()));
         return false;
     }
     if (!Journal.Record(RunJournal::kServerEnable, {{"service", rFBNew->ServiceName}})) {

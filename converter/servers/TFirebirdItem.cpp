@@ -133,9 +133,12 @@ bool TFirebirdItem::ControlAttempts(bool stop) {
                 WriteLog("Error: TFirebirdItem.ServiceStop: " + ServiceName + "\r\n" + MsgError);
                 if (Contains(MsgError, "Code: 1061."))
                     WriteLog("Warning: TFirebirdItem.ServiceStop: Ждем завершения предыдущей команды.");
-                if (Contains(MsgError, "Code: 5."))
+                // No right to stop it: no later attempt has one either.
+                if (Contains(MsgError, "Code: 5.")) {
                     WriteLog("Error: TFirebirdItem.ServiceStop: Отказано в доступе при остановке службы " +
                              ServiceName + " процесса " + FileName);
+                    break;
+                }
             }
         }
         if (refused)

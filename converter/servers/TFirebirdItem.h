@@ -76,16 +76,19 @@ public:
     std::optional<TJclServiceStartType> FailedRunMark() const;
     // Disabled after a failed conversion: marked with the start type it has
     // now, then disabled. A service disabled already keeps its mark, or its
-    // lack of one. False, with the reason in MsgError (logged), when the
-    // registry refused.
-    bool DisableAfterFailure();
+    // lack of one. A refusal is logged; the summaries read the service's
+    // start type afterwards.
+    void DisableAfterFailure();
     // Enabled again with the start type its mark holds, then the mark
     // removed (logged). False, with the reason in MsgError, when not.
     bool EnableAfterFailure(TJclServiceStartType rfStartType);
-    // Removes a mark that no longer means anything (the service is enabled).
-    bool ForgetFailedRunMark();
+    // Removes a mark that no longer means anything (the service is enabled,
+    // or its start type is the administrator's); a mark that stays is logged.
+    void ForgetFailedRunMark();
     // Why a disabled server is not used, and what the administrator does.
     static std::string DisabledText(const std::string& displayName);
+    // The name the user knows the service by: its display name, if any.
+    std::string Named() const;
 
     // Moves the server to the port (empty: 3050): the service is stopped, the
     // port line of firebird.conf replaced and the service started again when
@@ -121,8 +124,6 @@ public:
 
 private:
     bool ControlAttempts(bool stop);
-    // The name the user knows the service by: its display name, if any.
-    std::string Named() const;
     // The reason, in words, of a start refused with the Windows error code.
     std::string StartRefusalText(int code) const;
     // The mark's registry key string.

@@ -46,13 +46,12 @@ std::optional<TJclServiceStartType> TFirebirdItem::FailedRunMark() const {
     }
 }
 
-bool TFirebirdItem::DisableAfterFailure() {
+void TFirebirdItem::DisableAfterFailure() {
     const std::string head = "TFirebirdItem.DisableAfterFailure: ";
     const TServiceRec now = T_Service::ServiceByName(ServiceName);
     if (now.Name == "none") {
-        MsgError = "Служба " + ServiceName + " не найдена";
-        WriteLog("Error: " + head + MsgError);
-        return false;
+        WriteLog("Error: " + head + "Служба " + ServiceName + " не найдена");
+        return;
     }
     try {
         if (now.StartType != T::sstDisabled) {
@@ -66,12 +65,8 @@ bool TFirebirdItem::DisableAfterFailure() {
         // disabled by hand: it is disabled all the same, and that is said.
         WriteLog("Error: " + head + "Ошибка записи " + kFailedRunMark + " службы " + ServiceName + ": " + e.what());
     }
-    if (!ServiceStartTypeSet(T::sstDisabled)) {
-        MsgError = "Не удалось отключить службу " + ServiceName;
-        WriteLog("Error: " + head + MsgError);
-        return false;
-    }
-    return true;
+    if (!ServiceStartTypeSet(T::sstDisabled))
+        WriteLog("Error: " + head + "Не удалось отключить службу " + ServiceName);
 }
 
 bool TFirebirdItem::EnableAfterFailure(TJclServiceStartType rfStartType) {
@@ -88,21 +83,20 @@ bool TFirebirdItem::EnableAfterFailure(TJclServiceStartType rfStartType) {
     return true;
 }
 
-bool TFirebirdItem::ForgetFailedRunMark() {
+void TFirebirdItem::ForgetFailedRunMark() {
     try {
         const std::string key = FailedRunMarkKey();
         if (!T_RegWin::Exists(key))
-            return true;
+            return;
         if (T_RegWin::Del(key) && !T_RegWin::Exists(key)) {
             WriteLog("Info: TFirebirdItem.ForgetFailedRunMark: Удалено значение " + std::string(kFailedRunMark) +
                      " службы " + ServiceName);
-            return true;
+            return;
         }
     } catch (const std::exception& e) {
         WriteLog("Error: TFirebirdItem.ForgetFailedRunMark: " + ServiceName + ": " + e.what());
-        return false;
+        return;
     }
     WriteLog("Error: TFirebirdItem.ForgetFailedRunMark: Не удалено значение " + std::string(kFailedRunMark) +
              " службы " + ServiceName);
-    return false;
 }

@@ -188,7 +188,7 @@ private:
     // The product client of the version, fetched when missing (worker
     // thread); why not is added to the action's failures.
     void FetchProductClient(int n);
-    // The work's re-reading of the service list (worker thread).
+    // Reads the service list afresh: on opening, and after each action's work.
     void ReloadServices();
     void Wait(std::chrono::milliseconds ms) const;
     // Asks the question unless the window is busy; whether to go on.

@@ -161,7 +161,7 @@ void TFormFirebird::ActFirebirdStartExecute() {
                           return true;
                       // The list is read again afterwards: its error column
                       // no longer holds the reason, the message does.
-                      actionError_ += "Служба " + item.DisplayName + " не запущена." +
+                      actionError_ += "Служба " + item.Named() + " не запущена." +
                                      (item.MsgError.empty() ? "" : "\r\n" + item.MsgError) + "\r\n";
                       // A refused start changed nothing to wait for.
                       return !item.StartRefused;

@@ -37,6 +37,8 @@ std::optional<TUnpackStaging::Failure> SyncTree(const std::string& folder, const
     for (const std::string& name : names) {
         const std::string entry = rel + name;
         const auto type = fs::symlink_status(folder + entry, ec).type();
+        if (ec)
+            return TUnpackStaging::Failure{entry, ec.message()};
         if (type == fs::file_type::directory) {
             if (auto failure = SyncTree(folder, entry + "/"))
                 return failure;

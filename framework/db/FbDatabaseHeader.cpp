@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
 
 namespace fb {
 
@@ -67,32 +66,13 @@ std::string GuidText(const std::string& b, size_t at) {
     return out + "}";
 }
 
-// Reads size bytes from the start of the file, fewer only at its end.
-bool ReadHead(const std::string& file, size_t size, std::string& out, std::error_code& ec) {
-    const platform::UniqueFd fd = platform::OpenFd(file, O_RDONLY, 0, ec);
-    if (!fd)
-        return false;
-    out.assign(size, '\0');
-    size_t got = 0;
-    while (got < size) {
-        const long n = platform::ReadFd(fd.get(), out.data() + got, size - got, ec);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    out.resize(got);
-    return true;
-}
-
 } // namespace
 
 bool ReadDatabaseHeader(const std::string& file, DatabaseHeader& header, std::string& error) {
     header = DatabaseHeader{};
     std::string page;
     std::error_code ec;
-    if (!ReadHead(file, kMaxPageSize, page, ec)) {
+    if (!platform::ReadFileBytes(file, page, ec, kMaxPageSize)) {
         error = "Ошибка чтения файла " + file + ": " + ec.message();
         return false;
     }

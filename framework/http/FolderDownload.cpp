@@ -2,6 +2,7 @@
 
 #include "framework/http/MakerServers.h"
 #include "framework/http/T_Http.h"
+#include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
@@ -35,9 +36,12 @@ std::string PutInPlace(const std::string& staged, const std::string& baseDir, co
     auto putBack = [&] {
         if (aside.empty())
             return;
-        std::error_code ignored;
-        if (platform::MoveFileNoReplace(aside, to, ignored))
+        std::error_code refused;
+        if (platform::MoveFileNoReplace(aside, to, refused))
             T_File::FolderDelete(asideDir);
+        else
+            WriteLog("Error: DownloadFolder: Папка " + to + " не возвращена на место, она оставлена в папке " +
+                     asideDir + ": " + refused.message());
     };
     if (!platform::MoveFileNoReplace(from, to, ec)) {
         putBack();

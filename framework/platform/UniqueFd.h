@@ -1,6 +1,7 @@
 #pragma once
 // Owner of a POSIX file descriptor, and open/close helpers that set
 // O_CLOEXEC and retry EINTR: child processes must never inherit our files.
+#include <limits>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -36,9 +37,11 @@ UniqueFd OpenFd(const std::string& path, int flags, int mode, std::error_code& e
 long ReadFd(int fd, void* data, size_t size, std::error_code& ec);
 // write(2) of the whole buffer, retrying EINTR and short writes.
 bool WriteAll(int fd, const void* data, size_t size, std::error_code& ec);
-// The whole file into out. False with ec set when it cannot be opened or a
-// read fails on the way (a folder gives EISDIR); out is empty then, so a
-// caller never takes the part read for the whole file.
-bool ReadFileBytes(const std::string& path, std::string& out, std::error_code& ec);
+// The whole file into out, or its first `limit` bytes. False with ec set
+// when it cannot be opened or a read fails on the way (a folder gives
+// EISDIR); out is empty then, so a caller never takes the part read for the
+// whole file.
+bool ReadFileBytes(const std::string& path, std::string& out, std::error_code& ec,
+                   size_t limit = std::numeric_limits<size_t>::max());
 
 } // namespace platform

@@ -9,17 +9,15 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/FixtureDatabase.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/SmallDisk.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -115,13 +113,7 @@ void ConversionMachine::SmallDataFileSystem() {
 
 void ConversionMachine::FillDataFileSystemOnceCopied() {
     ASSERT_TRUE(WaitWhileRunning([&] { return fs::exists(DataDir() + "gfix_v.log"); }));
-    struct statvfs st {};
-    ASSERT_EQ(::statvfs(DataDir().c_str(), &st), 0);
-    const off_t room = static_cast<off_t>(st.f_bavail * st.f_frsize) - 512 * 1024;
-    const int fd = ::open(FillerFile().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::posix_fallocate(fd, 0, room), 0);
-    ::close(fd);
+    FillUpTo(DataDir() + "filler", 512 << 10);
 }
 
 std::string ConversionMachine::DataDir() const { return fs::path(db_).parent_path().string() + "/"; }

@@ -48,11 +48,10 @@ public: // for the rows of table-driven tests
     // the database is placed: room for the source, its copy and more than the
     // run's pre-check asks for.
     void SmallDataFileSystem();
-    // Once the run has made its copy (gfix writes its first log), the file
-    // FillerFile() takes all but half a megabyte of that file system: the
-    // restore runs out of room. Deleting it is the cure.
+    // Once the run has made its copy (gfix writes its first log), a file
+    // "filler" there takes all but half a megabyte of that file system: the
+    // restore runs out of room.
     void FillDataFileSystemOnceCopied();
-    std::string FillerFile() const { return DataDir() + "filler"; }
     // The database's folder (with trailing "/") and the file.
     std::string DataDir() const;
     const std::string& Db() const { return db_; }

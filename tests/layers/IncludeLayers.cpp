@@ -1,13 +1,12 @@
 #include "tests/layers/IncludeLayers.h"
 
 #include "tests/layers/IncludeScanner.h"
+#include "tests/support/FileBytes.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -55,13 +54,6 @@ bool IsSource(const fs::path& file) {
     static const std::array<const char*, 10> kExtensions{".h",  ".hpp", ".hh", ".hxx", ".cpp",
                                                          ".cc", ".cxx", ".c",  ".inl", ".ipp"};
     return std::find(kExtensions.begin(), kExtensions.end(), file.extension()) != kExtensions.end();
-}
-
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The included file relative to the source root: a quoted name is looked up
@@ -115,7 +107,7 @@ std::vector<std::string> Violations(const std::string& sourceRoot) {
         const Place from = *PlaceOf(file);
         if (!from.listed)
             found.push_back(file.string() + ": folder not in the layer list (tests/layers/IncludeLayers.cpp)");
-        for (const Directive& directive : IncludeDirectives(Read(root / file))) {
+        for (const Directive& directive : IncludeDirectives(testsupport::ReadBytes((root / file).string()))) {
             const std::string at = file.string() + ":" + std::to_string(directive.line) + " includes ";
             const std::string& operand = directive.operand;
             const size_t close = operand.find(operand.starts_with('<') ? '>' : '"', 1);

@@ -1,12 +1,13 @@
 #include "tests/support/SmallDisk.h"
 
+#include "framework/platform/FileOps.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -42,24 +43,27 @@ void SmallDisk::Resize(int64_t bytes) {
 }
 
 int64_t SmallDisk::FreeBytes() const {
-    struct statvfs st {};
-    if (::statvfs(folder_.c_str(), &st) != 0)
-        Fail("statvfs " + folder_);
-    return static_cast<int64_t>(st.f_bavail * st.f_frsize);
+    std::error_code ec;
+    const int64_t free = platform::FreeBytes(folder_, ec);
+    if (ec)
+        throw std::runtime_error("statvfs " + folder_ + ": " + ec.message());
+    return free;
 }
 
-void SmallDisk::FillUpTo(int64_t left) {
-    const std::string filler = folder_ + "/.filler";
-    const int fd = ::open(filler.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+void SmallDisk::FillUpTo(int64_t left) { testsupport::FillUpTo(folder_ + "/.filler", left); }
+
+void FillUpTo(const std::string& file, int64_t left) {
+    const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0)
-        Fail("open " + filler);
+        Fail("open " + file);
     const off_t end = ::lseek(fd, 0, SEEK_END);
-    const int64_t take = FreeBytes() - left;
-    const int rc = take > 0 ? ::posix_fallocate(fd, end, take) : 0;
+    std::error_code ec;
+    const int64_t take = platform::FreeBytes(file, ec) - left;
+    const int rc = ec ? ec.value() : take > 0 ? ::posix_fallocate(fd, end, take) : 0;
     ::close(fd);
     if (rc != 0) {
         errno = rc;
-        Fail("fallocate " + filler);
+        Fail("fallocate " + file);
     }
 }
 

@@ -30,4 +30,8 @@ private:
     int64_t inodes_;
 };
 
+// Grows `file` (made when missing) until all but `left` bytes of its file
+// system's free room are taken.
+void FillUpTo(const std::string& file, int64_t left);
+
 } // namespace testsupport

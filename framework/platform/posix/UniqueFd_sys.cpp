@@ -2,6 +2,7 @@
 
 #include "framework/platform/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,16 +57,19 @@ bool WriteAll(int fd, const void* data, size_t size, std::error_code& ec) {
     return true;
 }
 
-bool ReadFileBytes(const std::string& path, std::string& out, std::error_code& ec) {
+bool ReadFileBytes(const std::string& path, std::string& out, std::error_code& ec, size_t limit) {
     out.clear();
     const UniqueFd fd = OpenFd(path, O_RDONLY, 0, ec);
     if (!fd)
         return false;
     struct stat st {};
     if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        out.reserve(static_cast<size_t>(st.st_size));
+        out.reserve(std::min(static_cast<size_t>(st.st_size), limit));
     char buf[1 << 16];
-    while (const long n = ReadFd(fd.get(), buf, sizeof buf, ec)) {
+    while (out.size() < limit) {
+        const long n = ReadFd(fd.get(), buf, std::min(sizeof buf, limit - out.size()), ec);
+        if (n == 0)
+            break;
         if (n < 0) {
             out.clear();
             return false;

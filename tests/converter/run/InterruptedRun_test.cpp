@@ -41,11 +41,13 @@ struct CompletionCase {
     std::optional<std::string> rewritten = std::nullopt;
     std::string alsoSays = ""; // a further part of the summary
     // The placing was recorded as the previous version of the program did:
-    // by the file's device, inode and size; the device numbered anew since
-    // by a reboot.
+    // by the file's device, inode and size; the device numbered anew since,
+    // by a reboot or (which no disk does) within this boot.
     bool byFile = false;
-    bool renumberedByAReboot = false;
+    enum class Renumbered { kNo, kByAReboot, kWithinThisBoot } renumbered = Renumbered::kNo;
 };
+
+using Renumbered = CompletionCase::Renumbered;
 
 // Headers of two databases: the source, and the new one its restore made
 // later; a database's pages follow its header.
@@ -96,9 +98,9 @@ TEST_P(InterruptedRunTest, PutsTheMachineAsTheFinalStepWould) {
         platform::FileIdentity id;
         std::error_code ec;
         ASSERT_TRUE(platform::IdentifyFile(Data() + c.placed, id, ec)) << ec.message();
-        if (c.renumberedByAReboot) {
+        if (c.renumbered != Renumbered::kNo) {
             ++id.device;
-            journal.run.boot = "a boot before it";
+            journal.run.boot = c.renumbered == Renumbered::kByAReboot ? "a boot before it" : platform::BootId();
         }
         journal.actions.at(1).fields = {{"device", std::to_string(id.device)},
                                         {"inode", std::to_string(id.inode)},
@@ -215,6 +217,30 @@ INSTANTIATE_TEST_SUITE_P(
                        kNewGrown,
                        "Сама исходная БД сохранена в файле ",
                        true,
+                       Renumbered::kByAReboot},
+        // Within one boot a device keeps its number: another one is another file.
+        CompletionCase{"InTheSameBootAnotherDeviceIsAnotherFile",
+                       {RunJournal::kRename, RunJournal::kPlace},
+                       {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
+                       {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
+                       true,
+                       "Исходная БД на месте: ",
+                       "base.fdb",
+                       std::nullopt,
+                       "",
+                       true,
+                       Renumbered::kWithinThisBoot},
+        // A database never shrinks: a smaller file in place of the one named
+        // (written over it, the same inode) is not the new database.
+        CompletionCase{"ASmallerFileIsNotTheNewDatabase",
+                       {RunJournal::kRename, RunJournal::kPlace},
+                       {{"base.fdb", kNewGrown}},
+                       {{"base.fdb", kNew}},
+                       true,
+                       "Исходная БД на месте: ",
+                       "base.fdb",
+                       kNew,
+                       "",
                        true},
         // Its undo record was lost after the final step had moved the files
         // back: the file in place is another one than it named.

@@ -295,8 +295,6 @@ TEST_F(FirebirdListTest, SetPortRewritesTheConfOfAStoppedServer) {
     EXPECT_FALSE(fs::exists(Root() + "opt/Firebird/Firebird_4_x64/firebird.conf"));
 }
 
-// A service that does not answer: twelve attempts with their pauses, the
-// error of each, and the failure at the end.
 // A service on its way between states refuses a stop ("busy", 1061) or a
 // start ("already running", 1056) that a later attempt may get through:
 // twelve attempts with their pauses. One the manager does not know (1060)

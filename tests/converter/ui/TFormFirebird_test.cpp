@@ -529,9 +529,6 @@ TEST_F(FormFirebirdTest, AStartOfADisabledServiceIsRefusedAtOnceAndTold) {
     EXPECT_FALSE(form.ActFirebirdStart->isEnabled());
 }
 
-// The administrator enables through the card a server that a failed
-// conversion disabled: the run's mark goes with it, so that disabling it by
-// hand later is not taken for a failed run's doing.
 // Whatever start type the administrator sets in the card is theirs: a
 // failed run's mark left on the service must not have the next conversion
 // enable a server they disabled themselves.
