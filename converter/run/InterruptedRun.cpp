@@ -1,7 +1,9 @@
 #include "converter/run/InterruptedRun.h"
 
 #include "converter/run/Guarded.h"
+#include "converter/run/RunJournalAdvice.h"
 #include "converter/run/TDBConvertor.h"
+#include "converter/servers/FirebirdConf.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/TFirebird.h"
 #include "framework/db/FbDatabaseHeader.h"
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -97,8 +100,11 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
         std::error_code ec;
         platform::ReadFileBytes(journalFile, text, ec);
         const RunJournalData found = RunJournal::Salvage(text);
+        // A port the journal no longer tells cannot be looked at.
+        const std::optional<std::string> port = RunJournal::SalvageString(text, "portOld");
         return SetAside(journalFile, found, e.what(), false, WhereTheFilesAre(found.run),
-                        found.run.source.empty() || !T_File::FileExists(found.run.source));
+                        found.run.source.empty() || !T_File::FileExists(found.run.source) ||
+                            (port && !PortServed(*port)));
     }
     if (!data)
         return {};
@@ -117,6 +123,10 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
             converter::Guarded(kHead + "Службы серверов", [&run] { run.SettleServers(); });
             return SetAside(journalFile, run.data_, gone, true, WhereTheFilesAre(run.data_.run) + run.lines_, true);
         }
+        // Nothing can be told of the files, and whatever is done to the
+        // servers may contradict the ending the folder will call for.
+        if (!T_File::FolderExists(T_FileName::ExtractFileFolder(run.data_.run.source)))
+            return run.AwaitFolder();
         std::string undecided;
         const Placing placing = run.Placed(undecided);
         if (placing == Placing::kUndecided) {
@@ -151,9 +161,14 @@ std::string InterruptedRun::WhereTheFilesAre(const RunJournalRun& r) {
     if (r.source.empty())
         lines += "Имя файла БД в журнале не найдено: верните исходной БД ее имя (операция переименовывает ее, "
                  "добавляя к имени \"_\")\r\n";
-    else if (T_File::FileExists(r.source))
+    else if (T_File::FileExists(r.source)) {
         lines += "Файл БД " + r.source + " на месте\r\n";
-    else if (!r.renamed.empty() && T_File::FileExists(r.renamed))
+        // Whether the run had put the new database there is not known.
+        if (!r.renamed.empty() && T_File::FileExists(r.renamed))
+            lines += "В файле " + r.renamed + " может быть исходная БД (операция добавляет \"_\" к ее имени), а в "
+                     "файле " + r.source + " новая: определите по дате создания БД (gstat -h), какая БД в каком "
+                     "файле\r\n";
+    } else if (!r.renamed.empty() && T_File::FileExists(r.renamed))
         lines += "Исходная БД находится в файле " + r.renamed + ": переименуйте его в " + r.source + "\r\n";
     else if (!r.renamed.empty())
         lines += "БД была в файле " + r.source + ", операция переименовывает его в " + r.renamed +
@@ -209,8 +224,7 @@ bool InterruptedRun::OwnerAlive() const {
 
 std::string InterruptedRun::Complete(Placing placing) {
     const RunJournalRun& r = data_.run;
-    Info("Найден журнал незавершенной операции \"" + r.operation + "\" от " + r.started +
-         " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
+    LogFound();
     // Each part goes on whatever the one before met: the services are
     // started again in any case.
     EndGbakPairGuarded();
@@ -220,25 +234,49 @@ std::string InterruptedRun::Complete(Placing placing) {
         else
             PutSourceBack();
     });
-    converter::Guarded(kHead + "Запуск служб", [this] { StartServices(); });
+    converter::Guarded(kHead + "Запуск служб", [this] { StartServices(true); });
 
     const bool inPlace = T_File::FileExists(r.source);
-    const std::string folder = T_FileName::ExtractFileFolder(r.source);
-    if (!inPlace) {
+    std::string notServed;
+    converter::Guarded(kHead + "Проверка сервера БД", [&] { notServed = NotServed(placing); });
+    if (!inPlace)
         Line("Файл БД " + r.source + " НЕ ПОЛУЧЕН. Журнал " + journalFile_ + " сохранен для следующего запуска");
-        if (!T_File::FolderExists(folder))
-            Line("Папка " + folder + " недоступна. Если БД перенесена в другое место, завершите операцию вручную и "
-                 "переименуйте журнал " + journalFile_);
-    } else if (!servicesOwed_.empty()) {
+    else if (!notServed.empty())
+        Line("БД не обслуживается: " + notServed + ". Журнал " + journalFile_ + " сохранен для следующего запуска");
+    else if (!servicesOwed_.empty())
         Line("Журнал " + journalFile_ + " сохранен для следующего запуска: не запущены службы " + servicesOwed_);
-    }
+    const bool done = inPlace && notServed.empty() && servicesOwed_.empty();
+    return Report(done, !inPlace || !notServed.empty());
+}
+
+std::string InterruptedRun::AwaitFolder() {
+    LogFound();
+    EndGbakPairGuarded();
+    // The product's services may run meanwhile: they only wait for the
+    // database, whichever it will be. The servers wait for the folder.
+    converter::Guarded(kHead + "Запуск служб", [this] { StartServices(false); });
+    Warning("Папка " + T_FileName::ExtractFileFolder(data_.run.source) + " недоступна, журнал " + journalFile_ +
+            " сохранен для следующего запуска");
+    Line("Файлы БД и службы серверов Firebird оставлены как есть. Журнал " + journalFile_ +
+         " сохранен для следующего запуска");
+    lines_ += journaladvice::MissingFolder(data_, journalFile_);
+    return Report(false, true);
+}
+
+void InterruptedRun::LogFound() const {
+    const RunJournalRun& r = data_.run;
+    Info("Найден журнал незавершенной операции \"" + r.operation + "\" от " + r.started +
+         " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
+}
+
+std::string InterruptedRun::Report(bool done, bool broken) {
+    const RunJournalRun& r = data_.run;
     Line(servicesStarted_ ? "Все остановленные службы запущены" : "Возникли проблемы с запуском остановленных служб.");
-    const bool done = inPlace && servicesOwed_.empty();
     const std::string run = "Прерванная операция \"" + r.operation + "\" от " + r.started;
     lines_ = (done ? run + " завершена при запуске программы\r\n"
                    : run + " еще не завершена: программа продолжит ее при следующем запуске\r\n") +
              lines_;
-    const std::string summary = SummaryOf(!inPlace, lines_);
+    const std::string summary = SummaryOf(broken, lines_);
     Info(summary);
     if (done) {
         std::error_code ec;
@@ -246,6 +284,40 @@ std::string InterruptedRun::Complete(Placing placing) {
             Error("Ошибка удаления журнала " + journalFile_ + ": " + ec.message());
     }
     return summary;
+}
+
+// The server that serves the database once the run is completed: the new
+// one of a conversion whose new database stays, else the source's. A server
+// the journal does not name and the machine does not have cannot be waited
+// for; one it names must run on the database's port.
+std::string InterruptedRun::NotServed(Placing placing) const {
+    const RunJournalRun& r = data_.run;
+    const RunJournalAction* place = data_.Last(RunJournal::kPlace);
+    const bool fresh = placing == Placing::kNew && r.fbNumOld != r.fbNumNew;
+    std::string service = place != nullptr ? place->Field(fresh ? "newService" : "oldService") : std::string();
+    if (service.empty() && fresh)
+        if (const RunJournalAction* chosen = data_.Last(RunJournal::kServerNew))
+            service = chosen->Field("service");
+    const std::string port = fbconf::PortOrDefault(place != nullptr ? place->Field("portOld") : r.portOld);
+    const TFirebird list;
+    const TFirebirdItem* server = ServerByService(list, service, fresh ? r.fbNumNew : r.fbNumOld);
+    if (server == nullptr)
+        return service.empty() ? std::string() : "служба " + service + " не найдена";
+    if (server->ServiceState != TJclServiceState::ssRunning)
+        return "служба " + server->ServiceName + " не запущена";
+    if (fbconf::PortOrDefault(server->FirebirdPort) != port)
+        return "служба " + server->ServiceName + " работает на порту " + fbconf::PortOrDefault(server->FirebirdPort) +
+               ", а не на порту БД " + port;
+    return {};
+}
+
+bool InterruptedRun::PortServed(const std::string& port) {
+    const TFirebird list;
+    for (const auto& item : list.Items)
+        if (item->ServiceState == TJclServiceState::ssRunning &&
+            fbconf::PortOrDefault(item->FirebirdPort) == fbconf::PortOrDefault(port))
+            return true;
+    return false;
 }
 
 void InterruptedRun::EndGbakPairGuarded() {
@@ -360,19 +432,8 @@ std::string InterruptedRun::UndecidedLines() const {
         lines += "В файле " + r.bad + " может быть новая БД\r\n";
     lines += "Файлы оставлены как есть. Определите по дате создания БД (gstat -h), какая БД в каком файле: под "
              "именем " + r.source + " должна остаться одна из них, другую сохраните под другим именем\r\n";
-    if (r.fbNumOld != r.fbNumNew) {
-        const RunJournalAction& place = *data_.Last(RunJournal::kPlace);
-        auto named = [](const std::string& service, int fbNum) {
-            return service.empty() ? "сервера Firebird " + std::to_string(fbNum) : service;
-        };
-        const std::string oldService = named(place.Field("oldService"), r.fbNumOld);
-        const std::string newService = named(place.Field("newService"), r.fbNumNew);
-        const std::string port = fbconf::PortOrDefault(place.Field("portOld"));
-        lines += "Службы серверов Firebird оставлены как есть. Если на месте новая БД, на порту " + port +
-                 " должна работать служба " + newService + ", а служба " + oldService +
-                 " быть отключена; если исходная, на порту " + port + " должна работать служба " + oldService +
-                 "\r\n";
-    }
+    if (const std::string servers = journaladvice::ServersOfEitherEnding(data_); !servers.empty())
+        lines += "Службы серверов Firebird оставлены как есть. " + servers;
     return lines;
 }
 
@@ -385,13 +446,18 @@ void InterruptedRun::FinishPlacing() {
         const TFirebird list;
         TFirebirdItem* oldServer = ServerByService(list, place.Field("oldService"), r.fbNumOld);
         TFirebirdItem* newServer = ServerByService(list, place.Field("newService"), r.fbNumNew);
+        // A failed run, or a completion that took it for one, may have
+        // disabled the new server with its mark: it serves now.
+        if (newServer != nullptr && newServer->DisabledNow())
+            if (const std::optional<TJclServiceStartType> before = newServer->FailedRunMark())
+                newServer->EnableAfterFailure(*before);
         TDBConvertor::MoveServers(oldServer, newServer, place.Field("portOld"), place.Field("portNew"));
         if (newServer != nullptr)
             Line("Служба " + newServer->ServiceName + " на порту " + fbconf::PortOrDefault(newServer->FirebirdPort) +
                  RunningText(newServer->ServiceName));
         if (oldServer != nullptr)
-            Line("Старая служба " + oldServer->ServiceName + " отключена, ее порт " +
-                 fbconf::PortOrDefault(oldServer->FirebirdPort));
+            Line("Старая служба " + oldServer->ServiceName + " на порту " +
+                 fbconf::PortOrDefault(oldServer->FirebirdPort) + StateText(oldServer->ServiceName));
     }
     if (T_File::FileExists(r.renamed)) {
         const std::string kept = TDBConvertor::KeptName(r.source);
@@ -467,12 +533,7 @@ void InterruptedRun::PutOldServerBack() {
 // source is renamed; after that, or once the final step has begun, one
 // under that name is this run's new database.
 bool InterruptedRun::MadeTheBadName() const {
-    if (data_.Has(RunJournal::kPlace))
-        return true;
-    for (const RunJournalAction& a : data_.actions)
-        if (a.action == RunJournal::kRename && a.Field("from") == data_.run.source)
-            return true;
-    return false;
+    return data_.Has(RunJournal::kPlace) || journaladvice::SourceRenamed(data_);
 }
 
 // Only a server the run installed is stopped and disabled; one that was there
@@ -501,8 +562,19 @@ void InterruptedRun::SettleNewServer() {
          fbconf::PortOrDefault(server->FirebirdPort) + StateText(server->ServiceName));
 }
 
-void InterruptedRun::StartServices() {
+void InterruptedRun::StartServices(bool servers) {
+    std::vector<std::string> serverNames;
+    if (!servers)
+        for (const auto& item : TFirebird().Items)
+            serverNames.push_back(item->ServiceName);
     for (const std::string& name : data_.Values(RunJournal::kServiceStop, "service")) {
+        if (std::find(serverNames.begin(), serverNames.end(), name) != serverNames.end()) {
+            Info("Служба сервера Firebird " + name + " не запускается до следующего запуска программы");
+            servicesStarted_ = false;
+            servicesOwed_ += (servicesOwed_.empty() ? "" : ", ") + name;
+            Line("Служба " + name + " не запущена");
+            continue;
+        }
         TServiceRec rec = WaitSettled(name);
         for (int attempt = 1;
              attempt <= kServiceStartAttempts && rec.Name != "none" && rec.State != TJclServiceState::ssRunning;

@@ -20,9 +20,12 @@
 // Nothing that could be the only good copy of the database is deleted: only
 // the copy examined by gfix, once the source is back or kept. A file that is
 // in the way keeps a time-stamped name. Each action is logged, then a
-// summary. The journal goes once the database is under its name and the
-// services it stopped run; otherwise it stays for the next start to try
-// again. A journal that cannot be read, or whose database files are gone
+// summary. The journal goes once the database is under its name, the server
+// that must serve it runs on its port and the services the run stopped run;
+// otherwise it stays for the next start to try again. While the database's
+// folder is not there (a disk not mounted yet) nothing is known of the files,
+// and no server is moved, disabled or started: only the product's services
+// the run stopped are started again, and the journal waits. A journal that cannot be read, or whose database files are gone
 // (moved or removed by hand; the servers are settled first, as for a source
 // put back), is set aside under a time-stamped name, and the summary says
 // what it still tells and what is left to do by hand: nothing is renamed on
@@ -51,6 +54,16 @@ private:
     // Does the above for a run whose file in place is told (not kUndecided):
     // the report of the completion, as the log has it.
     std::string Complete(Placing placing);
+    // The database's folder is not there: the journal waits for it.
+    std::string AwaitFolder();
+    void LogFound() const;
+    // The summary of a completion, logged; done: the journal goes.
+    // broken: the database does not work as it is.
+    std::string Report(bool done, bool broken);
+    // Why the database is not served once completed (a phrase); empty when it is.
+    std::string NotServed(Placing placing) const;
+    // A server of the machine runs on the port.
+    static bool PortServed(const std::string& port);
     // A journal whose run cannot be completed (it cannot be read, whole is
     // False then, with what could still be found in it; or its files are
     // gone; or its file in place cannot be told) is kept under a
@@ -84,7 +97,8 @@ private:
     void SettleNewServer();
     // The source's server after a swap that may have begun.
     void PutOldServerBack();
-    void StartServices();
+    // servers: the Firebird servers among them too.
+    void StartServices(bool servers);
     // Renames without replacing; the text logged and added to the summary.
     bool Move(const std::string& from, const std::string& to);
     // A free name for a file that is in the way: the name itself when free,

@@ -1,5 +1,8 @@
 #include "converter/run/RunJournal.h"
 
+#include "converter/run/RunJournalAdvice.h"
+#include "framework/system/T_FileName.h"
+
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/SystemError.h"
@@ -55,6 +58,12 @@ std::string LeftBehind(const std::string& file) {
     try {
         if (const auto data = RunJournal::Load(file)) {
             const RunJournalRun& r = data->run;
+            // A restart cannot help while the folder is away.
+            if (!r.source.empty() && !platform::NameExists(T_FileName::ExtractFileFolder(r.source))) {
+                std::string advice = journaladvice::MissingFolder(*data, file);
+                advice.resize(advice.size() - 2); // its last line break
+                return text + "\r\n" + advice;
+            }
             if (platform::NameExists(r.source))
                 text += "\r\nФайл БД " + r.source + " на месте";
             else if (platform::NameExists(r.renamed))
@@ -201,6 +210,11 @@ RunJournalData RunJournal::Salvage(const std::string& text) {
             data.actions.push_back({kServiceStop, {{"service", *service}}});
     }
     return data;
+}
+
+std::optional<std::string> RunJournal::SalvageString(const std::string& text, const std::string& name) {
+    size_t pos = 0;
+    return NextString(text, pos, name);
 }
 
 std::optional<RunJournalData> RunJournal::Load(const std::string& file) {

@@ -126,6 +126,8 @@ public:
     // loaded: the run's files and the stopped services; empty where nothing
     // was found.
     static RunJournalData Salvage(const std::string& text);
+    // The first string value of the field in such a text; nullopt when none is found.
+    static std::optional<std::string> SalvageString(const std::string& text, const std::string& name);
 
 private:
     bool Write(std::string& error);

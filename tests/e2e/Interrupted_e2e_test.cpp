@@ -222,6 +222,68 @@ TEST_F(KilledRun, AJournalWhoseFilesWereMovedAwayIsSetAside) {
     EXPECT_EQ(Data(SourcePort()), before);
 }
 
+// A conversion killed just after the new database took the source's place;
+// at the next start the database's disk is not there yet (its folder is
+// away), at the start after it is back. The first start must change nothing
+// of the servers (a later ending may need either of them as it is) and keep
+// the journal; the second finishes the placing: the new server serves the
+// new database on the old port, with the same data, and only then is the
+// run said to be complete.
+TEST_F(KilledRun, AConversionKilledAfterThePlacingWaitsForItsFolder_Relabelled4) {
+    PlaceDatabase();
+    ASSERT_NO_FATAL_FAILURE(AttachKeeperService());
+    const std::string before = Data(SourcePort());
+    Start({"FirebirdNum=4"});
+    ASSERT_TRUE(WaitWhileRunning([&] { return LoggedStart("Info: TDBConvertor.DBWorkRevert: Файл ", kStep + "7. "); }))
+        << LogText();
+    ::kill(program_.pid(), SIGKILL);
+    ASSERT_TRUE(Finish(30s).has_value());
+    ASSERT_TRUE(fs::exists(JournalFile()));
+
+    const std::string kit4 = Root() + "opt/Firebird/Firebird_4_x64";
+    const std::string newService = "FirebirdServerV4vok";
+    const std::string registry = Root() + "Tovan/registry/HKLM.xml";
+    auto servers = [&] {
+        std::string text = ConfPort(fb3_->kitDir()) + "|" + ConfPort(kit4);
+        for (const std::string& name : {fb3_->serviceName(), newService}) {
+            const TServiceRec rec = Service(name);
+            text += "|" + name + ":" + std::to_string(static_cast<int>(rec.State)) + ":" +
+                    std::to_string(static_cast<int>(rec.StartType));
+        }
+        return text;
+    };
+    const std::string serversBefore = servers();
+    const std::string folder = fs::path(DataDir()).parent_path().string();
+    fs::rename(folder, folder + ".away");
+
+    Start({}, false);
+    EXPECT_EQ(Finish(), 3);
+    EXPECT_TRUE(fs::exists(JournalFile()));
+    EXPECT_EQ(servers(), serversBefore);
+    EXPECT_EQ(ReadBytes(registry).find("DisabledByDbconvertor"), std::string::npos);
+    std::string log = LogText();
+    EXPECT_NE(log.find("еще не завершена: программа продолжит ее при следующем запуске"), std::string::npos) << log;
+    EXPECT_NE(log.find("Папка " + DataDir() + " недоступна."), std::string::npos) << log;
+    EXPECT_EQ(log.find("завершена при запуске программы"), std::string::npos) << log;
+
+    fs::rename(folder + ".away", folder);
+    Start({}, false);
+    EXPECT_EQ(Finish(), 3);
+    log = LogText();
+    EXPECT_NE(log.find("Новая БД уже была на месте исходной: " + Db()), std::string::npos) << log;
+    EXPECT_NE(log.find("завершена при запуске программы"), std::string::npos) << log;
+    EXPECT_NE(log.find("Служба " + newService + " на порту " + std::to_string(SourcePort()) + " работает"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    EXPECT_EQ(PortOf(kit4), std::to_string(SourcePort()));
+    EXPECT_EQ(Service(newService).State, TJclServiceState::ssRunning);
+    EXPECT_EQ(Service(fb3_->serviceName()).StartType, TJclServiceStartType::sstDisabled);
+    EXPECT_EQ(Data(SourcePort()), before);
+    EXPECT_EQ(Service(kKeeperService).State, TJclServiceState::ssRunning);
+    EXPECT_FALSE(fs::exists(Sibling("_")));
+}
+
 // SIGTERM, what a shutdown or a plain `kill` sends, while gbak works: the run
 // is cancelled and ends through its final step, and says so.
 TEST_F(ConversionMachine, ATerminationSignalCancelsTheRunThroughItsFinalStep) {

@@ -10,6 +10,7 @@
 #include "tests/converter/ConverterFixture.h"
 #include "tests/framework/system/ServiceFixture.h"
 #include "tests/support/DatabasePages.h"
+#include "tests/support/FbKits.h"
 #include "tests/support/faultshim/FaultShim.h"
 
 #include <filesystem>
@@ -558,11 +559,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<UndecidedCase>& info) { return std::string(info.param.name); });
 
 // Not gone, out of reach for now: the folder itself is not there (a disk
-// not mounted yet). The journal waits for the next start, and the summary
-// says so from its first line on, and what to do if the database was moved.
-TEST_F(SetAsideJournal, NotWhileTheDatabaseFolderIsOutOfReach) {
-    const std::string text = RunJournal::ToText(KilledInTheCopy());
+// not mounted yet, or the folder moved for good). The journal waits for the
+// next start and says so from its first line on; it says where the source is
+// inside a folder that was moved, and a new run refused because of the
+// journal says the same (a restart alone cannot help).
+struct AwayCase {
+    const char* name;
+    std::vector<RunJournalAction> actions; // after the service stops
+    std::string says;                      // with <data> for the folder
+};
+
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderAway : public SetAsideJournal, public testing::WithParamInterface<AwayCase> {};
+
+TEST_P(FolderAway, TheJournalWaitsAndSaysWhereTheSourceIs) {
+    RunJournalData d = KilledInTheCopy();
+    d.run.fresh = Data() + "base_fix.fdb";
+    d.actions.resize(2);
+    for (RunJournalAction a : GetParam().actions) {
+        for (auto& [field, value] : a.fields)
+            value = std::regex_replace(value, std::regex("<data>"), Data());
+        d.actions.push_back(a);
+    }
+    const std::string text = RunJournal::ToText(d);
     WriteBytes(JournalFile(), text);
+    const std::string says = std::regex_replace(GetParam().says, std::regex("<data>"), Data());
+    const std::string guidance = "Укажите программам новое место БД и переименуйте журнал " + JournalFile() +
+                                 ": пока он на месте, программа ждет папку и новая операция не начнется";
 
     const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
 
@@ -570,10 +594,70 @@ TEST_F(SetAsideJournal, NotWhileTheDatabaseFolderIsOutOfReach) {
     for (const std::string& line :
          {std::string("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 еще не завершена: "
                       "программа продолжит ее при следующем запуске"),
-          "Папка " + Data() + " недоступна. Если БД перенесена в другое место, завершите операцию вручную и "
-              "переименуйте журнал " + JournalFile()})
+          std::string("БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ."),
+          "Папка " + Data() + " недоступна. Если это диск, который еще не подключен, подключите его: программа "
+              "завершит операцию при следующем запуске",
+          says + ". " + guidance})
         EXPECT_NE(summary.find(line + "\r\n"), std::string::npos) << line << "\n" << summary;
     EXPECT_EQ(summary.find("завершена при запуске программы"), std::string::npos) << summary;
+
+    RunJournal next(JournalFile());
+    std::string error;
+    EXPECT_FALSE(next.Begin(RunJournalRun{}, error));
+    EXPECT_NE(error.find(says + ". " + guidance), std::string::npos) << error;
+    EXPECT_EQ(error.find("Перезапустите программу"), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folder, FolderAway,
+    testing::Values(
+        AwayCase{"BeforeTheRename", {}, "Если папка перенесена или переименована, исходная БД осталась в ней в файле \"base.fdb\""},
+        AwayCase{"InTheCopy",
+                 {{RunJournal::kRename, {{"from", "<data>base.fdb"}, {"to", "<data>base_.fdb"}}},
+                  {RunJournal::kCopy, {{"from", "<data>base_.fdb"}, {"to", "<data>base_clone.fdb"}}}},
+                 "Если папка перенесена или переименована, исходная БД находится в ней в файле \"base_.fdb\" "
+                 "(операция добавила \"_\" к ее имени): верните ему имя \"base.fdb\""},
+        AwayCase{"AfterThePlacing",
+                 {{RunJournal::kRename, {{"from", "<data>base.fdb"}, {"to", "<data>base_.fdb"}}},
+                  {RunJournal::kPlace, {{"database", "13.12.2026 01:02:03.0000"}}},
+                  {RunJournal::kRename, {{"from", "<data>base_.fdb"}, {"to", "<data>base_20261213_010203.fdb"}}}},
+                 "Если папка перенесена или переименована, исходная БД находится в ней в файле "
+                 "\"base_20261213_010203.fdb\" (операция добавила \"_\" к ее имени), а в файле \"base.fdb\" новая "
+                 "БД (если его нет, новая БД в файле \"base_fix.fdb\"): под именем \"base.fdb\" должна остаться одна из них"}),
+    [](const testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.name); });
+
+// Cut after the placing: under the source's name may be the new database,
+// under the "_" name the source; the summary names both. Whether the
+// database works is judged by its port, when the journal still tells it:
+// here nothing serves it.
+TEST_F(SetAsideJournal, ACutJournalOfARunThatPlacedNamesTheRenamedSource) {
+    fs::create_directories(Data());
+    WriteBytes(Data() + "base.fdb", "N");
+    WriteBytes(Data() + "base_.fdb", "S");
+    RunJournalData d = KilledInTheCopy();
+    d.run.portOld = std::to_string(testsupport::FreeTcpPort());
+    d.actions.push_back({RunJournal::kPlace, {{"database", "13.12.2026 01:02:03.0000"}}});
+    const std::string whole = RunJournal::ToText(d);
+    for (const bool portTold : {true, false}) {
+        SCOPED_TRACE(portTold ? "the port told" : "the port cut off");
+        const std::string cut = portTold ? whole.substr(0, whole.find("\"place\"") + 4)
+                                         : whole.substr(0, whole.find("\"portOld\""));
+        WriteBytes(JournalFile(), cut);
+
+        const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+
+        EXPECT_NE(summary.find("Файл БД " + d.run.source + " на месте\r\nВ файле " + d.run.renamed +
+                               " может быть исходная БД (операция добавляет \"_\" к ее имени), а в файле " +
+                               d.run.source + " новая: определите по дате создания БД (gstat -h), какая БД в каком "
+                               "файле\r\n"),
+                  std::string::npos)
+            << summary;
+        EXPECT_EQ(summary.find("БАЗА ДАННЫХ НЕ РАБОТАЕТ") != std::string::npos, portTold) << summary;
+        EXPECT_EQ(DataFiles(), (std::vector<std::string>{"base.fdb", "base_.fdb"}));
+        for (const auto& e : fs::directory_iterator(layout_.programDir))
+            if (e.path().extension() == ".journal")
+                fs::remove(e.path());
+    }
 }
 
 // The services the dead run stopped: a stop still under way is waited out

@@ -12,6 +12,7 @@
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/TFirebird.h"
 #include "converter/servers/TFirebirdItem.h"
+#include "framework/db/FbDatabaseHeader.h"
 #include "framework/system/T_RegWin.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"
@@ -251,5 +252,143 @@ INSTANTIATE_TEST_SUITE_P(
                              "должна работать служба <new>, а служба <old> быть отключена; если исходная, на порту "
                              "<port> должна работать служба <old>"}),
     [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Killed right after the new database took the source's place, before the
+// servers' swap: the old server still on the old port, the new one on its
+// own. What the next start finds decides what it may do to the servers: with
+// the database's folder away (a disk not mounted yet) nothing at all; with
+// the new database in place it finishes the swap, first enabling a new
+// server that a failed run (or a completion that took the run for one)
+// disabled with its mark; a server disabled by someone else stays so, and
+// the run is not complete while nothing serves the database.
+struct PlacedCase {
+    const char* name;
+    bool folderAway;
+    enum class NewServer { kAsTheRunLeftIt, kDisabledWithTheMark, kDisabledByHand } newServer;
+    bool done;          // the journal goes, and the summary says the run is complete
+    bool swapped;       // the new server serves the old port, the old one is disabled
+    std::string says;   // a line of the summary, with <new> and <port> for the new service and the old port
+};
+
+void PrintTo(const PlacedCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledAfterThePlacing : public ConverterTest, public testing::WithParamInterface<PlacedCase> {};
+
+TEST_P(KilledAfterThePlacing, TheServersFollowWhatTheStartFinds_Relabelled4) {
+    const PlacedCase& c = GetParam();
+    using NewServer = PlacedCase::NewServer;
+    InstalledFbService fb3("Firebird_3_x64");
+    InstalledFbService fb4("Firebird_4_x64");
+    const std::string portOld = std::to_string(fb3.port());
+    const std::string portNew = std::to_string(fb4.port());
+    const TJclServiceStartType oldType = T_Service::ServiceByName(fb3.serviceName()).StartType;
+    const std::string mark = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + fb4.serviceName() + "\\" +
+                             TFirebirdItem::kFailedRunMark;
+    if (c.newServer != NewServer::kAsTheRunLeftIt) {
+        TFirebird list;
+        TFirebirdItem& server = *list.FindByFBNum(4);
+        ASSERT_TRUE(server.ServiceStop());
+        if (c.newServer == NewServer::kDisabledWithTheMark)
+            server.DisableAfterFailure();
+        else
+            ASSERT_TRUE(server.ServiceStartTypeSet(TJclServiceStartType::sstDisabled));
+        ASSERT_EQ(T_RegWin::Exists(mark), c.newServer == NewServer::kDisabledWithTheMark);
+    }
+    const TServiceRec newBefore = T_Service::ServiceByName(fb4.serviceName());
+
+    const std::string data = Root() + "data/";
+    fs::create_directories(data);
+    const std::string fresh = FakeDatabaseHeader(61387, 2, "", "N");
+    WriteBytes(data + "base.fdb", fresh);
+    WriteBytes(data + "base_.fdb", kSourceHeader);
+    fb::DatabaseHeader header;
+    std::string error;
+    ASSERT_TRUE(fb::ReadDatabaseHeader(data + "base.fdb", header, error)) << error;
+    RunJournalData d = DeadConversion(data);
+    d.run.portOld = portOld;
+    d.actions = {{RunJournal::kServerInstall, {{"fbNum", "4"}}},
+                 {RunJournal::kServerNew, {{"service", fb4.serviceName()}, {"port", portNew}, {"running", "1"}}},
+                 {RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}},
+                 {RunJournal::kPlace,
+                  {{"oldService", fb3.serviceName()},
+                   {"oldStartType", T_Service::ServiceStartTypeToStr(oldType)},
+                   {"newService", fb4.serviceName()},
+                   {"portOld", portOld},
+                   {"portNew", portNew},
+                   {"database", header.Identity()}}}};
+    const std::string text = RunJournal::ToText(d);
+    WriteBytes(JournalFile(), text);
+    const std::string away = Root() + "data.away";
+    if (c.folderAway)
+        fs::rename(data, away);
+
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+
+    const TServiceRec old = T_Service::ServiceByName(fb3.serviceName());
+    const TServiceRec now = T_Service::ServiceByName(fb4.serviceName());
+    const std::string oldPort = fbconf::ReadPort(ReadBytes(fb3.kitDir() + "/firebird.conf"));
+    const std::string newPort = fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf"));
+    if (c.swapped) {
+        EXPECT_EQ(newPort, portOld);
+        EXPECT_EQ(oldPort, portNew);
+        EXPECT_EQ(old.StartType, TJclServiceStartType::sstDisabled);
+        EXPECT_NE(old.State, TJclServiceState::ssRunning);
+    } else {
+        // Untouched: ports, states, start types and the mark.
+        EXPECT_EQ(oldPort, portOld);
+        EXPECT_EQ(newPort, portNew);
+        EXPECT_EQ(old.State, TJclServiceState::ssRunning);
+        EXPECT_EQ(old.StartType, oldType);
+        EXPECT_EQ(now.State, newBefore.State);
+        EXPECT_EQ(now.StartType, newBefore.StartType);
+    }
+    if (c.done) {
+        EXPECT_EQ(now.State, TJclServiceState::ssRunning);
+        EXPECT_NE(now.StartType, TJclServiceStartType::sstDisabled);
+        EXPECT_FALSE(T_RegWin::Exists(mark));
+        fb4.SetPortSeen(std::stoi(portOld));
+        EXPECT_TRUE(WaitListening(std::stoi(portOld), true));
+        EXPECT_FALSE(fs::exists(JournalFile()));
+    } else {
+        EXPECT_TRUE(ReadBytes(JournalFile()) == text);
+        EXPECT_EQ(T_RegWin::Exists(mark), c.newServer == NewServer::kDisabledWithTheMark);
+    }
+    if (c.swapped)
+        fb3.SetPortSeen(std::stoi(portNew));
+    const std::string head = "Прерванная операция \"Конвертация БД\" от 13.12.2026 01:02:03 ";
+    EXPECT_NE(summary.find(head + (c.done ? "завершена при запуске программы\r\n"
+                                          : "еще не завершена: программа продолжит ее при следующем запуске\r\n")),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("НЕ РАБОТАЕТ") == std::string::npos, c.done) << summary;
+    std::string says = std::regex_replace(c.says, std::regex("<new>"), fb4.serviceName());
+    says = std::regex_replace(says, std::regex("<port>"), portOld);
+    says = std::regex_replace(says, std::regex("<journal>"), JournalFile());
+    EXPECT_NE(summary.find(says + "\r\n"), std::string::npos) << summary;
+    EXPECT_TRUE(SetAsideJournals(layout_.programDir).empty());
+    if (c.folderAway)
+        fs::rename(away, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, KilledAfterThePlacing,
+    testing::Values(PlacedCase{"WithTheFolderAway", true, PlacedCase::NewServer::kAsTheRunLeftIt, false, false,
+                               "Файлы БД и службы серверов Firebird оставлены как есть. Журнал <journal> сохранен для "
+                               "следующего запуска"},
+                    PlacedCase{"WithTheFolderAwayAndTheNewServerMarked", true,
+                               PlacedCase::NewServer::kDisabledWithTheMark, false, false,
+                               "Если на месте новая БД, на порту <port> должна работать служба <new>, а служба "
+                               "FirebirdServerV3vok быть отключена; если исходная, на порту <port> должна работать "
+                               "служба FirebirdServerV3vok"},
+                    PlacedCase{"TheNewServerDisabledWithTheMark", false, PlacedCase::NewServer::kDisabledWithTheMark,
+                               true, true, "Служба <new> на порту <port> работает"},
+                    PlacedCase{"TheNewServerDisabledByHand", false, PlacedCase::NewServer::kDisabledByHand, false,
+                               true, "БД не обслуживается: служба <new> не запущена. Журнал <journal> сохранен для "
+                                     "следующего запуска"}),
+    [](const testing::TestParamInfo<PlacedCase>& info) { return std::string(info.param.name); });
 
 } // namespace

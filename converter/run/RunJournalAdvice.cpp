@@ -1,0 +1,77 @@
+#include "converter/run/RunJournalAdvice.h"
+
+#include "converter/servers/FirebirdConf.h"
+#include "framework/system/T_FileName.h"
+
+namespace journaladvice {
+
+namespace {
+
+std::string Quoted(const std::string& file) { return "\"" + T_FileName::ExtractFileNameExt(file) + "\""; }
+
+// Where the source is now by the journal: its "_" name, or the kept name the
+// final step had begun to give it.
+std::string SourceNow(const RunJournalData& data) {
+    const RunJournalRun& r = data.run;
+    if (!SourceRenamed(data))
+        return r.source;
+    std::string now = r.renamed;
+    for (const RunJournalAction& a : data.actions)
+        if (a.action == RunJournal::kRename && a.Field("from") == r.renamed && !a.Field("to").empty())
+            now = a.Field("to");
+    return now;
+}
+
+} // namespace
+
+bool Placed(const RunJournalData& data) {
+    return data.Has(RunJournal::kPlace) && !data.Has(RunJournal::kPlaceUndone);
+}
+
+bool SourceRenamed(const RunJournalData& data) {
+    for (const RunJournalAction& a : data.actions)
+        if (a.action == RunJournal::kRename && a.Field("from") == data.run.source)
+            return true;
+    return false;
+}
+
+std::string MissingFolder(const RunJournalData& data, const std::string& journalFile) {
+    const RunJournalRun& r = data.run;
+    const std::string folder = T_FileName::ExtractFileFolder(r.source);
+    std::string lines = "Папка " + folder +
+                        " недоступна. Если это диск, который еще не подключен, подключите его: программа завершит "
+                        "операцию при следующем запуске\r\n";
+    lines += "Если папка перенесена или переименована, ";
+    if (!SourceRenamed(data)) {
+        lines += "исходная БД осталась в ней в файле " + Quoted(r.source);
+    } else if (!Placed(data)) {
+        lines += "исходная БД находится в ней в файле " + Quoted(SourceNow(data)) +
+                 " (операция добавила \"_\" к ее имени): верните ему имя " + Quoted(r.source);
+    } else {
+        lines += "исходная БД находится в ней в файле " + Quoted(SourceNow(data)) +
+                 " (операция добавила \"_\" к ее имени), а в файле " + Quoted(r.source) +
+                 " новая БД (если его нет, новая БД в файле " + Quoted(r.fresh) +
+                 "): под именем " + Quoted(r.source) + " должна остаться одна из них";
+    }
+    lines += ". Укажите программам новое место БД и переименуйте журнал " + journalFile +
+             ": пока он на месте, программа ждет папку и новая операция не начнется\r\n";
+    return lines + ServersOfEitherEnding(data);
+}
+
+std::string ServersOfEitherEnding(const RunJournalData& data) {
+    const RunJournalRun& r = data.run;
+    const RunJournalAction* place = data.Last(RunJournal::kPlace);
+    if (r.fbNumOld == r.fbNumNew || place == nullptr || data.Has(RunJournal::kPlaceUndone))
+        return {};
+    auto named = [](const std::string& service, int fbNum) {
+        return service.empty() ? "сервера Firebird " + std::to_string(fbNum) : service;
+    };
+    const std::string oldService = named(place->Field("oldService"), r.fbNumOld);
+    const std::string newService = named(place->Field("newService"), r.fbNumNew);
+    const std::string port = fbconf::PortOrDefault(place->Field("portOld"));
+    return "Если на месте новая БД, на порту " + port + " должна работать служба " + newService + ", а служба " +
+           oldService + " быть отключена; если исходная, на порту " + port + " должна работать служба " +
+           oldService + "\r\n";
+}
+
+} // namespace journaladvice
