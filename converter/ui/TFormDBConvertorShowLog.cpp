@@ -79,7 +79,8 @@ void TFormDBConvertor::ShowReady() {
 
 // The target is never below the source: a lower choice moves up to the
 // source's version; without a connection nothing is chosen. The role "Новая"
-// takes the choice (item index + 2, so "1" for none).
+// takes the choice (item index + 2), or no version at all for none: a "1"
+// would read as a chosen downgrade and hide the true reason of a refusal.
 void TFormDBConvertor::ShowTargetVersion() {
     const TDBSysInfo& work = *rcParam->rDBWork;
     rgDBBackupFBVerNum->setEnabled(true);
@@ -88,7 +89,8 @@ void TFormDBConvertor::ShowTargetVersion() {
         rgDBBackupFBVerNum->SetItemIndex(-1);
     else if (work.FBNum() > rgDBBackupFBVerNum->ItemIndex() + 2)
         rgDBBackupFBVerNum->SetItemIndex(work.FBNum() - 2);
-    rcParam->rDBFix->FBVerNum = std::to_string(rgDBBackupFBVerNum->ItemIndex() + 2);
+    const int index = rgDBBackupFBVerNum->ItemIndex();
+    rcParam->rDBFix->FBVerNum = index < 0 ? std::string() : std::to_string(index + 2);
 }
 
 // While the converter loads or runs, nothing that it uses can be changed.

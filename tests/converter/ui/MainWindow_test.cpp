@@ -31,17 +31,19 @@ TEST_F(MainWindowNoServer, ASourceItCannotReachCannotBeConverted) {
     EXPECT_EQ(form.EditDBWorkFileSize->text(), "0 M"); // markers, not sizes
     EXPECT_EQ(Loads(), 1u);
 
-    // No connection: no version is chosen, and the new database gets "1".
+    // No connection: no version is chosen, and the new database gets none.
     EXPECT_EQ(form.rgDBBackupFBVerNum->ItemIndex(), -1);
-    EXPECT_EQ(p.rDBFix->FBVerNum, "1");
+    EXPECT_EQ(p.rDBFix->FBVerNum, "");
     VersionButton(2)->click();
     EXPECT_EQ(form.rgDBBackupFBVerNum->ItemIndex(), -1);
-    EXPECT_EQ(p.rDBFix->FBVerNum, "1");
+    EXPECT_EQ(p.rDBFix->FBVerNum, "");
 
     EXPECT_FALSE(form.btDoBackupRestory->isEnabled());
     EXPECT_EQ(form.btDoBackupRestory->text().toStdString(), form.rDBConvertor->cOperName());
     EXPECT_EQ(form.btDoBackupRestory->toolTip(), "Выполнение операции Backup/Restory");
     EXPECT_NE(Status().find("Нет подключения к БД \"Исходная\". "), std::string::npos) << Status();
+    // Nothing was chosen, so nothing was chosen below the source's version.
+    EXPECT_EQ(Status().find("младшую версию"), std::string::npos) << Status();
     EXPECT_NE(Memo().find("Подключениe к БД \"Исходная\""), std::string::npos);
     EXPECT_NE(Memo().find("Нет подключения к БД \"Исходная\". "), std::string::npos);
 
