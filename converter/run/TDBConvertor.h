@@ -83,6 +83,7 @@ struct TSummaryFacts {
     TSummaryServer oldServer;
     std::string clientFolder;        // of the product client of the new version; empty when missing
     std::string systemClientVersion; // of the system-wide client library
+    bool systemClientSet = false;    // the run installed it (or found it of the new version)
     bool servicesStarted = false;
 };
 
@@ -117,6 +118,8 @@ public:
     std::string cFileBak;
     // Step 2 renamed the source: the final step has it to put back.
     bool IsSourceRenamed = false;
+    // Step 1 installed the system-wide client of the new version (or found it).
+    bool IsSystemClientSet = false;
     bool IsOptimize = false;
     std::atomic<int> iStatus_id{kCreated};
     bool IsRevert = false;

@@ -56,7 +56,8 @@ bool TDBConvertor::CheckFirebirdVer() {
         // a system folder that holds foreign files never stops the run.
         try {
             TFirebirdClient::FBClientFile(Num(FBNumNew));
-            if (!rcParam->rFirebirdList->SystFBClientInst(FBNumNew, true))
+            IsSystemClientSet = rcParam->rFirebirdList->SystFBClientInst(FBNumNew, true);
+            if (!IsSystemClientSet)
                 WriteLog("Warning: " + head + "Системный клиент Firebird " + Num(FBNumNew) + " не установлен");
         } catch (const std::exception& e) {
             WriteLog("Error: " + head + "Ошибка установки клиента Firebird " + Num(FBNumNew) + ": " + e.what());
@@ -118,7 +119,8 @@ bool TDBConvertor::FirebirdInst() {
             }
             rFBNew = list.FindByFBNum(FBNumNew);
             if (rFBNew == nullptr) {
-                AddError("FirebirdInst", failed);
+                // The installation's own reason: the download's, the disk's, the archive's.
+                AddError("FirebirdInst", failed + (list.InstError.empty() ? "" : "\r\n" + list.InstError));
                 return false;
             }
             IsFBNewInstalled = !listed;

@@ -30,9 +30,14 @@ std::string NewServerLines(const TSummaryServer& s) {
     return server + "\r\n" + "Файлы сервера размещаются в папке " + s.folder + "\r\n";
 }
 
+// Only a client that is there, and the system client only when the run set it.
 std::string ClientLines(const TSummaryFacts& f) {
-    return "Клиент Firebird установлен в папку " + f.clientFolder + "\r\n" +
-           "Системный клиент Firebird заменен на версию " + f.systemClientVersion + "\r\n";
+    std::string lines;
+    if (!f.clientFolder.empty())
+        lines += "Клиент Firebird установлен в папку " + f.clientFolder + "\r\n";
+    if (f.systemClientSet)
+        lines += "Системный клиент Firebird заменен на версию " + f.systemClientVersion + "\r\n";
+    return lines;
 }
 
 // The new server took the old port.
@@ -172,6 +177,7 @@ std::string TDBConvertor::SummaryToStr() {
         const std::string client = p.rFirebirdList->FBClientFile(newNum);
         f.clientFolder = client.empty() ? std::string() : T_FileName::ExtractFileFolder(client);
         f.systemClientVersion = TFirebird::FBClientVers(fbkit::SystemFolder() + fbkit::kClientLibrary);
+        f.systemClientSet = IsSystemClientSet;
     }
     f.servicesStarted = IsServicesStart;
     if (CancelSignal() != 0)

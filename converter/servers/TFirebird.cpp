@@ -236,13 +236,13 @@ bool TFirebird::EnsureKit(const std::string& kitName, bool& fetched) {
     const std::string res = fbkit::FetchFolder(kitName, fbkit::kConfFile, fbkit::BaseDir(),
                                                T_FileName::FolderTmp() + fbkit::KitArchiveName(kitName),
                                                kKitFetchRepeat);
-    WriteLog("Info: TFirebird.ServiceInst: " + res);
     if (fbkit::KitPresent(kitDir)) {
         fetched = true;
+        WriteLog("Info: TFirebird.ServiceInst: Дистрибутив Firebird получен: " + kitDir);
         return true;
     }
     if (!res.empty())
-        AddInstError(res);
+        InstFailed(res);
     InstFailed("Ошибка копирования дистрибутива Firebird в " + kitDir);
     return false;
 }

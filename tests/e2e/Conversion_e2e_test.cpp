@@ -309,7 +309,10 @@ TEST_F(ConversionMachine, AKitWithAWrongChecksumStopsTheRunAtStepOne) {
     EXPECT_EQ(StepLines(), (std::vector<std::string>{"1. Проверка версии и установка Firebird",
                                                       "7. Восстановление БД \"Исходная\""}));
     EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: 1. Проверка версии и установка Firebird"));
-    EXPECT_TRUE(Logged("Error: TDBConvertor.FirebirdInst: Ошибка установки Firebird версии 4"));
+    EXPECT_TRUE(LoggedStart("Error: TDBConvertor.FirebirdInst: Ошибка установки Firebird версии 4"));
+    // The fetch's failure is an error of the installation, not news.
+    EXPECT_TRUE(LoggedStart("Error: TFirebird.ServiceInst: Загружен файл "));
+    EXPECT_FALSE(LoggedStart("Info: TFirebird.ServiceInst: Загружен файл "));
     EXPECT_EQ(Service(kNewService).Name, "none");
     EXPECT_FALSE(fs::exists(Root() + "opt/Firebird/Firebird_4_x64/firebird.conf"));
     // Nothing was renamed, so nothing was put back, and no error was made up for it.
@@ -321,12 +324,19 @@ TEST_F(ConversionMachine, AKitWithAWrongChecksumStopsTheRunAtStepOne) {
     EXPECT_EQ(Service(fb3_->serviceName()).State, TJclServiceState::ssRunning);
     EXPECT_EQ(PortOf(fb3_->kitDir()), std::to_string(SourcePort()));
     const std::string summary = Summary();
+    // The installation's own reason, and no client that was not installed.
     EXPECT_NE(summary.find(kConvert + " завершена с ошибкой\r\n" +
                            "Ошибка на шаге 1. Проверка версии и установка Firebird\r\n" +
-                           "Ошибка установки Firebird версии 4\r\n" +
-                           "Исходная БД не перемещалась, она в файле " + Db() + "\r\n"),
+                           "Ошибка установки Firebird версии 4\r\n" + "Загружен файл " + programDir_ +
+                           "Temp/firebird_4_x64.zip, но CRC32 не совпадает("),
               std::string::npos)
         << summary;
+    EXPECT_NE(summary.find("Ошибка копирования дистрибутива Firebird в " + Root() +
+                           "opt/Firebird/Firebird_4_x64/\r\n" + "Исходная БД не перемещалась, она в файле " + Db() +
+                           "\r\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("Клиент Firebird"), std::string::npos) << summary;
     EXPECT_NE(summary.find("Старая служба Firebird Firebird Server - DefaultInstance оставлена без изменения\r\n" +
                            std::string("Новая служба Firebird 4 не найдена\r\n")),
               std::string::npos)

@@ -38,6 +38,7 @@ TSummaryFacts Facts() {
                          "C:\\Program Files\\Firebird\\Firebird_3_x64\\");
     f.clientFolder = "C:\\Tovan\\Firebird\\firebird_4_client\\";
     f.systemClientVersion = "4.0.5.3140";
+    f.systemClientSet = true;
     f.servicesStarted = true;
     return f;
 }
@@ -255,13 +256,26 @@ INSTANTIATE_TEST_SUITE_P(
                         f.oldServer = TSummaryServer{false, 3, "", "", "", ""};
                         f.clientFolder.clear();
                         f.systemClientVersion.clear();
+                        f.systemClientSet = false;
                     }),
                     kConvert + " успешно завершена\r\n" +
                         "Исходная БД заменена на новую и сохранена в файле D:\\Data\\base.fdb\r\n" +
                         "Сама исходная БД сохранена в файле D:\\Data\\base_20240131_235959.fdb\r\n" +
                         "Новая служба Firebird 4 не найдена\r\n" + "Старая служба Firebird 3 не найдена\r\n" +
-                        "Клиент Firebird установлен в папку \r\n" + "Системный клиент Firebird заменен на версию \r\n" +
-                        kStarted}),
+                        kStarted},
+        // The new server could not be installed at step 1: no client was
+        // installed either, and no client line says otherwise.
+        SummaryCase{"TheNewServerCouldNotBeInstalled", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.workExists = true;
+                        f.sourceMoved = false;
+                        f.newServer = TSummaryServer{false, 4, "", "", "", ""};
+                        f.clientFolder.clear();
+                        f.systemClientSet = false;
+                        f.systemClientVersion = "3.0.11.33637";
+                    }),
+                    kConvert + " завершена с ошибкой\r\n" +
+                        "Исходная БД не перемещалась, она в файле D:\\Data\\base.fdb\r\n" + kOldKept +
+                        "Новая служба Firebird 4 не найдена\r\n" + kStarted}),
     [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
 // The replaced source's kept name: the time stamp goes before the extension,

@@ -83,7 +83,8 @@ TEST_F(KitDownloadTest, AMissingKitIsFetchedInstalledOnAFreePortAndStarted_Relab
 
     ASSERT_TRUE(list.ServiceInst(4));
     EXPECT_EQ(server_.Hits("firebird_4_x64.zip"), 1);
-    EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: "));
+    EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Дистрибутив Firebird получен: " + Kits() + "Firebird_4_x64/"));
+    EXPECT_FALSE(Logged("Info: TFirebird.ServiceInst: "));
     EXPECT_TRUE(Logged("Info: TFirebird.ServiceInst: Успешно установлен Firebird 4 и служба: Firebird Server - V4vok"));
     EXPECT_FALSE(fs::exists(layout_.programDir + "Temp/firebird_4_x64.zip"));
     TFirebirdItem* item = list.FindByFBNum(4);
