@@ -185,36 +185,37 @@ bool TDBConvertor::MakeBackup() {
     // A backup log that exists but cannot be read lets its error reach the step runner.
     const std::pair<std::string, std::string> said[] = {{backupLog, ReadLog(backupLog)},
                                                         {restoreLog, output ? RestoreSaid(*output) : ""}};
-    for (const auto& [log, text] : said) {
-        const size_t at = text.find(kGbakError);
-        if (at == std::string::npos)
-            continue;
-        result = false;
-        cMsg += "Ошибка создания файла базы данных " + fresh + "\r\n" + log + "\r\n" + text::Trim(text.substr(at)) +
-                "\r\n";
-        LogError(cMsg);
-    }
+    // Each cause once, under one head, in the log and in the step's text.
+    std::string causes;
+    for (const auto& [log, text] : said)
+        if (const size_t at = text.find(kGbakError); at != std::string::npos)
+            causes += "\r\n" + log + "\r\n" + text::Trim(text.substr(at));
     if (run) {
         const auto statuses = run.CommandStatuses();
         const std::string programs[] = {oldGbak, newGbak};
         for (size_t i = 0; i < 2; ++i) {
             const bool known = i < statuses.size() && statuses[i].has_value();
-            if (known && *statuses[i] == 0)
-                continue;
-            result = false;
-            cMsg += "Ошибка создания файла базы данных " + fresh + "\r\n" + "Программа " + programs[i] +
-                    (known ? " завершилась с кодом " + Num(*statuses[i]) : " завершилась без кода возврата") + "\r\n";
-            LogError(cMsg);
+            if (!known || *statuses[i] != 0)
+                causes += "\r\nПрограмма " + programs[i] +
+                          (known ? " завершилась с кодом " + Num(*statuses[i]) : " завершилась без кода возврата");
         }
     }
-    if (T_File::FileExists(fresh)) {
+    if (!causes.empty()) {
+        result = false;
+        const std::string text = "Ошибка создания файла базы данных " + fresh + causes;
+        cMsg += text + "\r\n";
+        LogError(text);
+    }
+    if (!T_File::FileExists(fresh)) {
+        result = false;
+        const std::string text = "Ошибка выполнения командного файла  Не создан файл базы данных " + fresh;
+        cMsg += text;
+        LogError(text);
+    } else if (result) {
+        // A file the failed pair left is no database made.
         WriteLog(std::string("Info: ") + kHead + "Создан файл базы данных " + fresh);
         std::error_code ec; // only a head start for the flush before the placing
         platform::StartWriteback(fresh, ec);
-    } else {
-        result = false;
-        cMsg = std::string("Ошибка выполнения командного файла ") + " Не создан файл базы данных " + fresh;
-        LogError(cMsg);
     }
     if (result)
         cMsg = "Создан файл бэкапа " + fresh;

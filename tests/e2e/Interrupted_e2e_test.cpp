@@ -314,6 +314,8 @@ TEST_F(ConversionMachine, ATerminationSignalCancelsTheRunThroughItsFinalStep) {
         << summary;
     EXPECT_EQ(summary.find("НЕ РАБОТАЕТ"), std::string::npos) << summary;
     EXPECT_NE(summary.find("Все остановленные службы запущены"), std::string::npos) << summary;
+    // The pair ended by the signal made no database.
+    EXPECT_FALSE(LoggedStart("Info: TDBConvertor.MakeBackup: Создан файл базы данных"));
 }
 
 } // namespace

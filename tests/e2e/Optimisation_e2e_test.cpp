@@ -219,6 +219,14 @@ TEST_P(FailedRun, LeavesTheSourceInPlaceUntouched) {
     if (!row.reason.empty()) {
         EXPECT_NE(summary.find(row.reason), std::string::npos) << summary;
     }
+    // A failed gbak pair is said once, with all its causes, and made no database.
+    const std::string made = "Ошибка создания файла базы данных " + Sibling("_fix");
+    size_t said = 0;
+    for (const std::string& m : Messages())
+        said += m.starts_with("Error: TDBConvertor.MakeBackup: ") && m.find(made) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(said, row.failedStep == kAllSteps[4] ? 1u : 0u);
+    EXPECT_EQ(summary.find(made), summary.rfind(made)) << summary;
+    EXPECT_FALSE(LoggedStart("Info: TDBConvertor.MakeBackup: Создан файл базы данных"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
