@@ -32,6 +32,7 @@ bool TApplItem::ServiceStop(bool lfTaskkill) {
     bool result = ServiceState == TJclServiceState::ssStopped;
     if (!rec.Error.empty()) {
         MsgError = rec.Error;
+        MsgErrorCode = rec.ErrorCode;
         WriteLog("Error: TApplItem.ServiceStop: " + MsgError);
         result = false;
     }
@@ -47,6 +48,7 @@ bool TApplItem::ServiceStart() {
     ServiceState = rec.State;
     if (!rec.Error.empty()) {
         MsgError = rec.Error;
+        MsgErrorCode = rec.ErrorCode;
         WriteLog("Error: TApplItem.ServiceStart: " + MsgError);
         return false;
     }

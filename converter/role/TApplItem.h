@@ -28,6 +28,8 @@ public:
     bool ServiceNeedOn = false;
     // The last failed stop or start of the service; a later success keeps it.
     std::string MsgError;
+    // Its Windows error number, as TServiceRec::ErrorCode.
+    int MsgErrorCode = 0;
     // One-second polls a service stop or start waits for its state.
     int PollSeconds = 10;
 

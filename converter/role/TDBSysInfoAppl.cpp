@@ -5,6 +5,7 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Processes.h"
+#include "framework/platform/SystemError.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_Service.h"
 #include "framework/text/CaseFold.h"
@@ -15,7 +16,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kPassPause = 10000ms;
 constexpr int kPasses = 5;
-constexpr const char* kAccessDenied = "Code: 5.";
 
 constexpr const char* kAttachmentsSql =
     "select distinct MON$REMOTE_PID, MON$REMOTE_PROCESS, MON$REMOTE_ADDRESS, count(*) as cnt from MON$ATTACHMENTS "
@@ -111,7 +111,7 @@ bool TDBSysInfo::LoadServiceParam() {
         if (item->IsActive)
             AllProcessDisconnect = false;
         if (item->IsService) {
-            if (item->MsgError.find(kAccessDenied) != std::string::npos)
+            if (item->MsgErrorCode == platform::kErrorAccessDenied)
                 IsErrorCritical = true;
             item->ServiceState = item->IsActive ? T_Service::ServiceByName(item->ServiceName).State
                                                 : TJclServiceState::ssStopped;
@@ -173,7 +173,7 @@ bool TDBSysInfo::ServicePasses(const std::string& op) {
             if (!RecordServiceStop(*item, op))
                 return false;
             item->ServiceStop(false);
-            if (item->MsgError.find(kAccessDenied) != std::string::npos) {
+            if (item->MsgErrorCode == platform::kErrorAccessDenied) {
                 IsErrorCritical = true;
                 WriteLog(error + "Отказано в доступе при остановке службы " + item->ServiceName);
                 return false;

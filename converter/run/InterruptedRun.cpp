@@ -580,13 +580,18 @@ void InterruptedRun::StartServices(bool servers) {
              attempt <= kServiceStartAttempts && rec.Name != "none" && rec.State != TJclServiceState::ssRunning;
              ++attempt) {
             Info("Запуск службы " + name + (attempt > 1 ? " попытка " + std::to_string(attempt) : ""));
-            const std::string error = T_Service::ServiceStart(name, 0).Error;
+            const TServiceRec start = T_Service::ServiceStart(name, 0);
+            const std::string& error = start.Error;
             rec = WaitSettled(name);
             if (rec.State != TJclServiceState::ssRunning)
                 Warning("Ошибка запуска службы " + name + (error.empty() ? "" : ": " + error));
-            // A start refused for good is not tried again; one that met a
-            // pending stop is.
-            if (rec.State == TJclServiceState::ssStopped && error.find("Code: 1056.") == std::string::npos)
+            // A start refused for good is not tried again, whatever state the
+            // service is in, nor one it took and then ended by itself; one
+            // refused for a reason that may pass (it met a pending stop, ...)
+            // is.
+            const TServiceRefusal refusal = T_Service::Refusal(start);
+            if (refusal == TServiceRefusal::srForGood ||
+                (refusal == TServiceRefusal::srNone && rec.State == TJclServiceState::ssStopped))
                 break;
         }
         if (rec.State == TJclServiceState::ssRunning)

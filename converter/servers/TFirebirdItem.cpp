@@ -31,8 +31,6 @@ std::string RemoveAll(std::string s, const std::string& what) {
     return s;
 }
 
-bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
-
 // The folder lies strictly below base (both normalised, with trailing delimiter).
 bool StrictlyBelow(const std::string& folder, const std::string& base) {
     const std::string f = T_FileName::FolderSlejIns(T_FileName::Norm(folder));
@@ -121,24 +119,21 @@ bool TFirebirdItem::ControlAttempts(bool stop) {
         ServiceState = rec.State;
         // A refusal that no waiting changes (a disabled service, a missing
         // program, no right) ends the attempts at once, with its reason.
-        const bool refused = T_Service::RequestRefused(rec);
+        const bool refused = T_Service::Refusal(rec) == TServiceRefusal::srForGood;
         if (!rec.Error.empty()) {
             MsgError = rec.Error;
             if (!stop) {
                 StartRefused = refused;
                 if (refused)
-                    MsgError = StartRefusalText(platform::OsErrorCode(rec.Error)) + "\r\n" + rec.Error;
+                    MsgError = StartRefusalText(rec.ErrorCode) + "\r\n" + rec.Error;
                 WriteLog("Error: TFirebirdItem.ServiceStart: " + MsgError);
             } else {
                 WriteLog("Error: TFirebirdItem.ServiceStop: " + ServiceName + "\r\n" + MsgError);
-                if (Contains(MsgError, "Code: 1061."))
+                if (rec.ErrorCode == platform::kErrorServiceCannotAcceptCtrl)
                     WriteLog("Warning: TFirebirdItem.ServiceStop: Ждем завершения предыдущей команды.");
-                // No right to stop it: no later attempt has one either.
-                if (Contains(MsgError, "Code: 5.")) {
+                if (rec.ErrorCode == platform::kErrorAccessDenied)
                     WriteLog("Error: TFirebirdItem.ServiceStop: Отказано в доступе при остановке службы " +
                              ServiceName + " процесса " + FileName);
-                    break;
-                }
             }
         }
         if (refused)

@@ -53,7 +53,7 @@ public:
     void LoadPropety();
 
     // The service is stopped / running; up to twelve attempts, one only when
-    // the manager refuses for good (T_Service::RequestRefused).
+    // the manager refuses for good (T_Service::Refusal).
     bool ServiceStop();
     bool ServiceStart();
     // Writes the start type; ServiceStartType follows when it was written.

@@ -53,11 +53,4 @@ ServiceStatus QueryServiceStatus_sys(const std::string& name, std::error_code& e
 std::error_code StartService_sys(const std::string& name);
 std::error_code StopService_sys(const std::string& name);
 
-// A start or stop the manager refused for a reason that no waiting changes:
-// the service is disabled (1058) or not installed (1060), its program is
-// missing or is no program (2, 3, 193), the caller may not control it (5),
-// its name is malformed (123). Busy (1061), already running (1056), not
-// answering in time (1053) and the like may pass: those are waited out.
-bool RefusedForGood(const std::error_code& ec);
-
 } // namespace platform

@@ -1,8 +1,9 @@
 #pragma once
 // Windows error numbers and their texts. The program's callers tell failures
-// apart by the number in "System Error.  Code: <n>." (5 access denied, 1061
-// a service that cannot take a request now, ...), so the POSIX stand-ins
-// report in the same numbers; errno values are mapped at the platform edge.
+// apart by the number (5 access denied, 1061 a service that cannot take a
+// request now, ...), carried as a value beside the text, so the POSIX
+// stand-ins report in the same numbers; errno values are mapped at the
+// platform edge.
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -42,10 +43,8 @@ int WinCodeFromErrno(int err);
 // generic/system (errno) values are mapped.
 std::error_code ToWinError(const std::error_code& ec);
 
-// "System Error.  Code: <n>." CR LF and the text: the form of the platform's
-// error messages that the callers search for.
+// "System Error.  Code: <n>." CR LF and the text: the form in which the
+// platform's errors are shown and logged (<n> as ToWinError gives it).
 std::string OsErrorText(const std::error_code& ec);
-// The number of the first "Code: <n>." in a text of that form; 0 when none.
-int OsErrorCode(const std::string& text);
 
 } // namespace platform

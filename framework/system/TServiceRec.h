@@ -30,6 +30,14 @@ enum class TJclServiceType {
 };
 using TJclServiceTypes = std::set<TJclServiceType>;
 
+// What the manager's answer to a stop or start means for another attempt
+// (T_Service::Refusal decides it from the record's ErrorCode).
+enum class TServiceRefusal {
+    srNone,         // nothing refused: the state the service reaches tells the rest
+    srWorthWaiting, // the service is on its way, or the reason may pass: a later attempt may get through
+    srForGood       // no waiting changes it: trying again is useless
+};
+
 struct TServiceRec {
     std::string Proc; // the command line as the manager keeps it
     std::string Name; // "none" when a look-up by name found nothing
@@ -39,5 +47,9 @@ struct TServiceRec {
     std::string ObjectName;
     TJclServiceStartType StartType = TJclServiceStartType::sstBoot;
     TJclServiceTypes ServiceType;
-    std::string Error; // failure of the last stop or start request
+    std::string Error; // failure of the last stop or start request, as shown
+    // The Windows error number (framework/platform/SystemError.h) the manager
+    // refused that request with; 0 when it took it, or when it was never sent
+    // because the manager's list could not be read (Error says so).
+    int ErrorCode = 0;
 };

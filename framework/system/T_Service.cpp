@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,9 +85,10 @@ void WaitFor(TServiceRec& rec, const std::string& cfName, TJclServiceState wante
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(ifTimeOut);
     while (rec.State != wanted && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(kStatePoll);
-        const std::string error = rec.Error;
-        rec = T_Service::ServiceByName(cfName);
-        rec.Error = error;
+        TServiceRec now = T_Service::ServiceByName(cfName);
+        now.Error = std::move(rec.Error);
+        now.ErrorCode = rec.ErrorCode;
+        rec = std::move(now);
     }
 }
 
@@ -149,6 +151,11 @@ const RequestKind kStop{"Error: T_Service.ServiceStop: ScManager.Refresh(True): 
 const RequestKind kStart{"Error: ServiceStart: ScManager.Refresh(True): ", "Error: ServiceStart: NtSvc.Start(False): ",
                          TJclServiceState::ssRunning, platform::StartService_sys};
 
+void Refused(TServiceRec& rec, const RequestKind& kind, const std::error_code& ec) {
+    rec.Error = kind.requestFailed + platform::OsErrorText(ec);
+    rec.ErrorCode = platform::ToWinError(ec).value();
+}
+
 // Reads the service, sends the request unless it is already done, then polls
 // up to ifTimeOut seconds. A name the manager does not know, and a request it
 // refused for good (a disabled service, ...), are not waited for: no state
@@ -164,17 +171,14 @@ TServiceRec Request(const RequestKind& kind, const std::string& cfName, int ifTi
     const auto* info = Find(services, cfName);
     if (info == nullptr) {
         rec.Name = "none";
-        rec.Error = kind.requestFailed + platform::OsErrorText(platform::WinError(platform::kErrorServiceDoesNotExist));
+        Refused(rec, kind, platform::WinError(platform::kErrorServiceDoesNotExist));
         return rec;
     }
     FillShort(rec, *info);
-    bool refused = false;
     if (rec.State != kind.done)
-        if (const std::error_code ec = kind.send(info->name)) {
-            rec.Error = kind.requestFailed + platform::OsErrorText(ec);
-            refused = platform::RefusedForGood(ec);
-        }
-    if (ifTimeOut > 0 && !refused)
+        if (const std::error_code ec = kind.send(info->name))
+            Refused(rec, kind, ec);
+    if (ifTimeOut > 0 && T_Service::Refusal(rec) != TServiceRefusal::srForGood)
         WaitFor(rec, cfName, kind.done, ifTimeOut);
     return rec;
 }
@@ -223,11 +227,21 @@ TServiceRec T_Service::ServiceStart(const std::string& cfName, int ifTimeOut) {
     return Request(kStart, cfName, ifTimeOut);
 }
 
-bool T_Service::RequestRefused(const TServiceRec& rec) {
-    for (const RequestKind* kind : {&kStop, &kStart})
-        if (rec.Error.starts_with(kind->requestFailed))
-            return platform::RefusedForGood(platform::WinError(platform::OsErrorCode(rec.Error)));
-    return false;
+TServiceRefusal T_Service::Refusal(const TServiceRec& rec) {
+    switch (rec.ErrorCode) {
+    case platform::kErrorSuccess:
+        return TServiceRefusal::srNone;
+    case platform::kErrorFileNotFound:
+    case platform::kErrorPathNotFound:
+    case platform::kErrorAccessDenied:
+    case platform::kErrorInvalidName:
+    case platform::kErrorBadExeFormat:
+    case platform::kErrorServiceDisabled:
+    case platform::kErrorServiceDoesNotExist:
+        return TServiceRefusal::srForGood;
+    default:
+        return TServiceRefusal::srWorthWaiting;
+    }
 }
 
 std::string T_Service::ServiceKey(const std::string& cfName) {

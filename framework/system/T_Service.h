@@ -3,8 +3,9 @@
 // command line; stop and start as requests followed by polling the state
 // once a second; start type, description, installation and removal through
 // the service's registry key; the display names of states and start types.
-// Stop and start report through the record's Error ("... Code: <n>. ...")
-// and never throw; the registry writers log and return False.
+// Stop and start report through the record's Error (the text shown) and
+// ErrorCode (the number callers decide by) and never throw; the registry
+// writers log and return False.
 #include "framework/system/TServiceRec.h"
 
 #include <cstdint>
@@ -21,16 +22,22 @@ public:
     // The first service whose command line contains cfAppl.
     static TServiceRec ServiceByAppl(const std::string& cfAppl);
 
-    // A stop or start the manager refuses for good (platform::RefusedForGood:
-    // a disabled service, one not installed, a missing program, no right to
-    // control it) returns at once, without the wait.
+    // A stop or start the manager refuses for good (see Refusal) returns at
+    // once, without the wait.
     // lfTaskkill: an emergency stop that ends process ifPID instead of asking
     // the manager. ifTimeOut: seconds to poll for the stopped state.
     static TServiceRec ServiceStop(const std::string& cfName, uint32_t ifPID, bool lfTaskkill, int ifTimeOut);
     static TServiceRec ServiceStart(const std::string& cfName, int ifTimeOut);
-    // The stop or start that rec reports was refused for good: trying again
-    // changes nothing; rec.Error says why.
-    static bool RequestRefused(const TServiceRec& rec);
+    // What the manager's answer to the stop or start that rec reports means
+    // for another attempt, by rec.ErrorCode. srForGood: the service is
+    // disabled (1058) or not installed (1060), its program is missing or is
+    // no program (2, 3, 193), the caller may not control it (5), its name is
+    // malformed (123). srWorthWaiting: any other refusal: the service is on
+    // its way (1056 already running, 1061 cannot take a control now: a stop
+    // or start pending) or the reason is not known to last (1053 no answer in
+    // time, ...). srNone: nothing was refused. The one rule for the run, the
+    // recovery and the Firebird window.
+    static TServiceRefusal Refusal(const TServiceRec& rec);
 
     static bool ServiceStartTypeSet(const std::string& cfName, TJclServiceStartType rfStartType);
     // The service's registry key; a name with a backslash would name another

@@ -4,6 +4,7 @@
 #include "converter/role/TParam.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/platform/Process.h"
+#include "framework/platform/SystemError.h"
 #include "tests/converter/role/RoleFirebirdFixture.h"
 #include "tests/support/HelperProcess.h"
 
@@ -127,6 +128,7 @@ TEST_F(AttachedProgramsTest, AnAccessDeniedServiceEndsTheStoppingAtOnce) {
     TApplItem* service = role->ItemsByProcess("TovanKeeper.exe");
     ASSERT_NE(service, nullptr);
     service->MsgError = "Error: T_Service.ServiceStop: NtSvc.Stop(False): System Error.  Code: 5.\r\nAccess is denied.";
+    service->MsgErrorCode = platform::kErrorAccessDenied;
 
     EXPECT_FALSE(role->ProcessTerminate());
     EXPECT_TRUE(role->IsErrorCritical);

@@ -2,6 +2,7 @@
 // library, its attached-program items with their text and the services
 // found behind them on an emulated machine.
 #include "converter/role/TDBSysInfo.h"
+#include "framework/platform/SystemError.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/RoleLog.h"
@@ -222,6 +223,7 @@ TEST_F(RoleTest, ServicesAreFoundBehindProgramsAndJudged) {
         item->IsActive = false;
     keeper->ServiceNeedOn = true;
     spaced->MsgError = "Error: T_Service.ServiceStop: NtSvc.Stop(False): Отказано в доступе. Code: 5. ...";
+    spaced->MsgErrorCode = platform::kErrorAccessDenied;
     EXPECT_TRUE(role->LoadServiceParam());
     EXPECT_TRUE(role->AllProcessDisconnect);
     EXPECT_TRUE(role->AllServicesStop);

@@ -7,12 +7,15 @@
 #include "framework/platform/FileOps.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Processes.h"
+#include "framework/platform/UniqueFd.h"
 #include "tests/converter/ConverterFixture.h"
+#include "tests/converter/RoleLog.h"
 #include "tests/framework/system/ServiceFixture.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/faultshim/FaultShim.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -675,7 +678,23 @@ struct OwedServiceCase {
 
 void PrintTo(const OwedServiceCase& c, std::ostream* os) { *os << c.name; }
 
-class OwedService : public ServiceTest, public testing::WithParamInterface<OwedServiceCase> {};
+// A journal of a dead run that had stopped one service, completed.
+class OwingJournalTest : public ServiceTest {
+protected:
+    std::string Journal() const { return layout_.programDir + "dbconvertor.journal"; }
+    // The summary.
+    std::string CompleteOwing(const std::string& service) const {
+        RunJournalData d;
+        d.run.pid = 999999;
+        d.run.source = Root() + "base.fdb";
+        WriteBytes(d.run.source, "S");
+        d.actions.push_back({RunJournal::kServiceStop, {{"service", service}}});
+        WriteBytes(Journal(), RunJournal::ToText(d));
+        return InterruptedRun::CompleteAtStart(Journal());
+    }
+};
+
+class OwedService : public OwingJournalTest, public testing::WithParamInterface<OwedServiceCase> {};
 
 TEST_P(OwedService, IsStartedOrTheJournalStays) {
     const OwedServiceCase& c = GetParam();
@@ -691,15 +710,8 @@ TEST_P(OwedService, IsStartedOrTheJournalStays) {
             ASSERT_TRUE(T_Service::ServiceStartTypeSet(name, TJclServiceStartType::sstDisabled));
         }
     }
-    const std::string journal = layout_.programDir + "dbconvertor.journal";
-    RunJournalData d;
-    d.run.pid = 999999;
-    d.run.source = Root() + "base.fdb";
-    WriteBytes(d.run.source, "S");
-    d.actions.push_back({RunJournal::kServiceStop, {{"service", name}}});
-    WriteBytes(journal, RunJournal::ToText(d));
-
-    const std::string summary = InterruptedRun::CompleteAtStart(journal);
+    const std::string journal = Journal();
+    const std::string summary = CompleteOwing(name);
 
     EXPECT_EQ(T_Service::ServiceByName(name).State == TJclServiceState::ssRunning, c.running);
     EXPECT_EQ(fs::exists(journal), c.journalKept);
@@ -720,5 +732,59 @@ INSTANTIATE_TEST_SUITE_P(
                                     " сохранен для следующего запуска: не запущены службы TovanKeeper"},
                     OwedServiceCase{"NoMore", nullptr, false, false, false, false, "Служба TovanKeeper не найдена"}),
     [](const testing::TestParamInfo<OwedServiceCase>& info) { return std::string(info.param.name); });
+
+// How often the recovery asks for a start: one the manager refuses for good
+// (disabled) is not asked again, whatever state the service is in; one
+// refused for a reason that may pass is, up to three times. Here that is a
+// program busy being written, which its supervisor cannot run (1359).
+struct StartAttemptsCase {
+    const char* name;
+    bool disabled;
+    bool paused; // left paused by someone else: neither stopped nor on its way
+    bool busy;   // its program held open for writing
+    int attempts;
+    const char* refusal;
+};
+
+void PrintTo(const StartAttemptsCase& c, std::ostream* os) { *os << c.name; }
+
+class StartAttempts : public OwingJournalTest, public testing::WithParamInterface<StartAttemptsCase> {};
+
+TEST_P(StartAttempts, FollowTheRefusal) {
+    const StartAttemptsCase& c = GetParam();
+    const std::string name = "TovanKeeper", program = Root() + "keeper";
+    fs::copy_file(Helper(), program);
+    ASSERT_TRUE(T_Service::ServiceInstall(name, "", "", "", "\"" + program + "\" service"));
+    if (c.disabled) {
+        ASSERT_TRUE(T_Service::ServiceStartTypeSet(name, TJclServiceStartType::sstDisabled));
+    }
+    if (c.paused) {
+        HoldInState(name, platform::ServiceState::Paused);
+        ASSERT_EQ(T_Service::ServiceByName(name).State, TJclServiceState::ssPaused);
+    }
+    std::error_code ec;
+    const platform::UniqueFd writer = c.busy ? platform::OpenFd(program, O_WRONLY, 0, ec) : platform::UniqueFd();
+    ASSERT_EQ(static_cast<bool>(writer), c.busy) << ec.message();
+
+    const std::string summary = CompleteOwing(name);
+
+    const std::string asked = "Info: InterruptedRun.Complete: Запуск службы " + name;
+    int attempts = 0;
+    for (const std::string& line : LogTail())
+        attempts += line.find(asked) != std::string::npos;
+    EXPECT_EQ(attempts, c.attempts);
+    EXPECT_TRUE(AnyLineHas(LogTail(), "Warning: InterruptedRun.Complete: Ошибка запуска службы " + name +
+                                          ": Error: ServiceStart: NtSvc.Start(False): System Error.  " + c.refusal));
+    EXPECT_NE(T_Service::ServiceByName(name).State, TJclServiceState::ssRunning);
+    EXPECT_TRUE(fs::exists(Journal()));
+    EXPECT_NE(summary.find("Служба " + name + " не запущена\r\n"), std::string::npos) << summary;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, StartAttempts,
+    testing::Values(StartAttemptsCase{"Disabled", true, false, false, 1, "Code: 1058."},
+                    StartAttemptsCase{"DisabledWhilePaused", true, true, false, 1, "Code: 1058."},
+                    StartAttemptsCase{"ProgramBusy", false, false, true, 3, "Code: 1359."}),
+    [](const testing::TestParamInfo<StartAttemptsCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tests/framework/system/ServiceFixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 using S = TJclServiceState;
@@ -73,6 +74,65 @@ TEST_F(ServiceTest, ARefusedStartIsNotTriedAgainAndSaysWhy) {
     EXPECT_FALSE(item.StartRefused);
     EXPECT_EQ(item.ServiceState, S::ssRunning);
     EXPECT_TRUE(item.ServiceStop());
+}
+
+// Each start the manager refuses for good, whatever state the service is
+// in, is asked for once and not waited for (the item would otherwise wait
+// ten minutes for the running state): the item says why in the words of its
+// code, then the system's text.
+TEST_F(ServiceTest, EachRefusalForGoodEndsTheStartAtOnceInItsOwnWords) {
+    const std::string garbage = Root() + "garbage";
+    testsupport::WriteBytes(garbage, "no program at all\n");
+    std::filesystem::permissions(garbage, std::filesystem::perms::owner_all);
+    const std::string gone = Root() + "no/such/firebird", notDir = garbage + "/firebird";
+    const struct {
+        const char* instance;
+        std::string program; // empty: the helper; none: not installed
+        bool disabled;
+        bool paused; // left paused by someone else
+        int code;
+        std::string words;
+    } cases[] = {
+        {"Disabled", "", true, false, 1058, TFirebirdItem::DisabledText("Firebird Server - Disabled")},
+        {"Paused", "", true, true, 1058, TFirebirdItem::DisabledText("Firebird Server - Paused")},
+        {"Gone", gone, false, false, 2, "Не найдена программа службы Firebird Server - Gone: " + gone},
+        {"NotDir", notDir, false, false, 3, "Не найдена программа службы Firebird Server - NotDir: " + notDir},
+        {"Garbage", garbage, false, false, 193,
+         "Программа службы Firebird Server - Garbage не может быть запущена: " + garbage},
+        {"Missing", "none", false, false, 1060, "Служба Firebird Server - Missing не установлена."}};
+    for (const auto& c : cases) {
+        const std::string name = "FirebirdServer" + std::string(c.instance);
+        SCOPED_TRACE(name);
+        const std::string commandLine = c.program.empty() ? "\"" + Helper() + "\" service"
+                                                          : "\"" + c.program + "\" -s " + c.instance;
+        if (c.program != "none") {
+            ASSERT_TRUE(T_Service::ServiceInstall(name, "", "", "", commandLine));
+        }
+        if (c.disabled) {
+            ASSERT_TRUE(T_Service::ServiceStartTypeSet(name, TJclServiceStartType::sstDisabled));
+        }
+        if (c.paused)
+            HoldInState(name, platform::ServiceState::Paused);
+        TFirebirdItem item;
+        item.ServiceName = name;
+        item.DisplayName = "Firebird Server - " + std::string(c.instance);
+        item.FileName = commandLine;
+        item.ServiceState = c.paused ? S::ssPaused : S::ssStopped;
+        item.PollSeconds = 600;
+        int pauses = 0;
+        item.Pause = [&](std::chrono::milliseconds) { ++pauses; };
+
+        EXPECT_FALSE(item.ServiceStart());
+        EXPECT_TRUE(item.StartRefused);
+        EXPECT_EQ(pauses, 0);
+        EXPECT_TRUE(item.MsgError.starts_with(c.words + "\r\nError: ServiceStart: NtSvc.Start(False): System Error.  " +
+                                              "Code: " + std::to_string(c.code) + ".\r\n"))
+            << item.MsgError;
+        int attempts = 0;
+        for (const auto& l : LogTail())
+            attempts += l.substr(l.find("] ") + 2) == "Info: TFirebirdItem.ServiceStart: Запуск службы " + name;
+        EXPECT_EQ(attempts, 1);
+    }
 }
 
 // A start type written through the item is the item's too (a conversion

@@ -1,10 +1,15 @@
 #include "tests/framework/system/ServiceFixture.h"
 
+#include "framework/platform/Processes.h"
+#include "framework/platform/posix/ServiceState.h"
+#include "tests/support/FileBytes.h"
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -54,4 +59,13 @@ std::vector<std::string> ServiceTest::WaitRecord(const std::string& path) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+void ServiceTest::HoldInState(const std::string& name, platform::ServiceState state) {
+    const platform::ProcessIdentity self = platform::IdentityOf(::getpid());
+    const std::string us = std::to_string(self.pid) + " " + std::to_string(self.startTime);
+    std::filesystem::create_directories(platform::svc::ServicesDir());
+    testsupport::WriteBytes(platform::svc::ServiceFileBase(name) + ".state",
+                            "state=" + std::to_string(static_cast<int>(state)) + "\nboot=" + platform::BootId() +
+                                "\nsupervisor=" + us + "\nprocess=" + us + "\nexit=0\n");
 }

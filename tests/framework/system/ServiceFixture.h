@@ -22,6 +22,11 @@ protected:
     platform::ServiceStatus WaitState(const std::string& name, platform::ServiceState state);
     // Waits (up to 20 s) for a file the helper writes; its lines.
     std::vector<std::string> WaitRecord(const std::string& path);
+    // Writes the service's state as its supervisor would, the supervisor and
+    // process being this test's: the manager takes the service to be in the
+    // state (one a service of ours never stays in, such as paused) while the
+    // test lives. The clean-up leaves it alone.
+    void HoldInState(const std::string& name, platform::ServiceState state);
 
     static std::string Helper() { return testsupport::TestHelperPath(); }
 

@@ -37,29 +37,35 @@ TEST(ServiceNames, StatesAndStartTypesByNameAndBack) {
         EXPECT_EQ(T_Service::ServiceStartTypeByName(c.text), c.type) << c.text;
 }
 
-// Only a stop or start the manager itself refused for good is: a busy or
-// running service may still come round, and a failed read of the manager's
-// list is no answer to a request.
-TEST(ServiceNames, RequestsRefusedForGood) {
+// What a refused stop or start means, by its code alone: only the manager's
+// refusals that no waiting changes are for good; a busy or running service
+// (a stop or start pending) and a reason not known to last may still come
+// round; a request taken, or never sent because the manager's list could not
+// be read, refused nothing.
+TEST(ServiceNames, RefusalsByTheirCode) {
+    using R = TServiceRefusal;
     const struct {
-        const char* error;
-        bool refused;
-    } cases[] = {
-        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1058.\r\nThe service cannot be started", true},
-        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1060.\r\n", true},
-        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 2.\r\n", true},
-        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 193.\r\n", true},
-        {"Error: T_Service.ServiceStop: NtSvc.Stop(False): System Error.  Code: 5.\r\nAccess is denied.", true},
-        {"Error: T_Service.ServiceStop: NtSvc.Stop(False): System Error.  Code: 1061.\r\n", false},
-        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1056.\r\n", false},
-        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1053.\r\n", false},
-        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 10580.\r\n", false},
-        {"Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1058", false}, // cut short
-        {"Error: ServiceStart: ScManager.Refresh(True): System Error.  Code: 5.\r\n", false},
-        {"", false}};
+        int code;
+        R refusal;
+    } cases[] = {{1058, R::srForGood},      // disabled
+                 {1060, R::srForGood},      // not installed
+                 {2, R::srForGood},         // its program missing
+                 {3, R::srForGood},         // its program's folder missing
+                 {193, R::srForGood},       // no program
+                 {5, R::srForGood},         // no right to control it
+                 {123, R::srForGood},       // a malformed name
+                 {1056, R::srWorthWaiting}, // already running: a stop still pending
+                 {1061, R::srWorthWaiting}, // cannot take a control now: a stop or start pending
+                 {1053, R::srWorthWaiting}, // no answer in time
+                 {1359, R::srWorthWaiting}, // the supervisor's own failure
+                 {10580, R::srWorthWaiting},
+                 {0, R::srNone}};
     for (const auto& c : cases) {
         TServiceRec rec;
-        rec.Error = c.error;
-        EXPECT_EQ(T_Service::RequestRefused(rec), c.refused) << c.error;
+        rec.ErrorCode = c.code;
+        EXPECT_EQ(T_Service::Refusal(rec), c.refusal) << c.code;
     }
+    TServiceRec unread;
+    unread.Error = "Error: ServiceStart: ScManager.Refresh(True): System Error.  Code: 5.\r\nAccess is denied.";
+    EXPECT_EQ(T_Service::Refusal(unread), R::srNone);
 }

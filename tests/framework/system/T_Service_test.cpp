@@ -83,9 +83,11 @@ TEST_F(ServiceTest, UnknownNamesAndKeysThatAreNoServices) {
     const TServiceRec stop = T_Service::ServiceStop("NoSuchService", 0, false, 3);
     EXPECT_EQ(stop.State, S::ssUnknown);
     EXPECT_NE(stop.Error.find("Code: 1060."), std::string::npos) << stop.Error;
+    EXPECT_EQ(stop.ErrorCode, platform::kErrorServiceDoesNotExist);
     const TServiceRec start = T_Service::ServiceStart("NoSuchService", 3);
     EXPECT_EQ(start.State, S::ssUnknown);
     EXPECT_NE(start.Error.find("Code: 1060."), std::string::npos) << start.Error;
+    EXPECT_EQ(start.ErrorCode, platform::kErrorServiceDoesNotExist);
 }
 
 TEST_F(ServiceTest, NamesThatWouldReachOtherKeysAreRefused) {
@@ -181,7 +183,8 @@ TEST_F(ServiceTest, AStartRefusedForGoodIsNotWaitedFor) {
                   std::string::npos)
             << r.name << ": " << rec.Error;
         EXPECT_EQ(rec.State, S::ssStopped) << r.name;
-        EXPECT_TRUE(T_Service::RequestRefused(rec)) << r.name;
+        EXPECT_EQ(rec.ErrorCode, r.code) << r.name;
+        EXPECT_EQ(T_Service::Refusal(rec), TServiceRefusal::srForGood) << r.name;
     }
 }
 
@@ -196,9 +199,15 @@ TEST_F(ServiceTest, AServiceSlowToStopRefusesASecondStop) {
     EXPECT_NE(second.Error.find("Error: T_Service.ServiceStop: NtSvc.Stop(False): System Error.  Code: 1061.\r\n"),
               std::string::npos)
         << second.Error;
-    // A start meanwhile is refused too, and the stop completes.
+    EXPECT_EQ(second.ErrorCode, platform::kErrorServiceCannotAcceptCtrl);
+    EXPECT_EQ(T_Service::Refusal(second), TServiceRefusal::srWorthWaiting);
+    // A start meanwhile is refused too, and the stop completes; a stop that
+    // waits for it keeps its refusal, code and all.
     EXPECT_EQ(platform::StartService_sys("Slow"), platform::WinError(platform::kErrorServiceAlreadyRunning));
-    EXPECT_EQ(T_Service::ServiceStop("Slow", 0, false, 10).State, S::ssStopped);
+    const TServiceRec waited = T_Service::ServiceStop("Slow", 0, false, 10);
+    EXPECT_EQ(waited.State, S::ssStopped);
+    EXPECT_EQ(waited.ErrorCode, platform::kErrorServiceCannotAcceptCtrl);
+    EXPECT_NE(waited.Error.find("Code: 1061."), std::string::npos) << waited.Error;
 }
 
 // The state is read often, but the wait still ends after ifTimeOut seconds:
@@ -239,6 +248,7 @@ TEST_F(ServiceTest, AServiceThatEndsByItselfIsStoppedWithItsFailure) {
     ASSERT_TRUE(T_Service::ServiceInstall("Missing", "", "", "", "/no/such/program --x"));
     const TServiceRec missing = Start("Missing", 1);
     EXPECT_NE(missing.Error.find("Code: 2."), std::string::npos) << missing.Error;
+    EXPECT_EQ(missing.ErrorCode, platform::kErrorFileNotFound);
     EXPECT_EQ(missing.State, S::ssStopped);
 }
 
