@@ -203,13 +203,13 @@ bool TDBConvertor::MakeBackup() {
     if (!causes.empty()) {
         result = false;
         const std::string text = "Ошибка создания файла базы данных " + fresh + causes;
-        cMsg += text + "\r\n";
+        cMsg += (cMsg.empty() ? "" : "\r\n") + text;
         LogError(text);
     }
     if (!T_File::FileExists(fresh)) {
         result = false;
         const std::string text = "Ошибка выполнения командного файла  Не создан файл базы данных " + fresh;
-        cMsg += text;
+        cMsg += (cMsg.empty() ? "" : "\r\n") + text;
         LogError(text);
     } else if (result) {
         // A file the failed pair left is no database made.

@@ -71,10 +71,16 @@ TEST_F(FakeGbakTest, ALoneGbakAfterAnErrorIsKilledWithItsCommandFileOnly) {
     EXPECT_FALSE(c.MakeBackup());
     EXPECT_TRUE(Logged("Error: TDBConvertor.MakeBackup: Принудительно завершаена экзепляр программы gbak.exe, "
                        "который остался работать один."));
-    EXPECT_TRUE(LoggedText("Error: TDBConvertor.MakeBackup: Принудительно завершаена экзепляр программы gbak.exe, "
-                           "который остался работать один.Ошибка создания файла базы данных " +
-                           Fresh() + "\r\n" + BackupLog() + "\r\ngbak: ERROR:fake backup failure"));
-    EXPECT_EQ(c.cMsg, "Ошибка выполнения командного файла  Не создан файл базы данных " + Fresh());
+    // The pair's failure once, with its causes; the step's text keeps them all.
+    const std::string failed = "Ошибка создания файла базы данных " + Fresh() + "\r\n" + BackupLog() +
+                               "\r\ngbak: ERROR:fake backup failure";
+    EXPECT_TRUE(LoggedText("Error: TDBConvertor.MakeBackup: " + failed));
+    EXPECT_EQ(LoggedStarting("Error: TDBConvertor.MakeBackup: Ошибка создания файла базы данных").size(), 1u);
+    EXPECT_TRUE(c.cMsg.starts_with("Принудительно завершаена экзепляр программы gbak.exe, который остался работать "
+                                   "один.\r\n" + failed + "\r\n"))
+        << c.cMsg;
+    EXPECT_TRUE(c.cMsg.ends_with("\r\nОшибка выполнения командного файла  Не создан файл базы данных " + Fresh()))
+        << c.cMsg;
     EXPECT_TRUE(foreign.Running());
     EXPECT_TRUE(Logged("Info: TDBConvertor.MakeBackup: Finish"));
 }

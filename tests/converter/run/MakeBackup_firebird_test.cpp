@@ -45,7 +45,11 @@ TEST_F(RealGbakTest, ACopyThatIsNoDatabaseReportsTheBackupError) {
     // error is reported.
     EXPECT_TRUE(LoggedText("Ошибка создания файла базы данных " + Fresh() + "\r\n" + BackupLog() +
                            "\r\ngbak: ERROR:I/O error during \"read\" operation for file \"" + Copy() + "\""));
-    EXPECT_EQ(c.cMsg, "Ошибка выполнения командного файла  Не создан файл базы данных " + Fresh());
+    // The missing file does not hide why it is missing.
+    EXPECT_TRUE(c.cMsg.starts_with("Ошибка создания файла базы данных " + Fresh() + "\r\n" + BackupLog() + "\r\n"))
+        << c.cMsg;
+    EXPECT_TRUE(c.cMsg.ends_with("\r\nОшибка выполнения командного файла  Не создан файл базы данных " + Fresh()))
+        << c.cMsg;
 }
 
 } // namespace

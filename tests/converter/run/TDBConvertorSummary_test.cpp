@@ -341,6 +341,7 @@ TEST_F(SummaryFromTheRun, ReadsTheFilesTheServersAndTheClients) {
     convertor.FBNumOld = 3;
     convertor.FBNumNew = 4;
     convertor.IsFBNewInstalled = true;
+    convertor.IsSystemClientSet = true;
     convertor.IsRevert = convertor.IsServicesStart = true;
     convertor.cFileBak = data + "base_20240131_235959.fdb";
     convertor.cFileBad = data + "base_bad.fdb";
