@@ -10,6 +10,7 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/Processes.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/system/T_Service.h"
@@ -206,7 +207,7 @@ std::string InterruptedRun::SetAside(const std::string& journalFile, const RunJo
         Info("Файл " + journalFile + " переименован в " + kept);
         lines += "Журнал сохранен в файле " + kept + "\r\n";
     } else {
-        const std::string refused = "Ошибка переименования файла " + journalFile + " в " + kept + ": " + ec.message();
+        const std::string refused = "Ошибка переименования файла " + journalFile + " в " + kept + ": " + platform::SystemErrorText(ec);
         Error(refused);
         lines += refused + ". Пока журнал на месте, новая операция не начнется\r\n";
     }
@@ -281,7 +282,7 @@ std::string InterruptedRun::Report(bool done, bool broken) {
     if (done) {
         std::error_code ec;
         if (!platform::RemoveTree(journalFile_, ec))
-            Error("Ошибка удаления журнала " + journalFile_ + ": " + ec.message());
+            Error("Ошибка удаления журнала " + journalFile_ + ": " + platform::SystemErrorText(ec));
     }
     return summary;
 }
@@ -358,7 +359,7 @@ void InterruptedRun::EndGbakPair() {
                 continue;
             Info("Завершается процесс прерванной операции PID=" + std::to_string(p.pid) + " " + p.exe);
             if (!process.Signal(SIGKILL, ec) || !process.WaitEnd(std::chrono::seconds(30)))
-                Error("Процесс PID=" + std::to_string(p.pid) + " не завершен: " + ec.message());
+                Error("Процесс PID=" + std::to_string(p.pid) + " не завершен: " + platform::SystemErrorText(ec));
         }
     }
 }
@@ -412,7 +413,7 @@ InterruptedRun::Placing InterruptedRun::PlacedByFile(const RunJournalAction& pla
     platform::FileIdentity now;
     std::error_code ec;
     if (!platform::IdentifyFile(r.source, now, ec)) {
-        why = UndecidedText(r.source, ec.message());
+        why = UndecidedText(r.source, platform::SystemErrorText(ec));
         return Placing::kUndecided;
     }
     const bool sameBoot = !r.boot.empty() && r.boot == platform::BootId();

@@ -1,12 +1,12 @@
 #include "converter/run/RunJournal.h"
 
 #include "converter/run/RunJournalAdvice.h"
-#include "framework/system/T_FileName.h"
-
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/SystemError.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/platform/UniqueFd.h"
+#include "framework/system/T_FileName.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -176,14 +176,14 @@ void RunJournal::Finish() {
     open_ = false;
     std::error_code ec;
     if (!platform::RemoveTree(file_, ec))
-        WriteLog("Error: RunJournal.Finish: Ошибка удаления журнала выполнения " + file_ + ": " + ec.message());
+        WriteLog("Error: RunJournal.Finish: Ошибка удаления журнала выполнения " + file_ + ": " + platform::SystemErrorText(ec));
 }
 
 bool RunJournal::Write(std::string& error) {
     std::error_code ec;
     if ((writer_ ? writer_ : WriteDurably)(file_, ToText(data_), ec))
         return true;
-    error = ec.message();
+    error = platform::SystemErrorText(ec);
     return false;
 }
 
@@ -223,7 +223,7 @@ std::optional<RunJournalData> RunJournal::Load(const std::string& file) {
     if (!platform::ReadFileBytes(file, text, ec)) {
         if (ec == std::errc::no_such_file_or_directory)
             return std::nullopt;
-        throw std::runtime_error("Ошибка чтения журнала выполнения " + file + ": " + ec.message());
+        throw std::runtime_error("Ошибка чтения журнала выполнения " + file + ": " + platform::SystemErrorText(ec));
     }
     try {
         const json j = json::parse(text);

@@ -11,6 +11,7 @@
 #include "framework/db/FbDatabaseHeader.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/system/TServiceRec.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
@@ -121,7 +122,7 @@ bool TDBConvertor::RecordPlace(std::string& t) {
     // on disk before the journal may keep it in place after a power failure.
     std::error_code ec;
     if (!platform::SyncFile(fresh, ec) || !platform::SyncFolder(T_FileName::ExtractFileFolder(fresh), ec)) {
-        t = "Ошибка записи на диск файла " + fresh + ": " + ec.message() + ": новая БД не ставится на место исходной";
+        t = "Ошибка записи на диск файла " + fresh + ": " + platform::SystemErrorText(ec) + ": новая БД не ставится на место исходной";
         Error(t);
         return false;
     }

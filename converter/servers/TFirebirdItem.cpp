@@ -8,6 +8,7 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/SystemError.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
@@ -231,7 +232,7 @@ bool TFirebirdItem::SetPort(const std::string& cfPort) {
         if (written) {
             FirebirdPort = port;
         } else {
-            MsgError = "Ошибка записи файла " + conf + ": " + ec.message();
+            MsgError = "Ошибка записи файла " + conf + ": " + platform::SystemErrorText(ec);
             WriteLog("Error: " + head + MsgError);
         }
     }

@@ -1,5 +1,6 @@
 #include "framework/db/FbDatabaseHeader.h"
 
+#include "framework/platform/SystemErrorText.h"
 #include "framework/platform/UniqueFd.h"
 
 #include <chrono>
@@ -73,7 +74,7 @@ bool ReadDatabaseHeader(const std::string& file, DatabaseHeader& header, std::st
     std::string page;
     std::error_code ec;
     if (!platform::ReadFileBytes(file, page, ec, kMaxPageSize)) {
-        error = "Ошибка чтения файла " + file + ": " + ec.message();
+        error = "Ошибка чтения файла " + file + ": " + platform::SystemErrorText(ec);
         return false;
     }
     const std::string notDatabase = "Файл " + file + " не является базой данных Firebird: ";

@@ -1,10 +1,13 @@
 #include "framework/system/T_Appl.h"
 
+#include "framework/platform/SystemErrorText.h"
+
 #include "framework/log/FuncsLog.h"
 #include "framework/log/ThreadLog.h"
 #include "framework/platform/InstanceLock.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Processes.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/platform/TopWindows.h"
 #include "framework/system/T_FileName.h"
 
@@ -38,7 +41,7 @@ ApplicationState& State() {
     std::exit(code);
 }
 
-std::string ErrorText(const std::error_code& ec) { return ec.message(); }
+std::string ErrorText(const std::error_code& ec) { return platform::SystemErrorText(ec); }
 
 // Processes of the name, each pinned and checked again after pinning.
 std::vector<platform::ProcessRef> OpenByExeName(const std::string& name) {
@@ -161,13 +164,12 @@ TJclTerminateAppResult CloseOrKill(const platform::ProcessRef& process, int Time
     return taError;
 }
 
-// The pinned process of the id; empty (the reason in Res) for our own id or
-// one that cannot be opened.
-platform::ProcessRef OpenOther(uint32_t ProcessID, std::string& Res) {
+// The pinned process of the id; empty (the reason in Res, the error in ec)
+// for our own id or one that cannot be opened.
+platform::ProcessRef OpenOther(uint32_t ProcessID, std::string& Res, std::error_code& ec) {
     const int pid = ProcessID > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int>(ProcessID);
     if (pid == platform::CurrentProcessId())
         return {};
-    std::error_code ec;
     platform::ProcessRef process = platform::ProcessRef::Open(pid, ec);
     if (!process)
         Res = ErrorText(ec);
@@ -179,7 +181,8 @@ platform::ProcessRef OpenOther(uint32_t ProcessID, std::string& Res) {
 TJclTerminateAppResult T_Appl::Terminate(uint32_t ProcessID, int Timeout, std::string& Res) {
     Res.clear();
     TJclTerminateAppResult result = taError;
-    if (const platform::ProcessRef process = OpenOther(ProcessID, Res))
+    std::error_code ec;
+    if (const platform::ProcessRef process = OpenOther(ProcessID, Res, ec))
         result = CloseOrKill(process, Timeout, Res);
     WriteLog("Info: T_Appl.Terminate: Закрытие приложения PID = " + std::to_string(ProcessID) + "   Res=" + Res);
     return result;
@@ -189,7 +192,13 @@ TJclTerminateAppResult T_Appl::TerminateExe(uint32_t ProcessID, const std::strin
                                             std::string& Res) {
     Res.clear();
     TJclTerminateAppResult result = taError;
-    if (const platform::ProcessRef process = OpenOther(ProcessID, Res)) {
+    std::error_code ec;
+    const platform::ProcessRef process = OpenOther(ProcessID, Res, ec);
+    if ((!process && ec == std::errc::no_such_process) || (process && process.Ended())) {
+        // Ended already (a service's program goes with its service): what was asked is done.
+        Res = "процесс уже завершен";
+        result = taClean;
+    } else if (process) {
         const std::string exe = process.Exe();
         if (exe.empty() || exe != cfExe)
             Res = "процесс " + (exe.empty() ? std::string("без исполняемого файла") : exe) + " не " + cfExe;

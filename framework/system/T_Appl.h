@@ -47,6 +47,7 @@ public:
     // As Terminate, but only when the process's executable is exactly cfExe:
     // the id is pinned first and its executable read after pinning, so an id
     // that another program now has is left alone (taError, the reason in Res).
+    // A process that is gone already has ended: taClean, Res says so.
     static TJclTerminateAppResult TerminateExe(uint32_t ProcessID, const std::string& cfExe, int Timeout,
                                                std::string& Res);
     // Kills the process and every process below it, without waiting.

@@ -79,7 +79,11 @@ TEST_F(AttachedProcess, OnlyAVerifiedLocalProcessIsEnded) {
     EXPECT_TRUE(item.Terminate(2000));
     EXPECT_EQ(p.WaitExit(), 128 + SIGTERM);
     EXPECT_FALSE(item.ProcessVerified()); // gone
-    EXPECT_FALSE(item.Terminate(0));
+    // A program that has ended (as one does with its service) is not reported
+    // as one that would not end.
+    EXPECT_TRUE(item.Terminate(0));
+    EXPECT_EQ(Log().back(), "Info: T_Appl.TerminateExe: Закрытие приложения PID = " + std::to_string(pid) + " " +
+                                sync + "   Res=процесс уже завершен");
 }
 
 TEST_F(AttachedProcess, ApplCloseEndsAVerifiedProgramButNoService) {

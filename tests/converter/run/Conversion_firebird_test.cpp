@@ -534,7 +534,7 @@ TEST_F(JournalOfTheRunTest, NothingMovesBackBeforeTheUndoIsOnDisk) {
     EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Sibling("_"))), "");
     EXPECT_TRUE(fs::exists(Sibling("_fix")));
     const std::string lost = "Ошибка записи журнала выполнения " + JournalFile() +
-                             ": No space left on device: исходная БД не возвращается на место до следующего запуска "
+                             ": нет места на диске: исходная БД не возвращается на место до следующего запуска "
                              "программы";
     EXPECT_TRUE(Logged("Error: TDBConvertor.DBWorkRevert: " + lost));
     EXPECT_NE(c.cError.find("\r\n" + lost + "\r\n"), std::string::npos) << c.cError;
@@ -565,7 +565,7 @@ TEST_F(JournalOfTheRunTest, TheReplacedSourceIsRenamedOnlyOnceRecorded) {
     EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(Sibling("_"))), "");
     ASSERT_NE(c.cFileBak, "");
     EXPECT_FALSE(fs::exists(c.cFileBak));
-    const std::string refused = "Ошибка записи журнала выполнения " + JournalFile() + ": No space left on device: файл " +
+    const std::string refused = "Ошибка записи журнала выполнения " + JournalFile() + ": нет места на диске: файл " +
                                 Sibling("_") + " не переименован в " + c.cFileBak;
     EXPECT_TRUE(Logged("Warning: TDBConvertor.DBWorkRevert: " + refused));
     const std::string summary = c.SummaryToStr();
@@ -692,7 +692,7 @@ TEST_F(JournalOfTheRunTest, AStopTheJournalCouldNotTakeNamesTheJournal) {
     EXPECT_FALSE(RunWhole(c, mainThread));
 
     EXPECT_NE(c.cMsg.find("Ошибка на шаге 2. Переименование БД, копирование БД\r\nОшибка записи журнала выполнения " +
-                          JournalFile() + ": No space left on device\r\nСлужбы и приложения БД \"" + work.Caption +
+                          JournalFile() + ": нет места на диске\r\nСлужбы и приложения БД \"" + work.Caption +
                           "\" не остановлены: их остановка не записана в журнал выполнения\r\n"),
               std::string::npos)
         << c.cMsg;

@@ -302,7 +302,7 @@ TEST_F(RunJournalTest, ARecordWhoseFolderCannotBeFlushedIsRefused) {
     EXPECT_FALSE(journal.Record(RunJournal::kServiceStop, {{"service", "TovanKeeper"}}));
     EXPECT_GT(shim.Hits(), 0) << "the fault was never met";
     EXPECT_EQ(journal.LastError(), "Ошибка записи журнала выполнения " + JournalFile() + ": " +
-                                       std::make_error_code(std::errc::io_error).message());
+                                       "ошибка ввода-вывода");
 }
 
 // A journal of a program that still runs is not touched; the same pid and
