@@ -131,7 +131,10 @@ TEST_F(FuncsLog, EmptyMessageWritesNothing) {
 
 TEST_F(FuncsLog, PrefixReplacesStampAndTag) {
     WriteLog("text", "", "P");
-    EXPECT_EQ(ReadLogLines(DayFile()), std::vector<std::string>{"P text"});
+    // A head is one line, whatever it holds.
+    WriteLog("text", "", "P\r\n13.12.2026 10:00:00:000 [main]");
+    EXPECT_EQ(ReadLogLines(DayFile()),
+              (std::vector<std::string>{"P text", "P\\r\\n13.12.2026 10:00:00:000 [main] text"}));
 }
 
 TEST_F(FuncsLog, LogNameWithFolderIsTheFileItself) {
