@@ -1,5 +1,7 @@
 #include "framework/http/UpdSelf.h"
 
+#include "framework/text/Escape.h"
+
 #include <stdexcept>
 
 namespace {
@@ -12,9 +14,12 @@ constexpr const char* kEndOldProcess =
     "kill -KILL \"$1\"; exit 0";
 
 // Appends "<date time> <text>: <why>" to the update log ("$2"), the text
-// being the positional parameter named, and fails.
+// being the positional parameter named, and fails. One record is one line:
+// the texts come escaped, and the control characters of why (a tool's words,
+// which may quote a name) become blanks.
 std::string LogAndFail(const std::string& textParameter) {
-    return "printf '%s %s: %s\\n' \"$(date '+%d.%m.%Y %H:%M:%S')\" \"$" + textParameter +
+    return "why=$(printf '%s' \"$why\" | LC_ALL=C tr '\\001-\\037\\177' ' '); "
+           "printf '%s %s: %s\\n' \"$(date '+%d.%m.%Y %H:%M:%S')\" \"$" + textParameter +
            "\" \"$why\" >>\"$2\"; exit 1";
 }
 
@@ -86,7 +91,10 @@ std::string UpdSelfLock(const TUpdSelfFiles& f) { return f.folder + f.name + ".u
 
 CmdScript UpdSelfScript(TUpdSelfKind kind, const TUpdSelfFiles& f, int waitMs) {
     const std::string program = f.folder + f.name;
-    const std::string notStarted = "Обновление: не удалось запустить программу " + program;
+    // The log's texts name the files escaped: a name's line break must not
+    // start a line of the log.
+    const std::string shown = text::EscapeControls(program);
+    const std::string notStarted = "Обновление: не удалось запустить программу " + shown;
     CmdScript s;
     s.Add({{"cd", "--", f.folder}});
     s.Add({{"sleep", Seconds(waitMs)}});
@@ -98,8 +106,8 @@ CmdScript UpdSelfScript(TUpdSelfKind kind, const TUpdSelfFiles& f, int waitMs) {
     } else {
         // One rename: the program file is never missing, and a failure keeps both.
         s.Add({{"sh", "-c", PutInPlaceAndStart(), "sh", program, UpdSelfLog(f), notStarted, UpdSelfTemp(f),
-                "Обновление остановлено: не удалось заменить " + program + " файлом " + UpdSelfTemp(f) +
-                    ", программа не запущена"}});
+                "Обновление остановлено: не удалось заменить " + shown + " файлом " +
+                    text::EscapeControls(UpdSelfTemp(f)) + ", программа не запущена"}});
     }
     s.Add({{"rm", "-f", "--", f.script}});
     return s;

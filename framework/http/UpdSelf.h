@@ -14,7 +14,8 @@
 // Either form waits until the new program has really started (its process
 // runs another executable than the command's own) or has ended, and a start
 // that failed goes, like a failed move, with its reason to the update log,
-// "updself.log" in the program folder.
+// "updself.log" in the program folder: one line a record, the control
+// characters of the names it holds escaped.
 // Here the file is POSIX sh (a CmdScript); the cmd form and its helper
 // "sleep.js" are the Windows build's, kept as tested texts.
 #include "framework/system/CmdScript.h"

@@ -81,6 +81,24 @@ void HousekeepingIfNewDay(bool logNameHasFolder) {
         DeleteOldLogs(LogFolder());
 }
 
+// A record's text: only the message's own line breaks (CR LF) stay, whatever
+// else it carries is escaped, and each line after the first begins with the
+// continuation mark. So a line that begins like a record (time stamp, thread
+// tag) is always one that this writer began, wherever the message came from.
+std::string RecordText(const std::string& msg) {
+    const std::string kept = text::EscapeControls(msg, text::LineBreaks::Keep);
+    std::string out;
+    out.reserve(kept.size());
+    size_t from = 0;
+    for (size_t at = kept.find("\r\n"); at != std::string::npos; at = kept.find("\r\n", from)) {
+        out.append(kept, from, at + 2 - from);
+        out += kLogContinuation;
+        from = at + 2;
+    }
+    out.append(kept, from);
+    return out;
+}
+
 void AppendLine(const std::string& fileName, const std::string& line) {
     std::lock_guard lock(State().writeMutex);
     std::error_code ec;
@@ -117,12 +135,10 @@ void WriteLog(const std::string& Msg, const std::string& LogName, const std::str
             fileName = DayFileName(name);
         }
         const std::string head = !Prefix.empty()
-                                     ? Prefix
+                                     ? text::EscapeControls(Prefix)
                                      : text::FormatDateTime("dd.mm.yyyy hh:nn:ss:zzz", text::Now()) + " " +
                                            platform::ThreadTag();
-        // One line is one record: only the program's own line breaks (CR LF)
-        // stay, whatever else the message carries is escaped.
-        AppendLine(fileName, head + " " + text::EscapeControls(Msg, text::LineBreaks::Keep) + "\r\n");
+        AppendLine(fileName, head + " " + RecordText(Msg) + "\r\n");
     } catch (...) {
         // The writer never reports: a line that cannot be written is dropped.
     }

@@ -1,12 +1,20 @@
 #pragma once
-// The synchronous log writer: one line appended to the day's file in "Logs/"
+// The synchronous log writer: one record appended to the day's file in "Logs/"
 // under the program folder (UTF-16LE with BOM, CR LF), with the daily
 // housekeeping of old log files, and two small neighbours.
 #include <string>
 
-// Appends one line. An empty message writes nothing. A log name with a folder
-// part is the file itself; otherwise the file is Logs/<name><yyyy>_<m>_<d>.txt.
-// A line that finds the file held by another process is dropped; never throws.
+// What begins each line of a record after its first: a message's own line
+// breaks (CR LF) stay, so that its lines read as they were meant, but none of
+// them can begin like a record.
+inline constexpr const char* kLogContinuation = "    ";
+
+// Appends one record: the time stamp and the thread's tag (or Prefix, escaped
+// whole), then the message, whose control characters are escaped but for its
+// CR LF pairs, each followed by kLogContinuation. An empty message writes
+// nothing. A log name with a folder part is the file itself; otherwise the
+// file is Logs/<name><yyyy>_<m>_<d>.txt. A record that finds the file held by
+// another process is dropped; never throws.
 void WriteLog(const std::string& Msg, const std::string& LogName = "", const std::string& Prefix = "") noexcept;
 
 // The executable's folder with a trailing delimiter, kept from the first call.

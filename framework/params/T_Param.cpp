@@ -7,6 +7,7 @@
 #include "framework/system/T_FileName.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/DateTime.h"
+#include "framework/text/Escape.h"
 #include "framework/text/TextUtils.h"
 
 #include <sys/stat.h>
@@ -34,6 +35,10 @@ const std::string* FindLine(const std::vector<std::string>& lines, const std::st
             return &line;
     return nullptr;
 }
+
+// A text that stays one line of the file for any reader: no line break of
+// any spelling, no other control character (a tab is none).
+bool OneLineText(const std::string& s) { return text::EscapeControls(s) == s; }
 
 // The version record of the program file, else the version it was built as.
 std::string VersionText(const std::string& exe) {
@@ -123,11 +128,23 @@ bool T_Param::StrToBoolean(const std::string& cfVal, const std::string& cfMask) 
 }
 
 void T_Param::SaveToFile(const std::string& cfFileIni, text::CodePage codePage) const {
+    const std::string warning = "Warning: T_Param.SaveToFile: ";
     std::string content;
     for (const auto& par : rvLstVal) {
-        if (!par.cDescr.empty())
-            content += "//" + par.cDescr + "\r\n";
-        content += par.cName + "=" + par.cVal + "\r\n";
+        if (!OneLineText(par.cName) || par.cName.empty() || par.cName.find('=') != std::string::npos) {
+            WriteLog(warning + "Параметр " + text::EscapeControls(par.cName) + " не записан в файл " + cfFileIni +
+                     ": имя параметра не может быть началом строки файла");
+            continue;
+        }
+        for (const std::string& line : text::SplitLines(par.cDescr))
+            content += "//" + text::EscapeControls(line) + "\r\n";
+        std::string value = par.cVal;
+        if (!OneLineText(value)) {
+            WriteLog(warning + "Значение параметра " + par.cName + " не записано в файл " + cfFileIni +
+                     ": в нем есть перевод строки или другой управляющий символ: " + text::EscapeControls(value));
+            value.clear();
+        }
+        content += par.cName + "=" + value + "\r\n";
     }
     // Replaced as a whole: a crash while writing leaves the old settings, never an empty file.
     std::error_code ec;

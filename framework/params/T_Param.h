@@ -31,7 +31,10 @@ public:
     // One argument, taken whole, equals the name (Latin letters ignore case).
     bool ParamExists(const std::string& ParamName) const;
     static bool StrToBoolean(const std::string& cfVal, const std::string& cfMask);
-    // Every parameter, its description first as a "//" line; CR LF; no byte order mark.
+    // Every parameter, its description first as "//" lines; CR LF; no byte
+    // order mark. A text never adds a line that reads as a setting: a value
+    // with a line break or another control character is written empty, a
+    // name that cannot begin a line of its own is left out, each logged.
     void SaveToFile(const std::string& cfFileIni, text::CodePage codePage = text::AnsiCodePage()) const;
 
     const std::string& cApplicationVersion() const { return cvApplicationVersion; }

@@ -94,10 +94,10 @@ void ConversionMachine::PlaceDatabase() {
     ListDatabaseAt(db_);
 }
 
-void ConversionMachine::ListDatabaseAt(const std::string& file) {
+void ConversionMachine::ListDatabaseAt(const std::string& file, const std::string& aliasXml) {
     db_ = file;
     WriteBytes(root_ / "Tovan/tovan.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Bases>\n"
-                                          "  <Base AliasBase=\"Склад\" WasLast=\"1\" Server=\"127.0.0.1/" +
+                                          "  <Base AliasBase=\"" + aliasXml + "\" WasLast=\"1\" Server=\"127.0.0.1/" +
                                               std::to_string(fb3_->port()) + "\" firebird_ver=\"3.0\" FilePath=\"" +
                                               db_ + "\"/>\n</Bases>\n");
 }

@@ -1,8 +1,10 @@
 #include "tests/support/FileBytes.h"
 
+#include "framework/log/FuncsLog.h"
 #include "framework/text/CodePage.h"
 #include "framework/text/DateTime.h"
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +65,10 @@ std::vector<std::string> ReadLogMessages(const std::string& path) {
     if (!std::filesystem::exists(path))
         return out;
     for (const std::string& line : ReadLogLines(path)) {
+        if (line.starts_with(kLogContinuation)) {
+            out.push_back(line.substr(std::strlen(kLogContinuation)));
+            continue;
+        }
         const auto tag = line.find("] ");
         out.push_back(tag == std::string::npos ? line : line.substr(tag + 2));
     }

@@ -13,8 +13,9 @@ std::string PatternBytes(size_t size);
 void SetAgeDays(const std::string& path, double days);
 // A UTF-16LE log file (with BOM) decoded into its lines (CR LF removed).
 std::vector<std::string> ReadLogLines(const std::string& path);
-// Its lines as messages, without time stamp and thread tag; none when the
-// file does not exist.
+// Its lines as messages, without time stamp and thread tag (a message's
+// further lines without their continuation mark); none when the file does not
+// exist.
 std::vector<std::string> ReadLogMessages(const std::string& path);
 // Today's log file of a program folder (with trailing slash) and program name:
 // <programDir>Logs/<name><year>_<month>_<day>.txt. Written here on its own, not

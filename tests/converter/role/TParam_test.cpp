@@ -46,6 +46,24 @@ TEST_F(TParamTest, TheIniFileIsWrittenOnceWithTheAliasOfThatStart) {
     EXPECT_EQ(testsupport::ReadBytes(IniFile()), ini);
 }
 
+// An alias of the list that carries a line break and a setting is no part of
+// the INI file written at the first start: a later start converts to the
+// version nobody asked for otherwise.
+TEST_F(TParamTest, AnAliasCannotAddASettingToTheIniFile) {
+    WriteList(Base("Склад&#13;&#10;FirebirdNum=4", "/d/main.fdb", "", "WasLast=\"1\""));
+    TParam& first = MakeParam();
+    EXPECT_EQ(first.AliasBase(), "Склад\r\nFirebirdNum=4");
+    EXPECT_EQ(first.FirebirdNum(), "");
+    EXPECT_TRUE(testsupport::ReadBytes(IniFile()).find("\r\nAliasBase=\r\n") != std::string::npos);
+    EXPECT_EQ(LoggedStarting("Warning: T_Param.SaveToFile: Значение параметра AliasBase не записано в файл ").size(),
+              1u);
+
+    TParam& second = MakeParam();
+    EXPECT_EQ(second.FirebirdNum(), "");
+    EXPECT_EQ(second.rDBFix->FBVerNum, "");
+    EXPECT_EQ(second.DBWorkFile, "/d/main.fdb");
+}
+
 TEST_F(TParamTest, RolesGetTheFilesAndConnectionDataOfTheSource) {
     WriteList(Base("main", "/d/Склад 1.fdb", "srv/3051", "WasLast=\"1\""));
     TParam& p = MakeParam({"AliasBase=\"MAIN\""});

@@ -239,8 +239,8 @@ protected:
     // The reason logged on the line after the latest failure to set the
     // password of the kit in Kits(); nothing when there is none.
     std::optional<std::string> PasswordFailure(const std::string& kitName) const {
-        const std::vector<std::string> lines = ReadLogLines(DayFile());
-        const std::string error = "[main] Error: TFirebird.ServiceInst: Ошибка установки пароля администратора SYSDBA "
+        const std::vector<std::string> lines = ReadLogMessages(DayFile());
+        const std::string error = "Error: TFirebird.ServiceInst: Ошибка установки пароля администратора SYSDBA "
                                   "сервера Firebird в " +
                                   Kits() + kitName + "/";
         const auto at =

@@ -13,14 +13,7 @@
 class KitServerTest : public MachineRootTest {
 protected:
     // The day's log lines without time stamp and thread tag.
-    std::vector<std::string> Log() const {
-        std::vector<std::string> out;
-        for (const auto& l : testsupport::ReadLogLines(DayFile())) {
-            const auto tag = l.find("] ");
-            out.push_back(tag == std::string::npos ? l : l.substr(tag + 2));
-        }
-        return out;
-    }
+    std::vector<std::string> Log() const { return testsupport::ReadLogMessages(DayFile()); }
     bool Logged(const std::string& line) const {
         const auto log = Log();
         return std::find(log.begin(), log.end(), line) != log.end();

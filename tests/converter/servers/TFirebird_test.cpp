@@ -69,16 +69,9 @@ protected:
         return list.ItemsAdd("FirebirdServer" + instance, "\"" + dir + "firebird\" -s " + instance,
                              "Firebird Server - " + instance, "LocalSystem", state, TJclServiceStartType::sstAuto);
     }
-    // The log's lines without time stamp and thread; the continuation lines
-    // of a message as they are.
-    std::vector<std::string> Log() const {
-        std::vector<std::string> out;
-        for (const auto& l : ReadLogLines(DayFile())) {
-            const auto head = l.find("] ");
-            out.push_back(l.size() > 24 && l[2] == '.' && head != std::string::npos ? l.substr(head + 2) : l);
-        }
-        return out;
-    }
+    // The log's lines without time stamp and thread; the further lines of a
+    // message without their continuation mark.
+    std::vector<std::string> Log() const { return testsupport::ReadLogMessages(DayFile()); }
 };
 
 TEST_F(FirebirdListTest, AnItemIsReadFromItsCommandLineExecutableAndConf) {

@@ -17,13 +17,7 @@ TEST(TConDBName, HostAndPortGoInFrontOfTheFile) {
 
 class TConDBOffline : public LogFixture {
 protected:
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> out;
-        if (!std::filesystem::exists(DayFile())) return out;
-        for (const std::string& line : testsupport::ReadLogLines(DayFile()))
-            out.push_back(line.substr(line.find("] ") + 2));
-        return out;
-    }
+    std::vector<std::string> Messages() const { return testsupport::ReadLogMessages(DayFile()); }
 };
 
 TEST_F(TConDBOffline, MissingClientLibraryIsLoggedWithTheHint) {

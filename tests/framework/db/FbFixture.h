@@ -9,6 +9,7 @@
 #include "tests/support/FixtureDatabase.h"
 #include "tests/support/LogFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,13 +25,8 @@ protected:
 
     // Log lines without their time stamp and thread tag, from line `from` on.
     std::vector<std::string> LogMessages(size_t from = 0) const {
-        std::vector<std::string> out;
-        if (!std::filesystem::exists(DayFile())) return out;
-        const auto lines = testsupport::ReadLogLines(DayFile());
-        for (size_t i = from; i < lines.size(); ++i) {
-            const size_t tag = lines[i].find("] ");
-            out.push_back(tag == std::string::npos ? lines[i] : lines[i].substr(tag + 2));
-        }
+        std::vector<std::string> out = testsupport::ReadLogMessages(DayFile());
+        out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(from, out.size())));
         return out;
     }
     size_t LogMark() const { return LogMessages().size(); }

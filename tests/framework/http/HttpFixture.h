@@ -32,14 +32,7 @@ protected:
         return testsupport::ReadLogLines(DayFile());
     }
     // The log lines without their time stamp and thread tag.
-    std::vector<std::string> LogTexts() const {
-        std::vector<std::string> out;
-        for (const auto& line : LogLines()) {
-            const auto tagEnd = line.find("] ");
-            out.push_back(tagEnd == std::string::npos ? line : line.substr(tagEnd + 2));
-        }
-        return out;
-    }
+    std::vector<std::string> LogTexts() const { return testsupport::ReadLogMessages(DayFile()); }
 
     testsupport::TestPki pki_{root_.path()};
     testsupport::ScopedHttpSettings settings_;

@@ -440,12 +440,14 @@ protected:
         WriteBytes(folder + "app_tmp", "new build");
         return folder;
     }
-    // Writes the command and runs it, through the prefix (setpriv) when given;
-    // the exit statuses it records, "<command> <status>" a line.
+    // Writes the command (the copy form unless told) and runs it, through the
+    // prefix (setpriv) when given; the exit statuses it records,
+    // "<command> <status>" a line.
     std::string Run(const std::string& folder, std::vector<std::string> prefix = {},
-                    const std::function<void(const std::string& script)>& handOver = {}) {
+                    const std::function<void(const std::string& script)>& handOver = {},
+                    TUpdSelfKind kind = TUpdSelfKind::Copy) {
         const TUpdSelfFiles f{folder, "app", folder + "updself.sh", 1};
-        WriteBytes(f.script, UpdSelfScript(TUpdSelfKind::Copy, f, 0).ToSh());
+        WriteBytes(f.script, UpdSelfScript(kind, f, 0).ToSh());
         if (handOver)
             handOver(f.script);
         const std::string statuses = folder + "../" + fs::path(folder).parent_path().filename().string() + ".st";
@@ -494,6 +496,49 @@ TEST_F(UpdSelfFailedMove, NothingIsStartedAndTheLogSaysWhy) {
     EXPECT_EQ(ReadBytes(folder + "app_tmp"), "new build");
     EXPECT_FALSE(fs::exists(folder + "app/app_tmp"));
     EXPECT_TRUE(fs::exists(folder + "app/kept"));
+}
+
+// The update log's records begin with their date and time: a program folder
+// whose name carries line breaks (those a command can carry: CR and LF stop
+// the update before) and such a head starts no line there, in the failed
+// move's text and mv's reason (which quotes the names) as in the text of a
+// program that did not start.
+TEST_F(UpdSelfFailedMove, AFolderNameStartsNoLineOfTheUpdateLog) {
+    const std::string forged = "13.12.2026 10:00:00 Обновление: forged";
+    const std::string name = "x\xC2\x85" + forged + "\xE2\x80\xA8" + forged + "\x0B" + forged + "\x0C\x1B[2K" + forged;
+    const std::string shown = "x\\u0085" + forged + "\\u2028" + forged + "\\x0B" + forged + "\\x0C\\x1B[2K" + forged;
+    const auto oneLine = [&](const std::string& folder, const std::string& text) {
+        const std::string log = ReadBytes(folder + "updself.log");
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        for (const char* other : {"\r", "\x0B", "\x0C", "\x1B", "\xC2\x85", "\xE2\x80\xA8"})
+            EXPECT_EQ(log.find(other), std::string::npos) << log;
+        EXPECT_EQ(log.find(text), 19u) << log;
+    };
+
+    std::string folder = Prepare(name + "moved");
+    fs::remove(folder + "app_tmp");
+    Run(folder);
+    EXPECT_FALSE(fs::exists(folder + "started"));
+    oneLine(folder, " Обновление остановлено: не удалось заменить " + dir_.path() + "/" + shown + "moved/app файлом ");
+
+    // A mv that quotes no name in its reason (GNU's does; a stand-in here)
+    // gives the name raw and breaks lines of its own.
+    folder = Prepare("raw");
+    const std::string fakeBin = dir_ / "fake-raw-mv";
+    fs::create_directories(fakeBin);
+    WriteBytes(fakeBin + "/mv", "#!/bin/sh\nprintf 'mv: %s\\n%s\\r\\n' \"$3\" '" + forged + "' >&2\nexit 1\n");
+    fs::permissions(fakeBin + "/mv", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    Run(folder, {"/usr/bin/env", "PATH=" + fakeBin + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    oneLine(folder, " Обновление остановлено: не удалось заменить " + folder + "app файлом " + folder +
+                        "app_tmp, программа не запущена: mv: " + folder + "app_tmp " + forged + " \n");
+
+    // The moved form starts a new program that cannot run.
+    folder = Prepare(name + "started");
+    fs::permissions(folder + "app", fs::perms::owner_read | fs::perms::owner_write);
+    Run(folder, {}, {}, TUpdSelfKind::Moved);
+    oneLine(folder, " Обновление: не удалось запустить программу " + dir_.path() + "/" + shown +
+                        "started/app: код завершения 126\n");
 }
 
 // A sticky folder (1777) holding another user's program file: the user who

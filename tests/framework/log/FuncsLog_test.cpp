@@ -1,4 +1,6 @@
 #include "framework/log/FuncsLog.h"
+#include "framework/log/FuncsMsg.h"
+#include "framework/log/ThreadLog.h"
 
 #include "framework/platform/FileShare.h"
 #include "framework/platform/Process.h"
@@ -7,6 +9,7 @@
 #include "tests/support/LogFixture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
@@ -66,7 +69,59 @@ TEST_F(FuncsLog, OutsideTextCannotForgeARecord) {
     };
     EXPECT_TRUE(lines[1].ends_with("Error: Y: entry b" + replaced(4) + forged + replaced(7) + " end")) << lines[1];
     EXPECT_TRUE(lines[2].ends_with("Info: X: own line")) << lines[2];
-    EXPECT_EQ(lines[3], " second line");
+    EXPECT_EQ(lines[3], std::string(kLogContinuation) + " second line");
+}
+
+// Whatever a reader takes for a line break, a line that begins like a record
+// is one that the writers began: a head exactly like a real one after any
+// spelling of a break stays inside its record, through either writer.
+TEST_F(FuncsLog, NoSpellingOfALineBreakStartsAForgedRecord) {
+    const std::string forged = "13.12.2026 10:00:00:000 [main] Info: forged";
+    const std::string breaks[] = {"\r\n",   "\n",          "\r",          "\r\r\n",   "\n\r\n", "\xC2\x85",
+                                  "\x0B",    "\x0C",        "\xE2\x80\xA8", "\xE2\x80\xA9", "\x1C",   "\r\n\xC2\x85"};
+    size_t records = 0;
+    for (const std::string& b : breaks) {
+        WriteLog("Info: X: entry" + b + forged + b + "tail");
+        WriteLogAsync("Info: Y: entry" + b + forged);
+        records += 2;
+    }
+    StopLogThread();
+
+    // Split as the most willing reader would.
+    const std::string text = text::DecodeWithBom(ReadBytes(DayFile()), text::CodePage::Utf8);
+    std::vector<std::string> lines{""};
+    for (size_t i = 0; i < text.size();) {
+        size_t width = 0;
+        for (const char* b : {"\r\n", "\r", "\n", "\x0B", "\x0C", "\x1C", "\x1D", "\x1E", "\xC2\x85", "\xE2\x80\xA8",
+                              "\xE2\x80\xA9"})
+            if (text.compare(i, std::strlen(b), b) == 0) {
+                width = std::strlen(b);
+                break;
+            }
+        if (width > 0)
+            lines.emplace_back();
+        else
+            lines.back() += text[i];
+        i += std::max<size_t>(width, 1);
+    }
+    const std::regex head(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d:\d{3} \[)");
+    size_t heads = 0, forgedSeen = 0;
+    for (const std::string& line : lines) {
+        if (std::regex_search(line, head)) {
+            ++heads;
+            EXPECT_FALSE(line.starts_with(forged)) << line;
+        }
+        forgedSeen += line.find(forged) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(heads, records) << text;
+    EXPECT_EQ(forgedSeen, records) << "the forged text is kept, inside its record";
+
+    // The program's own line breaks read as lines of their record.
+    const auto own = ReadLogLines(DayFile());
+    ASSERT_GE(own.size(), 4u);
+    EXPECT_TRUE(own[0].ends_with("] Info: X: entry")) << own[0];
+    EXPECT_EQ(own[1], kLogContinuation + forged);
+    EXPECT_EQ(own[2], std::string(kLogContinuation) + "tail");
 }
 
 TEST_F(FuncsLog, EmptyMessageWritesNothing) {
@@ -76,7 +131,10 @@ TEST_F(FuncsLog, EmptyMessageWritesNothing) {
 
 TEST_F(FuncsLog, PrefixReplacesStampAndTag) {
     WriteLog("text", "", "P");
-    EXPECT_EQ(ReadLogLines(DayFile()), std::vector<std::string>{"P text"});
+    // A head is one line, whatever it holds.
+    WriteLog("text", "", "P\r\n13.12.2026 10:00:00:000 [main]");
+    EXPECT_EQ(ReadLogLines(DayFile()),
+              (std::vector<std::string>{"P text", "P\\r\\n13.12.2026 10:00:00:000 [main] text"}));
 }
 
 TEST_F(FuncsLog, LogNameWithFolderIsTheFileItself) {

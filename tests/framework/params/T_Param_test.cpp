@@ -2,6 +2,7 @@
 
 #include "tests/framework/system/FileSizeLimit.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LogFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
@@ -15,10 +16,16 @@ using testsupport::WriteBytes;
 
 namespace {
 
-class ParamTest : public testing::Test {
+class ParamTest : public LogFixture {
 protected:
-    void SetUp() override { oldCwd_ = std::filesystem::current_path(); }
-    void TearDown() override { std::filesystem::current_path(oldCwd_); }
+    void SetUp() override {
+        oldCwd_ = std::filesystem::current_path();
+        LogFixture::SetUp();
+    }
+    void TearDown() override {
+        LogFixture::TearDown();
+        std::filesystem::current_path(oldCwd_);
+    }
 
     // The parameter object of a program installed in a temporary folder, with
     // one registered parameter "AliasBase".
@@ -30,8 +37,6 @@ protected:
         return p;
     }
 
-    TempDir root_;
-    ProgramLayout layout_{root_};
     std::filesystem::path oldCwd_;
 };
 
@@ -133,6 +138,53 @@ TEST_F(ParamTest, SaveWritesDescriptionsAndValuesWithCrLf) {
     const std::string bytes = ReadBytes(file);
     EXPECT_EQ(bytes.substr(0, 8), "//\xCF\xF1\xE5\xE2\xE4\xEE");
     EXPECT_TRUE(text::Decode(bytes, text::CodePage::Cp1251).starts_with("//Псевдоним базы\r\nAliasBase=Склад\r\n"));
+}
+
+// The reader takes a parameter from the first line of its name: no text may
+// make a line of the file that reads as a setting. A value that would not
+// stay on its line is written empty and logged, a description's lines each
+// become a comment (backslashes and tabs stay, the file being read as
+// before), a name that cannot begin a line is left out and logged.
+TEST_F(ParamTest, NoTextAddsALineThatReadsAsASetting) {
+    auto p = Make("", {});
+    p->SetValueByIndex(0, "Склад\r\nFirebirdNum=4");
+    const std::pair<const char*, std::string> breaks[] = {
+        {"Lf", "a\nFirebirdNum=4"},
+        {"Cr", "a\rFirebirdNum=4"},
+        {"Nel", "a\xC2\x85" "FirebirdNum=4"},
+        {"Ls", "a\xE2\x80\xA8" "FirebirdNum=4"},
+        {"Vt", "a\x0B" "FirebirdNum=4"},
+    };
+    for (const auto& [name, value] : breaks)
+        p->AddParam(name, value, "");
+    p->AddParam("Path", "C:\\Tovan\\База 1.fdb\t", "Путь\r\nFirebirdNum=5\nи дальше\xE2\x80\xA8" "FirebirdNum=6");
+    p->AddParam("Bad\r\nFirebirdNum", "7", "Имя с переводом строки");
+    p->AddParam("Eq=FirebirdNum", "8", "");
+    p->AddParam("FirebirdNum", "", "Версия");
+    const std::string file = root_ / "out.ini";
+    p->SaveToFile(file);
+    EXPECT_EQ(ReadBytes(file), "//Псевдоним базы\r\nAliasBase=\r\nLf=\r\nCr=\r\nNel=\r\nLs=\r\nVt=\r\n"
+                               "//Путь\r\n//FirebirdNum=5\r\n//и дальше\\u2028FirebirdNum=6\r\n"
+                               "Path=C:\\Tovan\\База 1.fdb\t\r\n//Версия\r\nFirebirdNum=\r\n");
+
+    auto again = std::make_unique<T_Param>(std::vector<std::string>{"/i=" + file}, layout_.executable);
+    again->AddParam("FirebirdNum", "", "");
+    again->AddParam("Path", "", "");
+    EXPECT_EQ(again->ValueByName("FirebirdNum"), "");
+    EXPECT_EQ(again->ValueByName("Path"), "C:\\Tovan\\База 1.fdb\t");
+
+    const auto logged = testsupport::ReadLogMessages(DayFile());
+    const std::string head = "Warning: T_Param.SaveToFile: ";
+    for (const std::string& expected :
+         {head + "Значение параметра AliasBase не записано в файл " + file +
+              ": в нем есть перевод строки или другой управляющий символ: Склад\\r\\nFirebirdNum=4",
+          head + "Значение параметра Ls не записано в файл " + file +
+              ": в нем есть перевод строки или другой управляющий символ: a\\u2028FirebirdNum=4",
+          head + "Параметр Bad\\r\\nFirebirdNum не записан в файл " + file +
+              ": имя параметра не может быть началом строки файла",
+          head + "Параметр Eq=FirebirdNum не записан в файл " + file +
+              ": имя параметра не может быть началом строки файла"})
+        EXPECT_NE(std::find(logged.begin(), logged.end(), expected), logged.end()) << expected;
 }
 
 TEST_F(ParamTest, UnwritableIniRaises) {

@@ -1,5 +1,6 @@
 #include "framework/steps/TLoadFormClass.h"
 
+#include "framework/log/FuncsLog.h"
 #include "framework/steps/HeadlessMainThread.h"
 #include "tests/support/LogFixture.h"
 
@@ -30,6 +31,8 @@ class StepRunner : public LogFixture, public testing::WithParamInterface<Script>
 
 std::string Info(const std::string& s) { return "[main] Info: P: " + s; }
 std::string Error(const std::string& s) { return "[main] Error: P: " + s; }
+// A line of a message after its first.
+std::string Continued(const std::string& s) { return kLogContinuation + s; }
 
 } // namespace
 
@@ -70,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                {{Step::Ok}, {Step::Ok}, {Step::Fail}, {Step::Ok}, {Step::Ok}, {Step::Ok, true}},
                "gathered\r\ntext",
                {Info(kDashes), Info("C"), Info("1. S1"), Info("2. S2"), Info("3. S3"), Error("3. S3"), Info("6. S6"),
-                Error("BAD"), "[main] gathered", "text", Info(kDashes)},
+                Error("BAD"), "[main] gathered", Continued("text"), Info(kDashes)},
                true,
                6},
         Script{"WarningOnlyKeepsSuccess",
@@ -85,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                {{Step::Fail}, {Step::Ok}, {Step::Fail, true}},
                "\r\nnot put back",
                {Info(kDashes), Info("C"), Info("1. S1"), Error("1. S1"), Info("3. S3"), Error("3. S3"), Error("BAD"),
-                "[main] ", "not put back", Info(kDashes)},
+                "[main] ", Continued("not put back"), Info(kDashes)},
                true,
                3},
         Script{"ThrowingWarningOnlyStepKeepsSuccess",
