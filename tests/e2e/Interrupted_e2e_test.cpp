@@ -252,6 +252,16 @@ TEST_F(KilledRun, AConversionKilledAfterThePlacingWaitsForItsFolder_Relabelled4)
         }
         return text;
     };
+    // A stop the dead run had asked for is let finish first.
+    auto pending = [&] {
+        for (const std::string& name : {fb3_->serviceName(), newService})
+            if (const TJclServiceState state = Service(name).State;
+                state == TJclServiceState::ssStopPending || state == TJclServiceState::ssStartPending)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 600 && pending(); ++i)
+        std::this_thread::sleep_for(50ms);
     const std::string serversBefore = servers();
     const std::string folder = fs::path(DataDir()).parent_path().string();
     fs::rename(folder, folder + ".away");
