@@ -260,7 +260,7 @@ std::string MakeUniqueFolder(const std::string& prefix, std::error_code& ec) {
     return name;
 }
 
-bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec) {
+Replaced ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec) {
     if (mode == kKeepMode) {
         struct stat st {};
         mode = ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : 0644;
@@ -268,7 +268,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mod
     const std::string temp = TempNameNear(path);
     UniqueFd fd = OpenFd(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, ec);
     if (!fd)
-        return false;
+        return Replaced::No;
     // On disk before the rename: after a crash the name holds the old content
     // or the new, never an empty file (firebird.conf, a client library).
     bool ok = (::fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 || Fail(ec)) &&
@@ -277,11 +277,11 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mod
     ok = ok && (::rename(temp.c_str(), path.c_str()) == 0 || Fail(ec));
     if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return Replaced::No;
     }
     // The rename itself on disk too: a journal entry must not vanish with a
     // power failure after the change it announces was made.
-    return SyncFolder(FolderOf(path), ec);
+    return SyncFolder(FolderOf(path), ec) ? Replaced::OnDisk : Replaced::NotFlushed;
 }
 
 bool SyncFile(const std::string& path, std::error_code& ec) {
