@@ -35,3 +35,10 @@ struct TFolderDownload {
 // Fetches and places the folder, replacing an unusable one of that name.
 // Returns the download's text: empty on success, else why not.
 std::string DownloadFolder(const TFolderDownload& fetch);
+
+// Completes a replace of the folder (folderName in baseDir, with trailing
+// delimiter) that a kill cut short: the folder it had set aside goes back
+// under its name when nothing is there, and is removed when its successor
+// is in place. Called before the folder is looked for; a fetch calls it
+// first. Empty when done (or nothing to do), else why not (logged).
+std::string SettleFolderSwap(const std::string& baseDir, const std::string& folderName);

@@ -31,6 +31,12 @@ bool CopyScratchFileNoReplace(const std::string& from, const std::string& to, st
 // on disk.
 bool MoveFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec);
 
+// Swaps the two names in one step (renameat2 RENAME_EXCHANGE): neither name
+// is ever without an entry. False with ec set when it could not; ec is
+// std::errc::operation_not_supported where the file system or kernel has no
+// such swap.
+bool ExchangeNames(const std::string& a, const std::string& b, std::error_code& ec);
+
 // Removes the folder and everything below it. Links are removed, never
 // followed; a link given as the folder itself is removed as a link.
 bool RemoveTree(const std::string& path, std::error_code& ec);

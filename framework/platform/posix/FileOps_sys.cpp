@@ -245,6 +245,17 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to, std::erro
     return CopyLocked(from, to, in, Flush::ToDisk, ec) && RemoveSourceOrUndo(from, to, ec);
 }
 
+bool ExchangeNames(const std::string& a, const std::string& b, std::error_code& ec) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) {
+        ec.clear();
+        return true;
+    }
+    ec = errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+             ? std::make_error_code(std::errc::operation_not_supported)
+             : Errno();
+    return false;
+}
+
 bool RemoveTree(const std::string& path, std::error_code& ec) {
     ec.clear();
     return RemoveAt(AT_FDCWD, path.c_str(), ec);

@@ -177,16 +177,16 @@ int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath, 
     if (testsupport::armedCount.load() > 0 && oldDir == AT_FDCWD) {
         const std::unique_ptr<char, decltype(&std::free)> from(::realpath(oldPath, nullptr), &std::free);
         const std::string source = from ? from.get() : "";
+        if (auto* s = (flags & RENAME_EXCHANGE) != 0 ? ArmedFor({Fault::NoRenameExchange}, source) : nullptr) {
+            ++s->hits;
+            errno = EINVAL;
+            return -1;
+        }
         if (ArmedFor({Fault::KilledAtRename}, source) != nullptr)
             ::kill(::getpid(), SIGKILL);
         if (auto* s = ArmedFor({Fault::RenameAcross}, source)) {
             ++s->hits;
             errno = EXDEV;
-            return -1;
-        }
-        if (auto* s = (flags & RENAME_EXCHANGE) != 0 ? ArmedFor({Fault::NoRenameExchange}, source) : nullptr) {
-            ++s->hits;
-            errno = EINVAL;
             return -1;
         }
     }
