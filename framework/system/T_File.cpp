@@ -214,7 +214,8 @@ bool T_File::WriteText(const std::string& cfStr, const std::string& cfFileName) 
         std::error_code ec;
         const platform::Replaced replaced = platform::ReplaceFileContent(T_FileName::Expand(name), bytes, 0644, ec);
         if (replaced != platform::Replaced::OnDisk)
-            throw std::system_error(ec, replaced == platform::Replaced::No ? name : name + " (записан, но не сброшен на диск)");
+            throw std::system_error(ec, replaced == platform::Replaced::No ? name
+                                                                          : name + " (записан, но не сброшен на диск)");
         return true;
     } catch (const std::exception& e) {
         WriteLog(std::string("Error: T_File.WriteText: ") + e.what());

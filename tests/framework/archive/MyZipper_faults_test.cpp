@@ -3,40 +3,19 @@
 // the archive sound and the room enough, before the first entry is written.
 #include "framework/archive/MyZipper.h"
 
+#include "tests/framework/archive/UnpackedFiles.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LogFixture.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/faultshim/FaultShim.h"
 
-#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
 using testsupport::FileEntry;
 using testsupport::ReadBytes;
 using testsupport::SymlinkEntry;
-
-namespace {
-
-std::vector<std::string> FilesUnder(const std::string& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        out.push_back(fs::relative(e.path(), dir).string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Bytes that neither deflate nor a sparse file makes smaller.
-std::string Noise(size_t size) {
-    std::string noise(size, '\0');
-    uint32_t x = 12345;
-    for (char& c : noise)
-        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-    return noise;
-}
-
-} // namespace
 
 using ZipperFaults = LogFixture;
 
@@ -46,9 +25,10 @@ using ZipperFaults = LogFixture;
 TEST_F(ZipperFaults, ADiskThatFillsUpWhileUnpackingFailsTheWholeUnpack) {
     const std::string noise = Noise(1 << 20);
     const std::string archive = root_ / "kit.tar";
-    testsupport::WriteArchive(
-        archive, {FileEntry("kit/first.txt", "first"), FileEntry("kit/big.bin", noise), FileEntry("kit/last.txt", "last")},
-        "tar");
+    testsupport::WriteArchive(archive,
+                              {FileEntry("kit/first.txt", "first"), FileEntry("kit/big.bin", noise),
+                               FileEntry("kit/last.txt", "last")},
+                              "tar");
     const std::string target = root_ / "target";
     fs::create_directories(target);
     testsupport::SmallDisk disk(target, 16 << 20);

@@ -3,6 +3,7 @@
 // archives, and archives the disk has no room for, which unpack nothing.
 #include "framework/archive/MyZipper.h"
 
+#include "tests/framework/archive/UnpackedFiles.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LogFixture.h"
@@ -21,24 +22,6 @@ using testsupport::SymlinkEntry;
 using testsupport::WriteBytes;
 
 namespace {
-
-std::vector<std::string> FilesUnder(const std::string& dir) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it)
-        out.push_back(fs::relative(it->path(), dir).string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Bytes that neither deflate nor a sparse file makes smaller.
-std::string Noise(size_t size) {
-    std::string noise(size, '\0');
-    uint32_t x = 12345;
-    for (char& c : noise)
-        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-    return noise;
-}
 
 // The files this process has open.
 long OpenFiles() {

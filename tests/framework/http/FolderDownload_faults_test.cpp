@@ -46,6 +46,18 @@ protected:
         return names;
     }
 
+    // The folder Kit holding old.conf, and the server's archive of one
+    // holding new.conf; returns the archive.
+    std::string OldKitAndNewServed() {
+        fs::create_directories(Base() + "/Kit");
+        WriteBytes(Base() + "/Kit/old.conf", "old");
+        const std::string zip =
+            testsupport::WriteArchive(root_.path() + "/served.zip", {FileEntry("Kit/new.conf", "new")});
+        server_.Script("/kit.zip", HttpScript().Body(zip));
+        server_.Script("/kit.zip_crc", HttpScript().Body(testsupport::Crc32Text(zip)));
+        return zip;
+    }
+
     TestHttpServer server_;
 };
 
@@ -53,11 +65,7 @@ protected:
 // there before is back as it was, and nothing else is left beside it. Once
 // the flush goes through the new folder replaces it, and the old is gone.
 TEST_F(FolderDownloadFaults, AMoveInThatCannotBeFlushedLeavesTheFolderThatWasThere) {
-    fs::create_directories(Base() + "/Kit");
-    WriteBytes(Base() + "/Kit/old.conf", "old");
-    const std::string zip = testsupport::WriteArchive(root_.path() + "/served.zip", {FileEntry("Kit/new.conf", "new")});
-    server_.Script("/kit.zip", HttpScript().Body(zip));
-    server_.Script("/kit.zip_crc", HttpScript().Body(testsupport::Crc32Text(zip)));
+    OldKitAndNewServed();
 
     std::optional<testsupport::FaultShim> shim(std::in_place, testsupport::Fault::FsyncFails, Base());
     const std::string failed = DownloadFolder(Fetch());
@@ -81,11 +89,7 @@ TEST_F(FolderDownloadFaults, AMoveInThatCannotBeFlushedLeavesTheFolderThatWasThe
 // name. The next fetch puts it back before anything else, and keeps it when
 // it fails; one that succeeds replaces it, leaving nothing beside.
 TEST_F(FolderDownloadFaults, AFetchKilledBetweenItsRenamesLeavesTheFolderToTheNext) {
-    fs::create_directories(Base() + "/Kit");
-    WriteBytes(Base() + "/Kit/old.conf", "old");
-    const std::string zip = testsupport::WriteArchive(root_.path() + "/served.zip", {FileEntry("Kit/new.conf", "new")});
-    server_.Script("/kit.zip", HttpScript().Body(zip));
-    server_.Script("/kit.zip_crc", HttpScript().Body(testsupport::Crc32Text(zip)));
+    const std::string zip = OldKitAndNewServed();
 
     const std::string staged = Base() + "/Kit.unpack/Kit";
     const pid_t child = ::fork();

@@ -38,7 +38,9 @@ Outcome TakeInChild(const std::string& lockFile) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(out[0]);
-        if (::geteuid() == 0 && (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0))
+        const bool dropped = ::geteuid() != 0 || (::setresgid(kNobody, kNobody, kNobody) == 0 &&
+                                                   ::setresuid(kNobody, kNobody, kNobody) == 0);
+        if (!dropped)
             ::_exit(3);
         const TUpdSelfLock lock = TakeUpdSelfLock(lockFile, std::chrono::milliseconds(0));
         const std::string text = std::to_string(static_cast<int>(lock.state)) + " " + lock.reason;
