@@ -6,7 +6,9 @@
 // a short or unflushed target reported as a success, never the source removed.
 #include "framework/platform/FileOps.h"
 #include "framework/system/T_File.h"
+#include "framework/system/T_RegWin.h"
 #include "tests/framework/system/SystemFixture.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/faultshim/FaultShim.h"
 
 #include <filesystem>
@@ -184,4 +186,22 @@ TEST_F(ReplaceFaults, AFailedFlushOfTheFileOrItsFolderFailsTheReplace) {
         EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"run.journal"}) << "a temporary file left";
         EXPECT_EQ(ReadBytes(file), r.answer == platform::Replaced::No ? "old" : "new");
     }
+}
+
+// A registry change whose hive reached its name but whose folder's flush
+// failed is made, as Windows counts one before its lazy flush: the caller is
+// told what the registry holds, not that the value is still there.
+TEST_F(ReplaceFaults, ARegistryChangeNotFlushedIsMade) {
+    const testsupport::ScopedEnv machine("TOVAN_MACHINE_ROOT", root_.path());
+    const std::string value = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tovan\\Marker";
+    T_RegWin::ValStrSet(value, "set");
+    ASSERT_EQ(T_RegWin::ValStrGet(value), "set");
+    bool deleted;
+    {
+        const FaultShim shim(Fault::FsyncFails, root_ / "Tovan/registry");
+        deleted = T_RegWin::Del(value);
+        EXPECT_GT(shim.Hits(), 0) << "the fault was never met";
+    }
+    EXPECT_FALSE(T_RegWin::Exists(value));
+    EXPECT_TRUE(deleted) << "reported as not deleted while it is gone";
 }
