@@ -88,8 +88,8 @@ void RecordBack(const std::string& aside, const std::string& target) {
         WriteLog("Error: fbkit.ReplaceInstalledFile: " + target + ".version: " + platform::OsErrorText(ec));
 }
 
-// The file set aside back under its name, over its successor, with its
-// version record: what was there before the replace began.
+// The file set aside back under its name, over its successor (just put
+// there), with its version record: what was there before the replace began.
 void PutBack(const std::string& aside, const std::string& target) {
     if (aside.empty()) {
         // Nothing was there: nothing stays, rather than a library of no known version.
@@ -139,7 +139,9 @@ bool ReplaceInstalledFile(const std::string& source, const std::string& target, 
     }
     if (!platform::MoveFileNoReplace(fresh, target, ec)) {
         const std::string why = fresh + " -> " + target;
-        PutBack(aside, target);
+        std::error_code back;
+        if (!aside.empty() && platform::MoveFileNoReplace(aside, target, back))
+            RecordBack(aside, target);
         return failed(why);
     }
     if (!platform::CopyFileVersion_sys(source, target, ec)) {

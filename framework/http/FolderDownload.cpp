@@ -8,6 +8,7 @@
 #include "framework/system/T_FileName.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -118,12 +119,15 @@ std::string SettleFolderSwap(const std::string& baseDir, const std::string& fold
     // The earlier form: the folder inside a folder "<name>.oldXXXXXX" of its own.
     constexpr size_t kUniquePart = 6;
     const std::string earlier = folderName + ".old";
+    std::vector<std::string> holders;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(baseDir, ec)) {
-        const std::string name = e.path().filename().string();
-        const std::string holder = e.path().string();
-        if (name.size() != earlier.size() + kUniquePart || !name.starts_with(earlier) || !IsFolder(holder) ||
-            !IsFolder(holder + "/" + folderName))
+    for (auto it = fs::directory_iterator(baseDir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == earlier.size() + kUniquePart && name.starts_with(earlier))
+            holders.push_back(it->path().string());
+    }
+    for (const std::string& holder : holders) {
+        if (!IsFolder(holder) || !IsFolder(holder + "/" + folderName))
             continue;
         settle(holder + "/" + folderName);
         std::error_code removed;
