@@ -353,6 +353,8 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
         made.Keep();
         return;
     }
+    // What an unpack into the folder that was killed had set aside is back first.
+    TUnpackStaging::Settle(folder);
     std::string error;
     const platform::UniqueFd archive = OpenArchive(FFilename, error);
     if (!archive)

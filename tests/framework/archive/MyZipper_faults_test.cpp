@@ -1,6 +1,7 @@
-// Unpacks with something done between the checks and the writing: the shim
+// Unpacks with something done between the checks and the writing (the shim
 // runs it when the unpack makes its staging folder, after the checks found
-// the archive sound and the room enough, before the first entry is written.
+// the archive sound and the room enough, before the first entry is written),
+// and an unpack killed while it moves its entries in.
 #include "framework/archive/MyZipper.h"
 
 #include "tests/framework/archive/UnpackedFiles.h"
@@ -10,12 +11,32 @@
 #include "tests/support/SmallDisk.h"
 #include "tests/support/faultshim/FaultShim.h"
 
+#include <csignal>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::FileEntry;
 using testsupport::ReadBytes;
 using testsupport::SymlinkEntry;
+
+namespace {
+
+// Unpacks the tar archive into the folder; the failure's text, empty on success.
+std::string TarExtractError(const std::string& archive, const std::string& folder) {
+    TZipper z;
+    z.SetFilename(archive);
+    z.SetIsJclCompression(true);
+    try {
+        z.Extract(folder);
+    } catch (const TZipperError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace
 
 using ZipperFaults = LogFixture;
 
@@ -33,17 +54,7 @@ TEST_F(ZipperFaults, ADiskThatFillsUpWhileUnpackingFailsTheWholeUnpack) {
     fs::create_directories(target);
     testsupport::SmallDisk disk(target, 16 << 20);
     testsupport::WriteBytes(target + "/keep.txt", "keep");
-    const auto unpack = [&]() -> std::string {
-        TZipper z;
-        z.SetFilename(archive);
-        z.SetIsJclCompression(true);
-        try {
-            z.Extract(target);
-        } catch (const TZipperError& e) {
-            return e.what();
-        }
-        return {};
-    };
+    const auto unpack = [&] { return TarExtractError(archive, target); };
     {
         const testsupport::FaultShim fill(testsupport::Fault::BeforeMkdtemp, target,
                                           [&] { disk.FillUpTo(256 << 10); });
@@ -79,4 +90,40 @@ TEST_F(ZipperFaults, AnArchiveSwappedAfterItsChecksIsNotWritten) {
     }
     EXPECT_EQ(ReadBytes(target + "/ok.txt"), "checked");
     EXPECT_FALSE(fs::exists(fs::symlink_status(target + "/out")));
+}
+
+// An unpack killed between setting a replaced file aside and moving its
+// successor in (a child killed at that rename): the next unpack into the
+// folder puts the file back before anything else, even when it refuses its
+// own archive, and leaves nothing of the killed one behind.
+TEST_F(ZipperFaults, AnUnpackKilledWhileMovingInLeavesTheFolderToTheNext) {
+    const std::string target = root_ / "target";
+    fs::create_directories(target);
+    testsupport::WriteBytes(target + "/a.conf", "old a");
+    testsupport::WriteBytes(target + "/b.conf", "old b");
+    const std::string archive = root_ / "kit.tar";
+    testsupport::WriteArchive(archive, {FileEntry("a.conf", "new a"), FileEntry("b.conf", "new b")}, "tar");
+    const auto unpack = [&](const std::string& file) { return TarExtractError(file, target); };
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const testsupport::FaultShim kill(testsupport::Fault::KilledAtRename, target + "/.unpack-");
+        unpack(archive);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the unpack was not killed at its rename";
+    ASSERT_FALSE(fs::exists(target + "/a.conf"));
+
+    const std::string evil = root_ / "evil.tar";
+    testsupport::WriteArchive(evil, {FileEntry("../out.conf", "x")}, "tar");
+    EXPECT_NE(unpack(evil), "");
+    EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"a.conf", "b.conf"}));
+    EXPECT_EQ(ReadBytes(target + "/a.conf"), "old a");
+
+    EXPECT_EQ(unpack(archive), "");
+    EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"a.conf", "b.conf"}));
+    EXPECT_EQ(ReadBytes(target + "/a.conf"), "new a");
+    EXPECT_EQ(ReadBytes(target + "/b.conf"), "new b");
 }

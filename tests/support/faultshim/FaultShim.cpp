@@ -1,5 +1,6 @@
 // How the shim takes the calls: the test program itself defines
-// copy_file_range, read, fsync, fdatasync, renameat2, mkdtemp and ioctl. The
+// copy_file_range, read, fsync, fdatasync, rename, renameat2, mkdtemp and
+// ioctl (rename also for the C++ library's std::filesystem::rename). The
 // framework is a static library linked into the program, so its calls bind to these
 // definitions when the program is linked, before the C library is looked at.
 // Each finds the C library's own with dlsym(RTLD_NEXT) and passes through
@@ -93,6 +94,18 @@ size_t CutAt(Slot& s, int64_t at, size_t length) {
     return std::min(length, static_cast<size_t>(s.bytes - at));
 }
 
+// A rename of a name starting with an armed KilledAtRename's path ends the
+// process there, as a kill between two renames would.
+void KillAtRename(const char* source) {
+    if (armedCount.load() == 0)
+        return;
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(source, nullptr), &std::free);
+    for (const Slot& s : slots)
+        if (real && s.armed.load(std::memory_order_acquire) && s.fault == Fault::KilledAtRename &&
+            std::string_view(real.get()).starts_with(s.path))
+            ::kill(::getpid(), SIGKILL);
+}
+
 // fsync or fdatasync: EIO for the armed file.
 int Flush(int fd, int (*real)(int)) {
     if (Slot* s = ArmedFor({Fault::FsyncFails}, fd)) {
@@ -182,8 +195,7 @@ int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath, 
             errno = EINVAL;
             return -1;
         }
-        if (ArmedFor({Fault::KilledAtRename}, source) != nullptr)
-            ::kill(::getpid(), SIGKILL);
+        testsupport::KillAtRename(oldPath);
         if (auto* s = ArmedFor({Fault::RenameAcross}, source)) {
             ++s->hits;
             errno = EXDEV;
@@ -191,6 +203,12 @@ int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath, 
         }
     }
     return real(oldDir, oldPath, newDir, newPath, flags);
+}
+
+int rename(const char* oldPath, const char* newPath) noexcept {
+    static const auto real = testsupport::Real<decltype(&::rename)>("rename");
+    testsupport::KillAtRename(oldPath);
+    return real(oldPath, newPath);
 }
 
 char* mkdtemp(char* name) noexcept {

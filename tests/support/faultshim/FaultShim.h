@@ -17,7 +17,8 @@ enum class Fault {
     FsyncFails,         // fsync and fdatasync fail with EIO
     RenameAcross,       // renameat2 fails with EXDEV, as between two file systems
     NoRenameExchange,   // renameat2 with RENAME_EXCHANGE fails with EINVAL, as where the file system has none
-    KilledAtRename,     // renameat2 ends the process (SIGKILL) instead: a kill between two renames
+    KilledAtRename,     // rename or renameat2 of a name starting with the path ends the process (SIGKILL)
+                        // instead: a kill between two renames
     BeforeMkdtemp,      // mkdtemp runs the fault's action first (once), for a template starting with the path
 };
 
