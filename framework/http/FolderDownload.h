@@ -5,7 +5,10 @@
 // caller's check finds it usable, so a failed, refused or wrong fetch leaves
 // whatever was there before as it was. Its links are judged against the
 // folder itself, where they end up, not against the unpacking folder; what
-// is moved in is on disk first.
+// is moved in is on disk first. It takes the old folder's place in one swap
+// where the file system has one; elsewhere the old folder waits as
+// "<name>.old" until the new one is in, and a kill between the two is
+// completed by the next fetch or look for the folder (SettleFolderSwap).
 #include <functional>
 #include <string>
 
