@@ -48,7 +48,7 @@ RunJournalRun RunFromJson(const json& j) {
     return r;
 }
 
-bool WriteDurably(const std::string& file, const std::string& text, std::error_code& ec) {
+platform::Replaced WriteDurably(const std::string& file, const std::string& text, std::error_code& ec) {
     return platform::ReplaceFileContent(file, text, kFileMode, ec);
 }
 
@@ -148,23 +148,38 @@ bool RunJournal::Begin(const RunJournalRun& run, std::string& error) {
         return false;
     }
     data_ = RunJournalData{run, {}};
-    open_ = Write(error);
-    if (!open_)
-        error = "Ошибка записи журнала выполнения " + file_ + ": " + error;
-    return open_;
+    const platform::Replaced replaced = Write(error);
+    open_ = replaced == platform::Replaced::OnDisk;
+    if (open_)
+        return true;
+    // The run does not start: a journal that reached its name all the same
+    // must not send the next start to complete it.
+    std::error_code ec;
+    if (replaced == platform::Replaced::NotFlushed && !platform::RemoveTree(file_, ec))
+        error += "; " + platform::SystemErrorText(ec);
+    unflushed_ = false;
+    error = "Ошибка записи журнала выполнения " + file_ + ": " + error;
+    return false;
 }
 
 bool RunJournal::Record(const std::string& action, std::map<std::string, std::string> fields) {
     if (!open_)
         return true;
-    for (const RunJournalAction& a : data_.actions)
-        if (a.action == action && a.fields == fields)
-            return true;
-    data_.actions.push_back({action, std::move(fields)});
-    std::string error;
-    if (Write(error))
+    const bool recorded = std::any_of(data_.actions.begin(), data_.actions.end(), [&](const RunJournalAction& a) {
+        return a.action == action && a.fields == fields;
+    });
+    if (recorded && !unflushed_)
         return true;
-    data_.actions.pop_back();
+    if (!recorded)
+        data_.actions.push_back({action, std::move(fields)});
+    std::string error;
+    const platform::Replaced replaced = Write(error);
+    if (replaced == platform::Replaced::OnDisk)
+        return true;
+    // An action whose record reached the file stays in what the journal
+    // holds: the next record writes it again, and tries its flush again.
+    if (!recorded && replaced == platform::Replaced::No)
+        data_.actions.pop_back();
     lastError_ = "Ошибка записи журнала выполнения " + file_ + ": " + error;
     WriteLog("Error: RunJournal.Record: " + lastError_);
     return false;
@@ -176,15 +191,19 @@ void RunJournal::Finish() {
     open_ = false;
     std::error_code ec;
     if (!platform::RemoveTree(file_, ec))
-        WriteLog("Error: RunJournal.Finish: Ошибка удаления журнала выполнения " + file_ + ": " + platform::SystemErrorText(ec));
+        WriteLog("Error: RunJournal.Finish: Ошибка удаления журнала выполнения " + file_ + ": " +
+                 platform::SystemErrorText(ec));
 }
 
-bool RunJournal::Write(std::string& error) {
+platform::Replaced RunJournal::Write(std::string& error) {
     std::error_code ec;
-    if ((writer_ ? writer_ : WriteDurably)(file_, ToText(data_), ec))
-        return true;
-    error = platform::SystemErrorText(ec);
-    return false;
+    const platform::Replaced replaced = (writer_ ? writer_ : WriteDurably)(file_, ToText(data_), ec);
+    // A write that did not reach the name leaves the file as it was.
+    if (replaced != platform::Replaced::No)
+        unflushed_ = replaced == platform::Replaced::NotFlushed;
+    if (replaced != platform::Replaced::OnDisk)
+        error = platform::SystemErrorText(ec);
+    return replaced;
 }
 
 std::string RunJournal::ToText(const RunJournalData& data) {

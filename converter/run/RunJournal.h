@@ -11,6 +11,8 @@
 //
 // The file is JSON: the run's facts, then the actions in their order, each
 // with its fields as text.
+#include "framework/platform/FileOps.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,9 +58,10 @@ struct RunJournalData {
     const RunJournalAction* Last(const std::string& action) const;
 };
 
-// Puts the whole text of a journal on disk under its name; False with ec
-// set when it could not.
-using RunJournalWriter = std::function<bool(const std::string& file, const std::string& text, std::error_code& ec)>;
+// Puts the whole text of a journal under its name and on disk; says what the
+// name holds afterwards, with ec set when it is not on disk.
+using RunJournalWriter =
+    std::function<platform::Replaced(const std::string& file, const std::string& text, std::error_code& ec)>;
 
 class RunJournal {
 public:
@@ -130,11 +133,12 @@ public:
     static std::optional<std::string> SalvageString(const std::string& text, const std::string& name);
 
 private:
-    bool Write(std::string& error);
+    platform::Replaced Write(std::string& error);
 
     std::string file_;
     bool open_ = false;
-    RunJournalData data_;
+    RunJournalData data_; // as the file holds it
+    bool unflushed_ = false; // the file's last write may not survive a power failure
     std::string lastError_;
     RunJournalWriter writer_;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
+#include "framework/platform/FileShare.h"
 #include "framework/platform/FileVersionRecord.h"
 #include "framework/platform/SystemError.h"
 #include "framework/platform/SystemFolder.h"
@@ -11,6 +12,7 @@
 #include "framework/system/T_WinInfo.h"
 #include "framework/text/Convert.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace fbkit {
@@ -63,39 +65,92 @@ int MessageFileClass(const std::string& file) {
     return 0;
 }
 
+namespace {
+
+// Where the target goes while its successor comes in: kept for good under a
+// time-stamped name (a library that is not ours); "_tmp" for one another
+// process holds (Windows lets a loaded library be renamed but not deleted;
+// here the holder keeps the file it opened); else a name dropped once the
+// successor and its record are in place. Empty when it stays (held, and not
+// to be moved).
+std::string AsideName(const std::string& target, bool moveAside, bool keepOld) {
+    if (keepOld)
+        return T_FileName::FileNameBackup(target); // not "_tmp": the next library in use takes that
+    if (!platform::FileHeldByOther(target))
+        return target + ".old";
+    return moveAside ? target + "_tmp" : std::string();
+}
+
+// The version record of the file set aside back under the target's name.
+void RecordBack(const std::string& aside, const std::string& target) {
+    std::error_code ec;
+    if (!platform::MoveFileVersion_sys(aside, target, ec))
+        WriteLog("Error: fbkit.ReplaceInstalledFile: " + target + ".version: " + platform::OsErrorText(ec));
+}
+
+// The file set aside back under its name, over its successor (just put
+// there), with its version record: what was there before the replace began.
+void PutBack(const std::string& aside, const std::string& target) {
+    if (aside.empty()) {
+        // Nothing was there: nothing stays, rather than a library of no known version.
+        T_File::FileDelete(target);
+        return;
+    }
+    if (::rename(aside.c_str(), target.c_str()) != 0) {
+        WriteLog("Error: fbkit.ReplaceInstalledFile: " + aside + " -> " + target + ": " +
+                 platform::OsErrorText(platform::Errno()));
+        return;
+    }
+    RecordBack(aside, target);
+}
+
+} // namespace
+
 bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside, bool keepOld) {
     const std::string fresh = target + ".new";
     T_File::FileDelete(fresh);
     if (!T_File::FileCopy(source, fresh)) return false;
-    std::string aside;
     std::error_code ec;
-    if (keepOld) {
-        // Not "_tmp": that name is taken over by the next library in use.
-        aside = T_FileName::FileNameBackup(target);
-        if (!platform::MoveFileNoReplace(target, aside, ec)) {
-            WriteLog("Error: fbkit.ReplaceInstalledFile: " + target + " -> " + aside + ": " +
-                     platform::OsErrorText(ec));
+    const auto failed = [&](const std::string& what) {
+        WriteLog("Error: fbkit.ReplaceInstalledFile: " + what + ": " + platform::OsErrorText(ec));
+        T_File::FileDelete(fresh);
+        return false;
+    };
+    // The version record leaves the name with the library (renamed: a full
+    // disk takes no rename) and the copy's comes after the copy, each step
+    // on disk: when it cannot be written, the library goes back with its own;
+    // a power cut on the way leaves a library without a record (of no known
+    // version, so installed again), never one under the record of another.
+    std::string aside;
+    if (platform::NameExists(target)) {
+        aside = AsideName(target, moveAside, keepOld);
+        if (aside.empty()) {
             T_File::FileDelete(fresh);
             return false;
         }
-    } else {
-        T_File::FileDelete(target);
+        if (!keepOld) T_File::FileDelete(aside);
+        if (!platform::MoveFileVersion_sys(target, aside, ec))
+            return failed(target + ".version");
+        if (!platform::MoveFileNoReplace(target, aside, ec)) {
+            const std::string why = target + " -> " + aside;
+            RecordBack(aside, target);
+            return failed(why);
+        }
     }
-    if (T_File::FileExists(target) && moveAside) {
-        // Windows lets a loaded library be renamed but not deleted; here a
-        // process that holds or has loaded the file keeps the one it opened.
-        T_File::FileDelete(target + "_tmp");
-        if (platform::MoveFileNoReplace(target, target + "_tmp", ec)) aside = target + "_tmp";
-    }
-    if (T_File::FileExists(target) || !platform::MoveFileNoReplace(fresh, target, ec)) {
-        if (!aside.empty() && !T_File::FileExists(target)) platform::MoveFileNoReplace(aside, target, ec);
-        T_File::FileDelete(fresh);
-        return false;
+    if (!platform::MoveFileNoReplace(fresh, target, ec)) {
+        const std::string why = fresh + " -> " + target;
+        std::error_code back;
+        if (!aside.empty() && platform::MoveFileNoReplace(aside, target, back))
+            RecordBack(aside, target);
+        return failed(why);
     }
     if (!platform::CopyFileVersion_sys(source, target, ec)) {
         WriteLog("Error: fbkit.ReplaceInstalledFile: " + target + ".version: " + platform::OsErrorText(ec));
+        PutBack(aside, target);
         return false;
     }
+    if (aside == target + ".old") T_File::FileDelete(aside);
+    if (!keepOld && !aside.empty()) platform::RemoveFileVersion_sys(aside, ec);
     return true;
 }
 
@@ -104,7 +159,7 @@ bool CopyOver(const std::string& source, const std::string& target) {
     std::error_code ec;
     // A source that fails to read midway must not replace the target with its part.
     if (platform::ReadFileBytes(source, bytes, ec) &&
-        platform::ReplaceFileContent(target, bytes, platform::kKeepMode, ec))
+        platform::ReplaceFileContent(target, bytes, platform::kKeepMode, ec) == platform::Replaced::OnDisk)
         return true;
     WriteLog("Error: fbkit.CopyOver: " + source + " -> " + target + ": " + platform::OsErrorText(ec));
     return false;

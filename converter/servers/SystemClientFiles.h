@@ -33,10 +33,12 @@ int MessageFileClass(const std::string& file);
 // first, so a failed copy leaves the target as it was. A target that cannot
 // be deleted (another process holds it) is moved aside to "<target>_tmp",
 // replacing an older one, when moveAside allows; the process keeps the file
-// it opened. The file's version travels with it. False when the target
-// could not be replaced; then it is still there. keepOld: the target is not
-// deleted but kept aside in any case, under a time-stamped name: a library
-// that is not ours.
+// it opened. The file's version travels with it: the target's record is
+// removed before the target goes and the copy's written after it came, and
+// when that cannot be written the target is put back with its own. False
+// when the target could not be replaced; then it is still there. keepOld:
+// the target is not deleted but kept aside in any case, under a
+// time-stamped name: a library that is not ours.
 bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside, bool keepOld = false);
 
 // Replaces target's content by source's as a whole (readers keep the old).

@@ -8,6 +8,7 @@
 #include "converter/servers/FirebirdScManager.h"
 #include "converter/servers/TFirebirdAutoRefresh.h"
 #include "converter/servers/TFirebirdClient.h"
+#include "framework/http/FolderDownload.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/ServiceManager.h"
 #include "framework/platform/TcpListen.h"
@@ -229,6 +230,7 @@ void TFirebird::RemoveFetchedKit(const std::string& kitDir) {
 bool TFirebird::EnsureKit(const std::string& kitName, bool& fetched) {
     const std::string kitDir = fbkit::KitDir(kitName);
     fetched = false;
+    SettleFolderSwap(fbkit::BaseDir(), kitName); // a kit set aside by a fetch cut short counts
     if (fbkit::KitPresent(kitDir))
         return true;
     // An incomplete kit folder is replaced only by a fetched kit that was

@@ -4,6 +4,7 @@
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/SystemClientFiles.h"
 #include "framework/db/TmpQuery.h"
+#include "framework/http/FolderDownload.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/MachineRoot.h"
 #include "framework/system/T_File.h"
@@ -52,6 +53,7 @@ std::string TFirebirdClient::FBClientFile(const std::string& cfFirebirdVer, std:
         const int major = text::StrToInt(cfFirebirdVer.substr(0, 1));
         if (major < 2 || major > 4) return {};
         const std::string file = ClientFile(major);
+        SettleFolderSwap(BaseDir(), ClientName(major)); // a client set aside by a fetch cut short counts
         return T_File::FileExists(file) ? file : Fetch(major, mainThread, cfError);
     } catch (const text::EConvertError&) {
         WriteLog(std::string("Error: ") + kHead + failed);

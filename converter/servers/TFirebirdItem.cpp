@@ -228,10 +228,16 @@ bool TFirebirdItem::SetPort(const std::string& cfPort) {
         MsgError = "Ошибка чтения файла " + conf;
         WriteLog("Error: " + head + MsgError);
     } else {
-        written = platform::ReplaceFileContent(conf, fbconf::WithPort(bytes, port), platform::kKeepMode, ec);
-        if (written) {
+        const platform::Replaced replaced =
+            platform::ReplaceFileContent(conf, fbconf::WithPort(bytes, port), platform::kKeepMode, ec);
+        written = replaced == platform::Replaced::OnDisk;
+        // The item follows the file: a server started from it serves the new port.
+        if (replaced != platform::Replaced::No)
             FirebirdPort = port;
-        } else {
+        if (replaced == platform::Replaced::NotFlushed) {
+            MsgError = "Файл " + conf + " записан, но не сброшен на диск: " + platform::SystemErrorText(ec);
+            WriteLog("Error: " + head + MsgError);
+        } else if (replaced == platform::Replaced::No) {
             MsgError = "Ошибка записи файла " + conf + ": " + platform::SystemErrorText(ec);
             WriteLog("Error: " + head + MsgError);
         }

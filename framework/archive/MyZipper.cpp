@@ -3,6 +3,8 @@
 #include "framework/archive/UnpackStaging.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
+#include "framework/platform/SystemError.h"
+#include "framework/platform/UniqueFd.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/Escape.h"
@@ -20,7 +22,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -190,13 +194,84 @@ bool LinkStaysInside(const std::string& linkPath, const std::map<std::string, st
     return true;
 }
 
+// Whether a hard link's target (parts joined) is one of the archive's
+// symbolic links, or lies below one, itself or by way of other hard links: a
+// hard link takes the link itself, which then points from the hard link's
+// folder, where it may lead out.
+bool ReachesSymlink(std::string target, const std::map<std::string, std::string>& links,
+                    const std::map<std::string, std::string>& hardlinks) {
+    constexpr int kMaxHops = 40;
+    for (int hops = 0; hops <= kMaxHops; ++hops) {
+        for (size_t end = target.find('/'); ; end = target.find('/', end + 1)) {
+            if (links.count(target.substr(0, end)) != 0)
+                return true;
+            if (end == std::string::npos)
+                break;
+        }
+        const auto next = hardlinks.find(target);
+        if (next == hardlinks.end())
+            return false;
+        target = next->second;
+    }
+    return true; // a chain that long is no archive of ours
+}
+
+// The folders an unpack makes for its target: removed again, when still
+// empty, unless the unpack went through, so that a refused archive leaves no
+// folder behind that it made. One that was there before stays.
+class MadeFolders {
+public:
+    explicit MadeFolders(const std::string& wanted) {
+        std::error_code ec;
+        for (fs::path p = fs::path(wanted).lexically_normal(); !p.empty() && p != p.root_path();
+             p = p.parent_path()) {
+            if (p.filename().empty())
+                continue; // a trailing "/"
+            if (fs::exists(fs::symlink_status(p, ec)))
+                break;
+            missing_.push_back(p.string());
+        }
+    }
+    ~MadeFolders() {
+        if (!kept_)
+            for (const std::string& folder : missing_) // the deepest first
+                ::rmdir(folder.c_str());
+    }
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    void Keep() { kept_ = true; }
+
+private:
+    std::vector<std::string> missing_;
+    bool kept_ = false;
+};
+
 // A zip is read through its central directory: an archive cut short has
 // none and is refused whole. The streaming reader would take every entry up
 // to the cut (or all of them, when only the directory is cut) as the archive.
 bool ReadAsZip(bool anyFormat, const std::string& ext) { return !anyFormat || ext == ".zip" || ext == ".jar"; }
 
-// The reader, or none with the reason in error.
-ReaderPtr OpenReader(const std::string& file, bool anyFormat, const std::string& password, std::string& error) {
+// The archive file, open for reading: regular files only, and the open
+// never waits (a FIFO under the name). Each pass reads this one open file
+// from its start, so the file the checks passed is the file written, whatever
+// is renamed over its name meanwhile.
+platform::UniqueFd OpenArchive(const std::string& file, std::string& error) {
+    std::error_code ec;
+    platform::UniqueFd fd = platform::OpenFd(file, O_RDONLY | O_NONBLOCK, 0, ec);
+    struct stat st {};
+    if (fd && ::fstat(fd.get(), &st) != 0)
+        ec = platform::Errno();
+    else if (fd && !S_ISREG(st.st_mode))
+        ec = std::make_error_code(std::errc::invalid_argument);
+    if (!ec)
+        return fd;
+    error = "cannot open the archive: " + ec.message();
+    return {};
+}
+
+// The reader of the open archive from its start, or none with the reason in error.
+ReaderPtr OpenReader(const std::string& file, int fd, bool anyFormat, const std::string& password,
+                     std::string& error) {
     ReaderPtr r(archive_read_new());
     if (!r)
         throw TZipperError("archive_read_new");
@@ -209,18 +284,20 @@ ReaderPtr OpenReader(const std::string& file, bool anyFormat, const std::string&
     }
     if (!password.empty())
         archive_read_add_passphrase(r.get(), password.c_str());
-    if (archive_read_open_filename(r.get(), file.c_str(), 65536) == ARCHIVE_OK)
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        error = "cannot read the archive: " + platform::Errno().message();
+        return nullptr;
+    }
+    if (archive_read_open_fd(r.get(), fd, 65536) == ARCHIVE_OK)
         return r;
     // A file that opens but is not taken has no readable central directory.
-    error = zip && std::ifstream(file, std::ios::binary).good()
-                ? "no zip central directory: the archive is cut short or is not a zip archive"
-                : Error(r.get());
+    error = zip ? "no zip central directory: the archive is cut short or is not a zip archive" : Error(r.get());
     return nullptr;
 }
 
-ReaderPtr OpenForExtract(const std::string& file, bool anyFormat, const std::string& password) {
+ReaderPtr OpenForExtract(const std::string& file, int fd, bool anyFormat, const std::string& password) {
     std::string error;
-    ReaderPtr r = OpenReader(file, anyFormat, password, error);
+    ReaderPtr r = OpenReader(file, fd, anyFormat, password, error);
     if (!r)
         throw TZipperError(FailureTextOf("extracting", "", file, error));
     return r;
@@ -264,6 +341,7 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
     if (!ExtractFolderAllowed(FolderName, kNative))
         throw TZipperError("TZipper.Extract: Неверно задана папка для распаковки: " + FolderName);
     const std::string wanted = FromProgramDir(FolderName);
+    MadeFolders made(wanted);
     std::error_code ec;
     fs::create_directories(wanted, ec);
     if (!fs::is_directory(wanted, ec))
@@ -271,9 +349,17 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
     // No link and no ".." in the folder itself: the entries' own checks start there.
     const std::string folder = T_FileName::FolderSlejIns(fs::canonical(wanted).string());
     Fsl = sl;
-    if (FIsJclCompression && kReadableExts.count(FExt) == 0)
+    if (FIsJclCompression && kReadableExts.count(FExt) == 0) {
+        made.Keep();
         return;
-    CheckRoom(folder, FIsJclCompression);
+    }
+    // What an unpack into the folder that was killed had set aside is back first.
+    TUnpackStaging::Settle(folder);
+    std::string error;
+    const platform::UniqueFd archive = OpenArchive(FFilename, error);
+    if (!archive)
+        throw TZipperError(FailureText("extracting", "", error));
+    CheckRoom(folder, archive.get(), FIsJclCompression);
     // Nothing reaches the folder before the last entry was read intact and
     // written whole.
     std::optional<TUnpackStaging> staging;
@@ -282,9 +368,10 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
     } catch (const std::system_error& e) {
         throw TZipperError(FailureText("extracting", "", e.what()));
     }
-    const std::vector<std::string> names = ExtractAll(staging->Folder(), FIsJclCompression);
+    const std::vector<std::string> names = ExtractAll(staging->Folder(), archive.get(), FIsJclCompression);
     if (const auto failure = staging->MoveIn())
         throw TZipperError(FailureText("extracting", failure->entry, failure->reason));
+    made.Keep();
     if (Fsl)
         Fsl->insert(Fsl->end(), names.begin(), names.end());
 }
@@ -293,14 +380,14 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
 // one counts empty, its writing checks it) with the free space, before
 // anything is written: an archive that packs much into little (a zip bomb)
 // would otherwise fill the disk first.
-void TZipper::CheckRoom(const std::string& folder, bool anyFormat) {
+void TZipper::CheckRoom(const std::string& folder, int archive, bool anyFormat) {
     std::error_code ec;
     const int64_t unit = std::max<int64_t>(platform::AllocationUnit(folder, ec), 1);
     const int64_t available = ec ? 0 : platform::FreeBytes(folder, ec);
     if (ec)
         throw TZipperError(
             FailureText("extracting", "", "не удалось узнать свободное место на диске: " + ec.message()));
-    const int64_t need = CheckEntries(anyFormat, unit) + kRoomMargin;
+    const int64_t need = CheckEntries(archive, anyFormat, unit) + kRoomMargin;
     if (need > available)
         throw TZipperError(FailureText("extracting", "",
                                        std::string(kNoRoomText) + ": для распаковки нужно " +
@@ -308,9 +395,10 @@ void TZipper::CheckRoom(const std::string& folder, bool anyFormat) {
                                            std::to_string(available / kMiB) + " МБ"));
 }
 
-int64_t TZipper::CheckEntries(bool anyFormat, int64_t unit) {
-    ReaderPtr r = OpenForExtract(FFilename, anyFormat, FPassword);
+int64_t TZipper::CheckEntries(int archive, bool anyFormat, int64_t unit) {
+    ReaderPtr r = OpenForExtract(FFilename, archive, anyFormat, FPassword);
     std::map<std::string, std::string> links; // symbolic links: path -> target
+    std::map<std::string, std::string> hardlinks; // path -> the entry it is another name of
     // Every entry takes its size in whole units and one unit more (its
     // folder entry, a link's target); held below a bound no sum can pass.
     constexpr int64_t kBound = int64_t{1} << 60;
@@ -324,9 +412,10 @@ int64_t TZipper::CheckEntries(bool anyFormat, int64_t unit) {
         const std::string name = raw ? raw : "";
         const char* problem = NameProblem(name);
         const auto type = archive_entry_filetype(e);
-        if (!problem && archive_entry_hardlink(e) != nullptr)
+        if (!problem && archive_entry_hardlink(e) != nullptr) {
             problem = NameProblem(archive_entry_hardlink(e));
-        else if (!problem && type == AE_IFLNK && name.find('\\') != std::string::npos)
+            hardlinks[JoinParts(PathParts(name))] = JoinParts(PathParts(archive_entry_hardlink(e)));
+        } else if (!problem && type == AE_IFLNK && name.find('\\') != std::string::npos)
             problem = "link name with a backslash";
         else if (!problem && type == AE_IFLNK)
             links[JoinParts(PathParts(name))] = archive_entry_symlink(e) ? archive_entry_symlink(e) : "";
@@ -344,11 +433,14 @@ int64_t TZipper::CheckEntries(bool anyFormat, int64_t unit) {
     for (const auto& [path, target] : links)
         if (!LinkStaysInside(path, links, within))
             throw TZipperError(FailureText("extracting", path, "link pointing out of the folder"));
+    for (const auto& [path, target] : hardlinks)
+        if (ReachesSymlink(target, links, hardlinks))
+            throw TZipperError(FailureText("extracting", path, "hard link to a symbolic link"));
     return need;
 }
 
-std::vector<std::string> TZipper::ExtractAll(const std::string& folder, bool anyFormat) {
-    ReaderPtr r = OpenForExtract(FFilename, anyFormat, FPassword);
+std::vector<std::string> TZipper::ExtractAll(const std::string& folder, int archive, bool anyFormat) {
+    ReaderPtr r = OpenForExtract(FFilename, archive, anyFormat, FPassword);
     WriterPtr w(archive_write_disk_new());
     if (!w)
         throw TZipperError("archive_write_disk_new");
@@ -470,7 +562,8 @@ void TZipper::Save() {
         std::error_code ec;
         if (fs::exists(FFilename, ec)) {
             std::string error;
-            ReaderPtr r = OpenReader(FFilename, FIsJclCompression, FPassword, error);
+            const platform::UniqueFd old = OpenArchive(FFilename, error);
+            ReaderPtr r = old ? OpenReader(FFilename, old.get(), FIsJclCompression, FPassword, error) : nullptr;
             if (!r)
                 throw TZipperError(error + ": " + FFilename);
             archive_entry* e = nullptr;

@@ -62,9 +62,11 @@ public:
     // Extracts every entry into the folder (relative: under the program folder),
     // creating it. sl, when given, receives the entry names in order. An entry
     // that would be written outside the folder, a link that leads out of it
-    // (also by way of the archive's other links) or out of LinksWithin, or
-    // entries whose recorded sizes exceed the free space, refuse the whole
-    // archive before anything is written. All or nothing: an entry that fails
+    // (also by way of the archive's other links) or out of LinksWithin, a hard
+    // link to one of its symbolic links, or entries whose recorded sizes
+    // exceed the free space, refuse the whole archive before anything is
+    // written; a folder made for it is removed again. The archive is opened
+    // once: the checks and the writing read the same file. All or nothing: an entry that fails
     // its checksum or is cut short, one that cannot be written whole (a full
     // disk) or put in place, leaves the folder as it was; what is put in
     // place is on disk. Throws TZipperError.
@@ -77,12 +79,13 @@ public:
 
 private:
     std::string FailureText(const char* operation, const std::string& entry, const std::string& message) const;
+    // Both passes read the archive open as `archive` (a descriptor), from its start.
     // Writes every entry into the folder; returns their names in order.
-    std::vector<std::string> ExtractAll(const std::string& folder, bool anyFormat);
+    std::vector<std::string> ExtractAll(const std::string& folder, int archive, bool anyFormat);
     // Checks every entry's name and links; returns the room (bytes) the
     // entries take on a file system handing out room in units of `unit`.
-    int64_t CheckEntries(bool anyFormat, int64_t unit);
-    void CheckRoom(const std::string& folder, bool anyFormat);
+    int64_t CheckEntries(int archive, bool anyFormat, int64_t unit);
+    void CheckRoom(const std::string& folder, int archive, bool anyFormat);
 
     std::string FFilename;
     std::string FPassword;

@@ -2,9 +2,12 @@
 
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
+#include "framework/platform/FileShare.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -51,6 +54,43 @@ std::optional<TUnpackStaging::Failure> SyncTree(const std::string& folder, const
     return std::nullopt;
 }
 
+constexpr const char* kPrefix = ".unpack-";
+constexpr size_t kUniquePart = 6; // mkdtemp's
+constexpr const char* kAside = "aside/";
+
+// The staging folder locked, so that no later unpack takes it for the
+// leftover of a killed one; empty when another holds it.
+platform::UniqueFd LockStaging(const std::string& root, std::error_code& ec) {
+    platform::UniqueFd fd = platform::OpenFd(root, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, ec);
+    if (fd && !platform::TryFlock(fd.get(), LOCK_EX, ec))
+        return {};
+    return fd;
+}
+
+// Puts each entry below aside + rel back at target + rel when that name is
+// free; the folders of aside only lead to them. False when one could not go back.
+bool PutBackAside(const std::string& aside, const std::string& target, const std::string& rel) {
+    std::error_code ec;
+    bool ok = true;
+    for (const std::string& name : NamesIn(aside + rel, ec)) {
+        const std::string entry = rel + name;
+        if (IsRealFolder(aside + entry)) {
+            ok = PutBackAside(aside, target, entry + "/") && ok;
+            continue;
+        }
+        if (platform::NameExists(target + entry))
+            continue; // its successor is in place
+        if (!platform::MoveFileNoReplace(aside + entry, target + entry, ec) ||
+            !platform::SyncFolder(fs::path(target + entry).parent_path().string(), ec)) {
+            WriteLog("Не удалось вернуть " + target + entry + " из " + aside + entry + ": " + ec.message());
+            ok = false;
+            continue;
+        }
+        WriteLog("Возвращен на место " + target + entry + ", замененный прерванной распаковкой");
+    }
+    return ok;
+}
+
 // One name placed in the target: what it replaced went to kept (empty: nothing).
 struct Placed {
     std::string path;
@@ -60,15 +100,41 @@ struct Placed {
 
 } // namespace
 
+void TUnpackStaging::Settle(const std::string& folder) {
+    std::error_code ec;
+    for (const std::string& name : NamesIn(folder, ec)) {
+        const std::string root = folder + name + "/";
+        if (name.size() != std::string(kPrefix).size() + kUniquePart || !name.starts_with(kPrefix) ||
+            !IsRealFolder(folder + name))
+            continue;
+        std::error_code busy;
+        const platform::UniqueFd lock = LockStaging(root, busy);
+        if (!lock)
+            continue; // an unpack under way, or nothing to open
+        // The form before "aside/" numbered what it kept: whence is not known.
+        if (platform::NameExists(root + "old")) {
+            WriteLog("Папка " + root + " прерванной распаковки оставлена: в ней файлы, замененные распаковкой");
+            continue;
+        }
+        if (!PutBackAside(root + kAside, folder, "")) {
+            WriteLog("Файлы, которые не удалось вернуть на место, оставлены в папке " + root + kAside);
+            continue;
+        }
+        if (!platform::RemoveTree(root, ec))
+            WriteLog("Не удалось удалить папку " + root + ": " + ec.message());
+    }
+}
+
 TUnpackStaging::TUnpackStaging(const std::string& folder) : target_(folder) {
     std::error_code ec;
-    const std::string made = platform::MakeUniqueFolder(folder + ".unpack-", ec);
+    const std::string made = platform::MakeUniqueFolder(folder + kPrefix, ec);
     if (made.empty())
         throw std::system_error(ec, "the unpacking folder in " + folder);
     root_ = made + "/";
     new_ = root_ + "new/";
-    old_ = root_ + "old/";
-    if (!fs::create_directory(new_, ec) || !fs::create_directory(old_, ec)) {
+    old_ = root_ + kAside;
+    lock_ = LockStaging(root_, ec);
+    if (!lock_ || !fs::create_directory(new_, ec) || !fs::create_directory(old_, ec)) {
         std::error_code cleanup; // the reason to report is ec's
         platform::RemoveTree(root_, cleanup);
         throw std::system_error(ec ? ec : std::make_error_code(std::errc::file_exists), "mkdir " + root_);
@@ -122,8 +188,10 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
                     failure = Failure{entry, std::make_error_code(std::errc::is_a_directory).message()};
                     return false;
                 }
-                step.kept = old_ + std::to_string(placed.size());
-                fs::rename(to, step.kept, ec);
+                step.kept = old_ + entry;
+                fs::create_directories(fs::path(step.kept).parent_path(), ec);
+                if (!ec)
+                    fs::rename(to, step.kept, ec);
                 if (ec) {
                     failure = Failure{entry, ec.message()};
                     return false;

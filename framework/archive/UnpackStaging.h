@@ -8,6 +8,12 @@
 // target either stays as it was or holds the whole archive. What is moved
 // in is on disk first, and so are the moves once they are complete: a power
 // cut never leaves names in the target whose content was never written.
+// What a name replaced waits at the same relative path in the staging
+// folder's "aside/", which the staging holds locked while it lives: after a
+// kill the next unpack into the target puts each such entry back when its
+// name is free, and drops it when its successor is in place.
+#include "framework/platform/UniqueFd.h"
+
 #include <optional>
 #include <string>
 
@@ -17,6 +23,12 @@ public:
         std::string entry; // the name, relative to the target, that could not be placed
         std::string reason;
     };
+
+    // Completes the unpacks into folder (with trailing delimiter) that a
+    // kill cut short, as said above; the staging folders of unpacks still
+    // under way are left alone. What it could not put back is logged and
+    // kept.
+    static void Settle(const std::string& folder);
 
     // Makes the staging folder inside folder (with trailing delimiter);
     // throws std::system_error when it cannot.
@@ -38,6 +50,7 @@ private:
     std::string target_;
     std::string root_; // the staging folder itself
     std::string new_;  // the unpacked entries
-    std::string old_;  // what they replace, until the move is complete
+    std::string old_;  // what they replace, at their own relative paths, until the move is complete
     bool oldKept_ = false; // something in old_ could not be put back
+    platform::UniqueFd lock_; // on root_: the unpack is under way
 };

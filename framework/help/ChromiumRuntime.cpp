@@ -117,6 +117,7 @@ std::string LoadLibChromium(bool reload, const std::string& engineVersion, IDown
     const std::string folder = RuntimeFolder();
     if (T_File::FolderExists(FormerFolder()))
         T_File::FolderDelete(FormerFolder());
+    SettleFolderSwap(GetProgramDir(), kRuntimeFolderName); // a runtime set aside by a fetch cut short counts
     if (reload)
         T_File::FolderDelete(folder);
     if (!T_File::FolderExists(folder))

@@ -5,7 +5,10 @@
 // caller's check finds it usable, so a failed, refused or wrong fetch leaves
 // whatever was there before as it was. Its links are judged against the
 // folder itself, where they end up, not against the unpacking folder; what
-// is moved in is on disk first.
+// is moved in is on disk first. It takes the old folder's place in one swap
+// where the file system has one; elsewhere the old folder waits as
+// "<name>.old" until the new one is in, and a kill between the two is
+// completed by the next fetch or look for the folder (SettleFolderSwap).
 #include <functional>
 #include <string>
 
@@ -35,3 +38,10 @@ struct TFolderDownload {
 // Fetches and places the folder, replacing an unusable one of that name.
 // Returns the download's text: empty on success, else why not.
 std::string DownloadFolder(const TFolderDownload& fetch);
+
+// Completes a replace of the folder (folderName in baseDir, with trailing
+// delimiter) that a kill cut short: the folder it had set aside goes back
+// under its name when nothing is there, and is removed when its successor
+// is in place. Called before the folder is looked for; a fetch calls it
+// first. Empty when done (or nothing to do), else why not (logged).
+std::string SettleFolderSwap(const std::string& baseDir, const std::string& folderName);

@@ -214,7 +214,8 @@ bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const RestartComman
     std::string why;
     try {
         std::error_code ec;
-        if (!platform::ReplaceFileContent(f.script, moved ? commands.moved : commands.copy, 0700, ec))
+        if (platform::ReplaceFileContent(f.script, moved ? commands.moved : commands.copy, 0700, ec) !=
+            platform::Replaced::OnDisk)
             why = ec.message();
         else if (!StartDetached(f.script, moved ? nullptr : &lock))
             why = "не удалось запустить";
@@ -250,22 +251,28 @@ std::string NotTheFile(const THttpClient& http, const TDownloadPart& part, const
 }
 
 // The lock of the program file's updates; none, with the reason logged or
-// st.MsgError set, when another updater kept it past the wait or the lock
-// file cannot be opened.
+// st.MsgError set, when another updater kept it past the wait, the name is
+// no regular file or the lock file cannot be opened.
 platform::UniqueFd LockUpdates(UpdateState& st, const TUpdSelfFiles& f, const THttpSettings& settings) {
     const std::string file = UpdSelfLock(f);
-    std::error_code ec;
-    platform::UniqueFd lock = TakeUpdSelfLock(file, std::chrono::milliseconds(0), ec);
-    if (!lock && ec == std::errc::resource_unavailable_try_again) {
+    TUpdSelfLock lock = TakeUpdSelfLock(file, std::chrono::milliseconds(0));
+    if (lock.state == TUpdSelfLock::State::Busy) {
         WriteLog("Обновление " + f.name + " выполняет другой экземпляр программы, ждём его окончания");
-        lock = TakeUpdSelfLock(file, std::chrono::milliseconds(settings.UpdateLockWaitMs), ec);
+        lock = TakeUpdSelfLock(file, std::chrono::milliseconds(settings.UpdateLockWaitMs));
     }
-    if (lock)
-        return lock;
-    if (ec == std::errc::resource_unavailable_try_again)
+    switch (lock.state) {
+    case TUpdSelfLock::State::Held:
+        return std::move(lock.fd);
+    case TUpdSelfLock::State::Busy:
         WriteLog("Обновление " + f.name + " пропущено: его выполняет другой экземпляр программы");
-    else
-        Fail(st, "Не удалось открыть файл блокировки обновления " + file + ": " + ec.message());
+        break;
+    case TUpdSelfLock::State::Refused:
+        WriteLog("Обновление " + f.name + " пропущено: " + lock.reason);
+        break;
+    case TUpdSelfLock::State::Failed:
+        Fail(st, lock.reason);
+        break;
+    }
     return {};
 }
 

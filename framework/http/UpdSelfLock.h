@@ -11,10 +11,19 @@
 
 #include <chrono>
 #include <string>
-#include <system_error>
+
+struct TUpdSelfLock {
+    enum class State {
+        Held,    // fd holds the lock (close-on-exec) while it lives
+        Busy,    // another updater still held it after the wait
+        Refused, // the name is no regular file (a FIFO, link, folder, device): never opened or kept
+        Failed,  // the file could not be opened
+    };
+    State state = State::Failed;
+    platform::UniqueFd fd;
+    std::string reason; // why not, in the user's words (Refused, Failed)
+};
 
 // Opens the lock file (made when missing) and takes the lock, waiting at most
-// `wait`; held while the returned descriptor lives (close-on-exec). Still held
-// by another after the wait: an empty fd and ec = resource_unavailable_try_again;
-// a file that cannot be opened: ec as errno.
-platform::UniqueFd TakeUpdSelfLock(const std::string& lockFile, std::chrono::milliseconds wait, std::error_code& ec);
+// `wait`. The open never blocks, whatever another user left under the name.
+TUpdSelfLock TakeUpdSelfLock(const std::string& lockFile, std::chrono::milliseconds wait);

@@ -148,8 +148,14 @@ void T_Param::SaveToFile(const std::string& cfFileIni, text::CodePage codePage) 
     }
     // Replaced as a whole: a crash while writing leaves the old settings, never an empty file.
     std::error_code ec;
-    if (!platform::ReplaceFileContent(cfFileIni, text::Encode(content, codePage), platform::kKeepMode, ec))
+    switch (platform::ReplaceFileContent(cfFileIni, text::Encode(content, codePage), platform::kKeepMode, ec)) {
+    case platform::Replaced::OnDisk:
+        return;
+    case platform::Replaced::NotFlushed: // the settings are in the file, as in memory
+        throw std::system_error(ec, "Written but not flushed " + cfFileIni);
+    case platform::Replaced::No:
         throw std::system_error(ec, "Cannot write " + cfFileIni);
+    }
 }
 
 std::string T_Param::cAppl() const { return T_FileName::ExtractFileName(fileAppl_); }

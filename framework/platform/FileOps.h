@@ -31,6 +31,12 @@ bool CopyScratchFileNoReplace(const std::string& from, const std::string& to, st
 // on disk.
 bool MoveFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec);
 
+// Swaps the two names in one step (renameat2 RENAME_EXCHANGE): neither name
+// is ever without an entry. False with ec set when it could not; ec is
+// std::errc::operation_not_supported where the file system or kernel has no
+// such swap.
+bool ExchangeNames(const std::string& a, const std::string& b, std::error_code& ec);
+
 // Removes the folder and everything below it. Links are removed, never
 // followed; a link given as the folder itself is removed as a link.
 bool RemoveTree(const std::string& path, std::error_code& ec);
@@ -42,12 +48,18 @@ std::string MakeUniqueFolder(const std::string& prefix, std::error_code& ec);
 
 // Writes the bytes to a new file next to path, then renames it over path:
 // readers of the old file keep the old content, a link at path is replaced,
-// not written through. The file and the rename are on disk when it returns;
-// False when either could not be put there (after a failed flush of the
-// folder the name may hold the old content or the new). Mode kKeepMode keeps
-// the replaced file's permissions (0644 when there was none).
+// not written through. The file is on disk before the rename. The answer
+// tells what the name holds afterwards: a caller that keeps what it wrote
+// in memory follows the name, and still reports a rename that may not
+// survive a power failure. Mode kKeepMode keeps the replaced file's
+// permissions (0644 when there was none).
 inline constexpr int kKeepMode = -1;
-bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec);
+enum class Replaced {
+    No,         // the name holds what it held; ec says why
+    OnDisk,     // the new content is under the name, the rename on disk
+    NotFlushed, // the new content is under the name, but its folder's flush failed (ec)
+};
+Replaced ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec);
 
 // Puts what was written to the file, or what was renamed in or out of the
 // folder, on disk (fsync): it survives a power failure once this returns.

@@ -27,7 +27,7 @@ bool T_Cmd::WriteCmd(const CmdScript& rfScript, const std::string& cfFile) {
         std::error_code ec;
         if (!T_File::FolderCreate(T_FileName::ExtractFileFolder(file)))
             why = "не удалось создать папку";
-        else if (!platform::ReplaceFileContent(file, script, kScriptMode, ec))
+        else if (platform::ReplaceFileContent(file, script, kScriptMode, ec) != platform::Replaced::OnDisk)
             why = ec.message();
     } catch (const std::exception& e) {
         why = e.what();

@@ -212,8 +212,10 @@ bool T_File::WriteText(const std::string& cfStr, const std::string& cfFileName) 
     try {
         const std::string bytes = text::Encode(cfStr + "\r\n", text::AnsiCodePage());
         std::error_code ec;
-        if (!platform::ReplaceFileContent(T_FileName::Expand(name), bytes, 0644, ec))
-            throw std::system_error(ec, name);
+        const platform::Replaced replaced = platform::ReplaceFileContent(T_FileName::Expand(name), bytes, 0644, ec);
+        if (replaced != platform::Replaced::OnDisk)
+            throw std::system_error(ec, replaced == platform::Replaced::No ? name
+                                                                          : name + " (записан, но не сброшен на диск)");
         return true;
     } catch (const std::exception& e) {
         WriteLog(std::string("Error: T_File.WriteText: ") + e.what());

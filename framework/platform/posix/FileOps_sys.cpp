@@ -245,6 +245,17 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to, std::erro
     return CopyLocked(from, to, in, Flush::ToDisk, ec) && RemoveSourceOrUndo(from, to, ec);
 }
 
+bool ExchangeNames(const std::string& a, const std::string& b, std::error_code& ec) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) {
+        ec.clear();
+        return true;
+    }
+    ec = errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+             ? std::make_error_code(std::errc::operation_not_supported)
+             : Errno();
+    return false;
+}
+
 bool RemoveTree(const std::string& path, std::error_code& ec) {
     ec.clear();
     return RemoveAt(AT_FDCWD, path.c_str(), ec);
@@ -260,7 +271,7 @@ std::string MakeUniqueFolder(const std::string& prefix, std::error_code& ec) {
     return name;
 }
 
-bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec) {
+Replaced ReplaceFileContent(const std::string& path, std::string_view bytes, int mode, std::error_code& ec) {
     if (mode == kKeepMode) {
         struct stat st {};
         mode = ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : 0644;
@@ -268,7 +279,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mod
     const std::string temp = TempNameNear(path);
     UniqueFd fd = OpenFd(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, ec);
     if (!fd)
-        return false;
+        return Replaced::No;
     // On disk before the rename: after a crash the name holds the old content
     // or the new, never an empty file (firebird.conf, a client library).
     bool ok = (::fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 || Fail(ec)) &&
@@ -277,11 +288,11 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, int mod
     ok = ok && (::rename(temp.c_str(), path.c_str()) == 0 || Fail(ec));
     if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return Replaced::No;
     }
     // The rename itself on disk too: a journal entry must not vanish with a
     // power failure after the change it announces was made.
-    return SyncFolder(FolderOf(path), ec);
+    return SyncFolder(FolderOf(path), ec) ? Replaced::OnDisk : Replaced::NotFlushed;
 }
 
 bool SyncFile(const std::string& path, std::error_code& ec) {

@@ -5,6 +5,7 @@
 #include "framework/platform/UniqueFd.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <unistd.h>
 
 namespace platform {
@@ -12,7 +13,7 @@ namespace platform {
 bool CopyFileVersion_sys(const std::string& from, const std::string& to, std::error_code& ec) {
     std::string bytes;
     if (ReadFileBytes(from + ".version", bytes, ec))
-        return ReplaceFileContent(to + ".version", bytes, 0644, ec);
+        return ReplaceFileContent(to + ".version", bytes, 0644, ec) == Replaced::OnDisk;
     if (ec != std::errc::no_such_file_or_directory)
         return false; // an unreadable record neither replaces nor removes the target's
     // No record at the source: the target keeps none either.
@@ -22,6 +23,38 @@ bool CopyFileVersion_sys(const std::string& from, const std::string& to, std::er
         return false;
     }
     return true;
+}
+
+namespace {
+
+bool SyncFolderOf(const std::string& file, std::error_code& ec) {
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    return SyncFolder(folder.empty() ? "." : folder, ec);
+}
+
+} // namespace
+
+bool MoveFileVersion_sys(const std::string& from, const std::string& to, std::error_code& ec) {
+    ec.clear();
+    if (::rename((from + ".version").c_str(), (to + ".version").c_str()) != 0) {
+        if (errno != ENOENT) {
+            ec = Errno();
+            return false;
+        }
+        return RemoveFileVersion_sys(to, ec);
+    }
+    return SyncFolderOf(from, ec) && SyncFolderOf(to, ec);
+}
+
+bool RemoveFileVersion_sys(const std::string& file, std::error_code& ec) {
+    ec.clear();
+    if (::unlink((file + ".version").c_str()) != 0) {
+        if (errno == ENOENT)
+            return true;
+        ec = Errno();
+        return false;
+    }
+    return SyncFolderOf(file, ec);
 }
 
 } // namespace platform

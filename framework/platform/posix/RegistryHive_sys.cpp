@@ -100,8 +100,11 @@ public:
 bool SaveHive(RegRoot root, const pugi::xml_document& doc, std::error_code& ec) {
     StringWriter writer;
     doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
-    // Everyone reads the registry; only its owner writes it.
-    if (ReplaceFileContent(HiveDir() + FileName(root) + ".xml", writer.out, 0644, ec))
+    // Everyone reads the registry; only its owner writes it. A value is set
+    // once it is in the hive, as on Windows, whose hives are flushed later:
+    // a caller told otherwise would act as if the value were not there. The
+    // hive is one file, so the next save that is flushed carries this one.
+    if (ReplaceFileContent(HiveDir() + FileName(root) + ".xml", writer.out, 0644, ec) != Replaced::No)
         return true;
     ec = ToWinError(ec);
     return false;

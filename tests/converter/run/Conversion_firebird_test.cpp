@@ -445,7 +445,7 @@ public:
                 onWrite(text);
             if (++writes >= fullFrom) {
                 ec = std::make_error_code(std::errc::no_space_on_device);
-                return false;
+                return platform::Replaced::No;
             }
             return platform::ReplaceFileContent(file, text, 0600, ec);
         };

@@ -305,6 +305,33 @@ TEST_F(RunJournalTest, ARecordWhoseFolderCannotBeFlushedIsRefused) {
                                        "ошибка ввода-вывода");
 }
 
+// What the journal holds in memory is what its file holds: a record that
+// reached the file but not the disk stays in both, and is flushed with the
+// next one. A journal whose start could not be flushed is not left for the
+// next run to find, which would otherwise refuse to start.
+TEST_F(RunJournalTest, AWriteNotFlushedLeavesTheJournalAsItsFileIs) {
+    std::string error;
+    {
+        RunJournal journal(JournalFile());
+        const testsupport::FaultShim shim(testsupport::Fault::FsyncFails, layout_.programDir);
+        EXPECT_FALSE(journal.Begin(RunJournalRun{}, error));
+        EXPECT_GT(shim.Hits(), 0) << "the fault was never met";
+        EXPECT_FALSE(journal.IsOpen());
+    }
+    EXPECT_FALSE(fs::exists(JournalFile()));
+
+    RunJournal journal(JournalFile());
+    ASSERT_TRUE(journal.Begin(RunJournalRun{}, error)) << error;
+    {
+        const testsupport::FaultShim shim(testsupport::Fault::FsyncFails, layout_.programDir);
+        EXPECT_FALSE(journal.Record(RunJournal::kServiceStop, {{"service", "TovanKeeper"}}));
+    }
+    EXPECT_EQ(RunJournal::Load(JournalFile())->actions.size(), 1u);
+    EXPECT_TRUE(journal.Record(RunJournal::kServiceStop, {{"service", "Other"}}));
+    EXPECT_EQ(RunJournal::Load(JournalFile())->Values(RunJournal::kServiceStop, "service"),
+              (std::vector<std::string>{"TovanKeeper", "Other"}));
+}
+
 // A journal of a program that still runs is not touched; the same pid and
 // start time of another boot name another program.
 TEST_F(RunJournalTest, OnlyALiveOwnerOfThisBootKeepsItsJournal) {

@@ -125,6 +125,38 @@ TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
     EXPECT_EQ(ReadBytes(Base() + name + "/firebird.msg"), ReadBytes(Built(name + "/firebird.msg")));
 }
 
+// A client folder that a fetch killed between its renames left aside (under
+// the name it uses now, or in a folder of its own as it did before) is back
+// under its name when the client is looked for, and nothing is fetched; one
+// whose successor is in place is removed.
+TEST_F(ClientDownloadTest, AClientSetAsideByAKilledFetchIsFoundWithoutAFetch) {
+    const std::string name = TFirebirdClient::ClientName(3);
+    const std::string client = Base() + name + "/libfbclient.so";
+    const struct {
+        const char* what;
+        std::string aside; // the folder as the killed fetch left it
+        bool successorInPlace;
+    } cases[] = {
+        {"aside", Base() + name + ".old", false},
+        {"in a folder of its own", Base() + name + ".oldAb12Cd/" + name, false},
+        {"replaced", Base() + name + ".old", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Base());
+        fs::create_directories(c.aside);
+        WriteBytes(c.aside + "/libfbclient.so", "aside");
+        if (c.successorInPlace) {
+            fs::create_directories(Base() + name);
+            WriteBytes(client, "successor");
+        }
+        EXPECT_EQ(TFirebirdClient::FBClientFile("3"), client);
+        EXPECT_TRUE(ReadBytes(client) == (c.successorInPlace ? "successor" : "aside")) << "another client in place";
+        EXPECT_EQ(std::distance(fs::directory_iterator(Base()), fs::directory_iterator()), 1);
+    }
+    EXPECT_EQ(server_.http().TotalHits(), 0);
+}
+
 TEST_F(ClientDownloadTest, AKitWithAWrongChecksumIsRefusedAndNothingIsInstalled) {
     const std::string kit = Kits() + "Firebird_4_x64/";
     fs::create_directories(kit);

@@ -3,18 +3,14 @@
 // archives, and archives the disk has no room for, which unpack nothing.
 #include "framework/archive/MyZipper.h"
 
-#include "framework/platform/SigPipe.h"
+#include "tests/framework/archive/UnpackedFiles.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LogFixture.h"
 #include "tests/support/SmallDisk.h"
 
-#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
-#include <future>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,48 +23,9 @@ using testsupport::WriteBytes;
 
 namespace {
 
-std::vector<std::string> FilesUnder(const std::string& dir) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it)
-        out.push_back(fs::relative(it->path(), dir).string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Bytes that neither deflate nor a sparse file makes smaller.
-std::string Noise(size_t size) {
-    std::string noise(size, '\0');
-    uint32_t x = 12345;
-    for (char& c : noise)
-        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-    return noise;
-}
-
 // The files this process has open.
 long OpenFiles() {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
-}
-
-// The writing end of the FIFO, once the unpack opens it for reading; -1
-// when the unpack ended without opening it.
-int WriterOf(const std::string& fifo, const std::future<std::string>& unpack) {
-    int fd = -1;
-    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
-        if (unpack.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready)
-            return -1;
-    ::fcntl(fd, F_SETFL, 0);
-    return fd;
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-    const platform::SigPipeGuard noSignal; // a reader that gives up early must not end the test
-    for (size_t at = 0; at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n <= 0)
-            return;
-        at += static_cast<size_t>(n);
-    }
 }
 
 std::string ErrorOf(TZipper& z, const std::string& folder, std::vector<std::string>* sl = nullptr) {
@@ -361,61 +318,6 @@ TEST_F(Zipper, DamagedOrCutArchivesUnpackNothing) {
     }
 }
 
-// The disk fills up while the entries are written. The archive is a link
-// to a FIFO, read once for the checks and once for the writing: before the
-// first reading ends the link is turned to a second FIFO, and only when the
-// writing has opened that one is the disk filled, after the free space was
-// found enough and before the first entry is written. The library reports
-// the failed write only as a warning, and would leave the file at its full
-// size, zeros at its end, and the unpack a success.
-TEST_F(Zipper, ADiskThatFillsUpWhileUnpackingFailsTheWholeUnpack) {
-    const std::string noise = Noise(1 << 20);
-    const std::string tar = testsupport::WriteArchive(
-        Dir("kit.tar"),
-        {FileEntry("kit/first.txt", "first"), FileEntry("kit/big.bin", noise), FileEntry("kit/last.txt", "last")},
-        "tar");
-    const std::string archive = Dir("fed.tar");
-    for (const char* fifo : {"checked", "written"})
-        ASSERT_EQ(::mkfifo(Dir(fifo).c_str(), 0600), 0);
-    fs::create_directories(Dir("target"));
-    testsupport::SmallDisk disk(Dir("target"), 16 << 20);
-    WriteBytes(Dir("target/keep.txt"), "keep");
-    // Feeds the archive to both readings; `between` runs once the writing has begun.
-    const auto unpack = [&](const std::function<void()>& between) {
-        fs::remove(archive);
-        fs::create_symlink(Dir("checked"), archive);
-        std::future<std::string> done = std::async(std::launch::async, [&] {
-            TZipper z;
-            z.SetFilename(archive);
-            z.SetIsJclCompression(true);
-            return ErrorOf(z, Dir("target"));
-        });
-        if (const int checked = WriterOf(Dir("checked"), done); checked >= 0) {
-            WriteAll(checked, tar);
-            fs::create_symlink(Dir("written"), archive + ".new");
-            fs::rename(archive + ".new", archive);
-            ::close(checked);
-        }
-        if (const int written = WriterOf(Dir("written"), done); written >= 0) {
-            between();
-            WriteAll(written, tar);
-            ::close(written);
-        }
-        return done.get();
-    };
-
-    const std::string failed = unpack([&] { disk.FillUpTo(256 << 10); });
-    EXPECT_EQ(failed, "Error while extracting of file kit/big.bin with archive " + archive +
-                          " = Write failed: нет места на диске");
-    EXPECT_EQ(FilesUnder(Dir("target")), (std::vector<std::string>{".filler", "keep.txt"}));
-
-    // With room again the same archive goes in whole.
-    fs::remove(Dir("target/.filler"));
-    EXPECT_EQ(unpack([] {}), "");
-    EXPECT_EQ(ReadBytes(Dir("target/kit/big.bin")), noise);
-    EXPECT_EQ(ReadBytes(Dir("target/kit/last.txt")), "last");
-}
-
 // A file system out of files: the entry that cannot be made says so in the
 // system's words, and nothing of the archive stays.
 TEST_F(Zipper, AnEntryTheDiskHasNoRoomForSaysWhy) {
@@ -491,6 +393,12 @@ TEST_F(Zipper, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
         {"symlink out through another link",
          {FileEntry("ok.txt", "1"), SymlinkEntry("d/up", ".."), SymlinkEntry("link", "d/up/../escaped.txt")}, "tar"},
         {"symlinks in a loop", {FileEntry("ok.txt", "1"), SymlinkEntry("a", "b"), SymlinkEntry("b", "a")}, "tar"},
+        // The link inside a/ stays inside; its second name at the top leads out.
+        {"hard link to a symlink",
+         {FileEntry("ok.txt", "1"), SymlinkEntry("a/s", "../ok.txt"), HardlinkEntry("h", "a/s")}, "tar"},
+        {"hard link to a hard link to a symlink",
+         {FileEntry("ok.txt", "1"), SymlinkEntry("a/s", "../ok.txt"), HardlinkEntry("a/h", "a/s"),
+          HardlinkEntry("h", "a/h")}, "tar"},
         {"line breaks in the name",
          {FileEntry("ok.txt", "1"), FileEntry("../x\r\n01.01.2026 00:00:00:000 [main] Info: x\ny", "x")}, "tar"},
         // No rule refuses this name: the file system does, and libarchive's
@@ -510,9 +418,28 @@ TEST_F(Zipper, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
         const std::string error = ErrorOf(z, Dir("target"));
         EXPECT_EQ(error.rfind("Error while extracting of file ", 0), 0u) << error;
         EXPECT_EQ(error.find_first_of("\r\n"), std::string::npos) << "a name from the archive breaks the line";
-        EXPECT_TRUE(FilesUnder(Dir("target")).empty());
+        EXPECT_FALSE(fs::exists(Dir("target"))) << "the folder the refused unpack made is left";
         EXPECT_FALSE(fs::exists(Dir("escaped.txt")));
         EXPECT_FALSE(fs::exists(root_.path() + "/../escaped.txt"));
+    }
+}
+
+// A folder that was there before a refused unpack stays, with what it held;
+// one the unpack made for it goes, up to the first that was there.
+TEST_F(Zipper, ARefusedUnpackRemovesOnlyTheFoldersItMade) {
+    testsupport::WriteArchive(Dir("evil.tar"),
+                              {FileEntry("ok.txt", "1"), SymlinkEntry("a/s", "../ok.txt"), HardlinkEntry("h", "a/s")},
+                              "tar");
+    fs::create_directories(Dir("there"));
+    WriteBytes(Dir("there/mine.txt"), "mine");
+    for (const char* folder : {"there", "there/made/deeper"}) {
+        SCOPED_TRACE(folder);
+        TZipper z;
+        z.SetFilename(Dir("evil.tar"));
+        z.SetIsJclCompression(true);
+        EXPECT_EQ(ErrorOf(z, Dir(folder)), "Error while extracting of file h with archive " + Dir("evil.tar") +
+                                               " = hard link to a symbolic link");
+        EXPECT_EQ(FilesUnder(Dir("there")), std::vector<std::string>{"mine.txt"});
     }
 }
 

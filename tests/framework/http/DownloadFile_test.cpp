@@ -285,7 +285,7 @@ TEST_F(DownloadFile, FailuresAfterTheTransferAreNeverSuccess) {
               0u)
         << result;
     EXPECT_EQ(server_.Hits("/damaged.zip"), 1);
-    EXPECT_TRUE(fs::is_empty(unpack_));
+    EXPECT_FALSE(fs::exists(unpack_)) << "the folder the refused unpack made is left";
     EXPECT_FALSE(fs::exists(damagedTarget));
 
     // The target's folder cannot be made: the worker ends on an exception.

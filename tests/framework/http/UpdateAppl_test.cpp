@@ -298,6 +298,21 @@ TEST_F(UpdateAppl, AnUpdateUnderWayElsewhereIsWaitedForOrSkipped) {
     EXPECT_EQ(ReadBytes(Program()), "old build");
 }
 
+// A FIFO another user left as the lock file is neither waited on nor locked:
+// the update is skipped with the reason in the log, and nothing is fetched.
+TEST_F(UpdateAppl, ALockFileThatIsNoRegularFileSkipsTheUpdate) {
+    server_.Script("/GetVersion", HttpScript().Body("DateTime: 01.01.2025 00:00:00"));
+    server_.Script("/GetFileHash", HttpScript().Body("Hash: " + testsupport::Crc32Text("new build")));
+    server_.Script("/ExeFiles/updapp", HttpScript().Body("new build"));
+    const std::string lock = Program() + ".updlock";
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
+    EXPECT_EQ(Update(), "False");
+    EXPECT_TRUE(Logged("Обновление updapp пропущено: Файл блокировки обновления " + lock +
+                       " не является обычным файлом (именованный канал)"));
+    EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 0);
+    EXPECT_EQ(ReadBytes(Program()), "old build");
+}
+
 // A program folder whose name the restart command cannot carry (a line
 // feed) is found before anything is fetched: the program file stays, and no
 // "_tmp" is left.

@@ -6,7 +6,9 @@
 // a short or unflushed target reported as a success, never the source removed.
 #include "framework/platform/FileOps.h"
 #include "framework/system/T_File.h"
+#include "framework/system/T_RegWin.h"
 #include "tests/framework/system/SystemFixture.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/faultshim/FaultShim.h"
 
 #include <filesystem>
@@ -154,33 +156,52 @@ INSTANTIATE_TEST_SUITE_P(FileFaults, FileFaults, testing::ValuesIn(Cases()), [](
 
 using ReplaceFaults = SystemFixture;
 
-// A replaced file is on disk under its name, or the call fails with the
-// reason; a file whose own flush fails keeps its old content.
+// A replaced file is on disk under its name, or the call says why not: a file
+// whose own flush fails keeps its old content and is not replaced; one whose
+// folder's flush fails holds the new content, and the answer says that it
+// may not survive a power failure.
 TEST_F(ReplaceFaults, AFailedFlushOfTheFileOrItsFolderFailsTheReplace) {
     const std::string dir = root_ / "data", file = dir + "/run.journal";
     fs::create_directory(dir);
     const struct Row {
         const char* name;
         std::string armedOn; // the file: its temporary name beside it too
-        bool oldContentStays;
-    } rows[] = {{"FileFlushFails", file, true}, {"FolderFlushFails", dir, false}};
+        platform::Replaced answer;
+    } rows[] = {{"FileFlushFails", file, platform::Replaced::No},
+                {"FolderFlushFails", dir, platform::Replaced::NotFlushed}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         WriteBytes(file, "old");
         std::error_code ec;
-        bool ok;
+        platform::Replaced answer;
         int hits;
         {
             const FaultShim shim(Fault::FsyncFails, r.armedOn);
-            ok = platform::ReplaceFileContent(file, "new", 0600, ec);
+            answer = platform::ReplaceFileContent(file, "new", 0600, ec);
             hits = shim.Hits();
         }
         EXPECT_GT(hits, 0) << "the fault was never met";
-        EXPECT_FALSE(ok) << "reported on disk when it may not be";
+        EXPECT_EQ(answer, r.answer);
         EXPECT_EQ(ec, std::errc::io_error) << ec.message();
         EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"run.journal"}) << "a temporary file left";
-        if (r.oldContentStays) {
-            EXPECT_EQ(ReadBytes(file), "old");
-        }
+        EXPECT_EQ(ReadBytes(file), r.answer == platform::Replaced::No ? "old" : "new");
     }
+}
+
+// A registry change whose hive reached its name but whose folder's flush
+// failed is made, as Windows counts one before its lazy flush: the caller is
+// told what the registry holds, not that the value is still there.
+TEST_F(ReplaceFaults, ARegistryChangeNotFlushedIsMade) {
+    const testsupport::ScopedEnv machine("TOVAN_MACHINE_ROOT", root_.path());
+    const std::string value = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tovan\\Marker";
+    T_RegWin::ValStrSet(value, "set");
+    ASSERT_EQ(T_RegWin::ValStrGet(value), "set");
+    bool deleted;
+    {
+        const FaultShim shim(Fault::FsyncFails, root_ / "Tovan/registry");
+        deleted = T_RegWin::Del(value);
+        EXPECT_GT(shim.Hits(), 0) << "the fault was never met";
+    }
+    EXPECT_FALSE(T_RegWin::Exists(value));
+    EXPECT_TRUE(deleted) << "reported as not deleted while it is gone";
 }

@@ -1,6 +1,7 @@
 // How the shim takes the calls: the test program itself defines
-// copy_file_range, read, fsync, fdatasync, renameat2 and ioctl. The framework
-// is a static library linked into the program, so its calls bind to these
+// copy_file_range, read, fsync, fdatasync, rename, renameat2, mkdtemp and
+// ioctl (rename also for the C++ library's std::filesystem::rename). The
+// framework is a static library linked into the program, so its calls bind to these
 // definitions when the program is linked, before the C library is looked at.
 // Each finds the C library's own with dlsym(RTLD_NEXT) and passes through
 // unless an armed fault names the file. Faults are armed and disarmed by the
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -35,6 +38,7 @@ struct Slot {
     Fault fault{};
     std::string path;
     int64_t bytes = 0;
+    std::function<void()> action;
     std::atomic<int> hits{0};
 };
 
@@ -90,6 +94,18 @@ size_t CutAt(Slot& s, int64_t at, size_t length) {
     return std::min(length, static_cast<size_t>(s.bytes - at));
 }
 
+// A rename of a name starting with an armed KilledAtRename's path ends the
+// process there, as a kill between two renames would.
+void KillAtRename(const char* source) {
+    if (armedCount.load() == 0)
+        return;
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(source, nullptr), &std::free);
+    for (const Slot& s : slots)
+        if (real && s.armed.load(std::memory_order_acquire) && s.fault == Fault::KilledAtRename &&
+            std::string_view(real.get()).starts_with(s.path))
+            ::kill(::getpid(), SIGKILL);
+}
+
 // fsync or fdatasync: EIO for the armed file.
 int Flush(int fd, int (*real)(int)) {
     if (Slot* s = ArmedFor({Fault::FsyncFails}, fd)) {
@@ -111,6 +127,7 @@ FaultShim::FaultShim(Fault fault, const std::string& path, int64_t bytes) {
     free->fault = fault;
     free->path = std::filesystem::weakly_canonical(path).string();
     free->bytes = bytes;
+    free->action = nullptr;
     free->hits = 0;
     free->armed.store(true, std::memory_order_release);
     ++armedCount;
@@ -120,6 +137,10 @@ FaultShim::~FaultShim() {
     const std::lock_guard lock(arming);
     slots[static_cast<size_t>(slot_)].armed.store(false, std::memory_order_release);
     --armedCount;
+}
+
+FaultShim::FaultShim(Fault fault, const std::string& path, std::function<void()> action) : FaultShim(fault, path) {
+    slots[static_cast<size_t>(slot_)].action = std::move(action);
 }
 
 int FaultShim::Hits() const { return slots[static_cast<size_t>(slot_)].hits.load(); }
@@ -168,13 +189,36 @@ int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath, 
     static const auto real = testsupport::Real<decltype(&::renameat2)>("renameat2");
     if (testsupport::armedCount.load() > 0 && oldDir == AT_FDCWD) {
         const std::unique_ptr<char, decltype(&std::free)> from(::realpath(oldPath, nullptr), &std::free);
-        if (auto* s = from ? ArmedFor({Fault::RenameAcross}, std::string(from.get())) : nullptr) {
+        const std::string source = from ? from.get() : "";
+        if (auto* s = (flags & RENAME_EXCHANGE) != 0 ? ArmedFor({Fault::NoRenameExchange}, source) : nullptr) {
+            ++s->hits;
+            errno = EINVAL;
+            return -1;
+        }
+        testsupport::KillAtRename(oldPath);
+        if (auto* s = ArmedFor({Fault::RenameAcross}, source)) {
             ++s->hits;
             errno = EXDEV;
             return -1;
         }
     }
     return real(oldDir, oldPath, newDir, newPath, flags);
+}
+
+int rename(const char* oldPath, const char* newPath) noexcept {
+    static const auto real = testsupport::Real<decltype(&::rename)>("rename");
+    testsupport::KillAtRename(oldPath);
+    return real(oldPath, newPath);
+}
+
+char* mkdtemp(char* name) noexcept {
+    static const auto real = testsupport::Real<decltype(&::mkdtemp)>("mkdtemp");
+    if (testsupport::armedCount.load() > 0)
+        for (auto& s : testsupport::slots)
+            if (s.armed.load(std::memory_order_acquire) && s.fault == Fault::BeforeMkdtemp &&
+                std::string_view(name).starts_with(s.path) && s.hits++ == 0 && s.action)
+                s.action();
+    return real(name);
 }
 
 int ioctl(int fd, unsigned long request, ...) noexcept {

@@ -5,6 +5,7 @@
 // to the C library unchanged. Only programs linked with the object library
 // testsupport_faultshim have it (see FaultShim.cpp for how it takes the calls).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -15,6 +16,10 @@ enum class Fault {
     SourceEndsEarly,    // copy_file_range and read both answer 0 from offset `bytes` on
     FsyncFails,         // fsync and fdatasync fail with EIO
     RenameAcross,       // renameat2 fails with EXDEV, as between two file systems
+    NoRenameExchange,   // renameat2 with RENAME_EXCHANGE fails with EINVAL, as where the file system has none
+    KilledAtRename,     // rename or renameat2 of a name starting with the path ends the process (SIGKILL)
+                        // instead: a kill between two renames
+    BeforeMkdtemp,      // mkdtemp runs the fault's action first (once), for a template starting with the path
 };
 
 class FaultShim {
@@ -24,6 +29,8 @@ public:
     // faults at a time. While any is armed, reflinks (FICLONE) are refused, so
     // that a copy takes the calls the faults are on.
     FaultShim(Fault fault, const std::string& path, int64_t bytes = 0);
+    // BeforeMkdtemp: what runs at that call, on the calling thread.
+    FaultShim(Fault fault, const std::string& path, std::function<void()> action);
     ~FaultShim();
     FaultShim(const FaultShim&) = delete;
     FaultShim& operator=(const FaultShim&) = delete;

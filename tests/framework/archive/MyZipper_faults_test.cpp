@@ -1,0 +1,129 @@
+// Unpacks with something done between the checks and the writing (the shim
+// runs it when the unpack makes its staging folder, after the checks found
+// the archive sound and the room enough, before the first entry is written),
+// and an unpack killed while it moves its entries in.
+#include "framework/archive/MyZipper.h"
+
+#include "tests/framework/archive/UnpackedFiles.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/LogFixture.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/faultshim/FaultShim.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testsupport::FileEntry;
+using testsupport::ReadBytes;
+using testsupport::SymlinkEntry;
+
+namespace {
+
+// Unpacks the tar archive into the folder; the failure's text, empty on success.
+std::string TarExtractError(const std::string& archive, const std::string& folder) {
+    TZipper z;
+    z.SetFilename(archive);
+    z.SetIsJclCompression(true);
+    try {
+        z.Extract(folder);
+    } catch (const TZipperError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+using ZipperFaults = LogFixture;
+
+// The disk fills up while the entries are written. The library reports the
+// failed write only as a warning, and would leave the file at its full size,
+// zeros at its end, and the unpack a success.
+TEST_F(ZipperFaults, ADiskThatFillsUpWhileUnpackingFailsTheWholeUnpack) {
+    const std::string noise = Noise(1 << 20);
+    const std::string archive = root_ / "kit.tar";
+    testsupport::WriteArchive(archive,
+                              {FileEntry("kit/first.txt", "first"), FileEntry("kit/big.bin", noise),
+                               FileEntry("kit/last.txt", "last")},
+                              "tar");
+    const std::string target = root_ / "target";
+    fs::create_directories(target);
+    testsupport::SmallDisk disk(target, 16 << 20);
+    testsupport::WriteBytes(target + "/keep.txt", "keep");
+    const auto unpack = [&] { return TarExtractError(archive, target); };
+    {
+        const testsupport::FaultShim fill(testsupport::Fault::BeforeMkdtemp, target,
+                                          [&] { disk.FillUpTo(256 << 10); });
+        EXPECT_EQ(unpack(), "Error while extracting of file kit/big.bin with archive " + archive +
+                                " = Write failed: нет места на диске");
+        EXPECT_GT(fill.Hits(), 0) << "the disk was never filled";
+    }
+    EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{".filler", "keep.txt"}));
+
+    // With room again the same archive goes in whole.
+    fs::remove(target + "/.filler");
+    EXPECT_EQ(unpack(), "");
+    EXPECT_EQ(ReadBytes(target + "/kit/big.bin"), noise);
+    EXPECT_EQ(ReadBytes(target + "/kit/last.txt"), "last");
+}
+
+// An archive whose name is given to another file after its checks: what is
+// written is the archive the checks passed.
+TEST_F(ZipperFaults, AnArchiveSwappedAfterItsChecksIsNotWritten) {
+    const std::string archive = root_ / "kit.tar";
+    const std::string target = root_ / "target";
+    testsupport::WriteArchive(archive, {FileEntry("ok.txt", "checked")}, "tar");
+    testsupport::WriteArchive(root_ / "evil.tar", {FileEntry("ok.txt", "swapped"), SymlinkEntry("out", "/")}, "tar");
+    fs::create_directories(target);
+    TZipper z;
+    z.SetFilename(archive);
+    z.SetIsJclCompression(true);
+    {
+        const testsupport::FaultShim swap(testsupport::Fault::BeforeMkdtemp, target,
+                                          [&] { fs::rename(root_ / "evil.tar", archive); });
+        z.Extract(target);
+        EXPECT_GT(swap.Hits(), 0) << "the swap never ran";
+    }
+    EXPECT_EQ(ReadBytes(target + "/ok.txt"), "checked");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target + "/out")));
+}
+
+// An unpack killed between setting a replaced file aside and moving its
+// successor in (a child killed at that rename): the next unpack into the
+// folder puts the file back before anything else, even when it refuses its
+// own archive, and leaves nothing of the killed one behind.
+TEST_F(ZipperFaults, AnUnpackKilledWhileMovingInLeavesTheFolderToTheNext) {
+    const std::string target = root_ / "target";
+    fs::create_directories(target);
+    testsupport::WriteBytes(target + "/a.conf", "old a");
+    testsupport::WriteBytes(target + "/b.conf", "old b");
+    const std::string archive = root_ / "kit.tar";
+    testsupport::WriteArchive(archive, {FileEntry("a.conf", "new a"), FileEntry("b.conf", "new b")}, "tar");
+    const auto unpack = [&](const std::string& file) { return TarExtractError(file, target); };
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const testsupport::FaultShim kill(testsupport::Fault::KilledAtRename, target + "/.unpack-");
+        unpack(archive);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the unpack was not killed at its rename";
+    ASSERT_FALSE(fs::exists(target + "/a.conf"));
+
+    const std::string evil = root_ / "evil.tar";
+    testsupport::WriteArchive(evil, {FileEntry("../out.conf", "x")}, "tar");
+    EXPECT_NE(unpack(evil), "");
+    EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"a.conf", "b.conf"}));
+    EXPECT_EQ(ReadBytes(target + "/a.conf"), "old a");
+
+    EXPECT_EQ(unpack(archive), "");
+    EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"a.conf", "b.conf"}));
+    EXPECT_EQ(ReadBytes(target + "/a.conf"), "new a");
+    EXPECT_EQ(ReadBytes(target + "/b.conf"), "new b");
+}
