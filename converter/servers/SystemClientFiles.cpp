@@ -5,6 +5,7 @@
 #include "framework/platform/FileShare.h"
 #include "framework/platform/FileVersionRecord.h"
 #include "framework/platform/SystemError.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/platform/SystemFolder.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/system/T_File.h"
@@ -106,13 +107,24 @@ void PutBack(const std::string& aside, const std::string& target) {
 
 } // namespace
 
-bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside, bool keepOld) {
+bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside, bool keepOld,
+                          std::string* why) {
     const std::string fresh = target + ".new";
     T_File::FileDelete(fresh);
-    if (!T_File::FileCopy(source, fresh)) return false;
     std::error_code ec;
+    const auto told = [&] {
+        if (why != nullptr)
+            *why = platform::SystemErrorText(ec);
+    };
+    if (!platform::CopyFileNoReplace(source, fresh, ec)) {
+        WriteLog("Error: fbkit.ReplaceInstalledFile: " + source + " -> " + fresh + ": " + platform::OsErrorText(ec));
+        told();
+        T_File::FileDelete(fresh);
+        return false;
+    }
     const auto failed = [&](const std::string& what) {
         WriteLog("Error: fbkit.ReplaceInstalledFile: " + what + ": " + platform::OsErrorText(ec));
+        told();
         T_File::FileDelete(fresh);
         return false;
     };
@@ -146,6 +158,7 @@ bool ReplaceInstalledFile(const std::string& source, const std::string& target, 
     }
     if (!platform::CopyFileVersion_sys(source, target, ec)) {
         WriteLog("Error: fbkit.ReplaceInstalledFile: " + target + ".version: " + platform::OsErrorText(ec));
+        told();
         PutBack(aside, target);
         return false;
     }

@@ -38,8 +38,10 @@ int MessageFileClass(const std::string& file);
 // when that cannot be written the target is put back with its own. False
 // when the target could not be replaced; then it is still there. keepOld:
 // the target is not deleted but kept aside in any case, under a
-// time-stamped name: a library that is not ours.
-bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside, bool keepOld = false);
+// time-stamped name: a library that is not ours. why, when given, receives
+// the reason of a failure in words.
+bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside, bool keepOld = false,
+                          std::string* why = nullptr);
 
 // Replaces target's content by source's as a whole (readers keep the old).
 bool CopyOver(const std::string& source, const std::string& target);

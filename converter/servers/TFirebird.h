@@ -121,8 +121,10 @@ public:
     // library under both its names and the message file, taken from the
     // product client (fetched when missing). Needs administrator rights;
     // lfUpdate has no effect. Throws text::EConvertError for a library whose
-    // version text lacks its dotted parts.
+    // version text lacks its dotted parts. False with the reason in words in
+    // SystClientError.
     bool SystFBClientInst(int ifFBNum, bool lfUpdate);
+    std::string SystClientError;
     // The target library has the source's version (ifSegCount dotted parts
     // after ifOffset characters), replaced when it had not; a missing source
     // is nothing to do. A target in use is moved aside to "<target>_tmp".

@@ -24,70 +24,6 @@ char MajorDigit(const std::string& file) {
     return v.size() > 4 ? v[4] : '\0';
 }
 
-} // namespace
-
-bool TFirebird::SystFBClientInst(int ifFBNum, bool /*lfUpdate*/) {
-    const std::string number = std::to_string(ifFBNum);
-    if (!IsMsAdmin) {
-        WriteLog(std::string("Warning: ") + kHead +
-                 "Установка системного клиента Firebird требует прав администратора");
-        return false;
-    }
-    const std::string client = TFirebirdClient::FBClientFile(number);
-    if (client.empty()) {
-        WriteLog(std::string("Warning: ") + kHead +
-                 "Клиент Firebird для ТОВАН не установлен. Установка системного клиента Firebird не будет выполнена");
-        return false;
-    }
-    const std::string source = T_FileName::ExtractFileFolder(client);
-    const std::string target = fbkit::SystemFolder();
-    if (target.empty()) {
-        // Without the machine's SystemRoot the names would be relative ones.
-        WriteLog(std::string("Error: ") + kHead + "Не задана системная папка (SystemRoot)");
-        return false;
-    }
-    // Windows always has its system folder; a machine here may lack it.
-    if (!T_File::FolderCreate(target)) {
-        WriteLog(std::string("Error: ") + kHead + "Ошибка создания системной папки " + target);
-        return false;
-    }
-    const std::string client2 = target + fbkit::kClientLibrary;
-    const std::string gds = target + fbkit::kGdsLibrary;
-    if (number.size() == 1 && MajorDigit(client2) == number[0] && MajorDigit(gds) == number[0]) {
-        WriteLog(std::string("Info: ") + kHead + "Системный клиент Firebird " + number +
-                 " уже установлен. Установка системного клиента Firebird не требуется");
-        return true;
-    }
-
-    bool result = true;
-    if (ifFBNum >= 2 && ifFBNum <= 4) {
-        const std::string library = source + fbkit::kClientLibrary;
-        const std::string messages = source + fbkit::kMessageFile;
-        result = InstDll(library, client2, kFirebirdVersionOffset, kVersionParts, false) && result;
-        result = InstDll(library, gds, kFirebirdVersionOffset, kVersionParts, false) && result;
-        result = InstFirebirdMsg(messages, target + fbkit::kMessageFile, false) && result;
-        // 2.5 also reads it from the Windows folder, which here is the system folder itself.
-        const std::string windows = T_FileName::FolderSlejIns(T_WinInfo::GetSystemRoot());
-        if (ifFBNum == 2 && windows != target)
-            result = InstFirebirdMsg(messages, windows + fbkit::kMessageFile, false) && result;
-        for (const std::string& runtime : fbkit::RuntimeLibraries(ifFBNum))
-            result = InstDll(source + runtime, target + runtime, 0, kVersionParts, false) && result;
-    } else {
-        WriteLog(std::string("Error: ") + kHead + "Установка системного клиента для версии Firebird " + number +
-                 " не предусмотрена. Требуется доработка процедуры.");
-        result = false;
-    }
-    if (result)
-        WriteLog(std::string("Info: ") + kHead + "Установка системного клиента для версии Firebird " + number +
-                 " завершена успешно.");
-    else
-        WriteLog(std::string("Warning: ") + kHead + "Установка системного клиента для версии Firebird " + number +
-                 " завершена с ошибкой.");
-    return result;
-}
-
-namespace {
-
 // A library whose version cannot be read: not one of ours, and different
 // from every version.
 constexpr long long kUnreadableVersion = -1;
@@ -96,44 +32,125 @@ constexpr long long kUnreadableVersion = -1;
 // judged again. The log lines name the values by the texts shown. A target
 // of unreadable version is replaced but kept aside.
 template <class Value, class Shown>
-bool InstallOne(const std::string& source, const std::string& target, bool moveAside, Value value, Shown shown) {
+bool InstallOne(const std::string& source, const std::string& target, bool moveAside, Value value, Shown shown,
+                std::string* reasons) {
+    auto fail = [&](const std::string& text) {
+        if (reasons != nullptr)
+            *reasons += (reasons->empty() ? "" : "\r\n") + text;
+        return false;
+    };
     if (!T_File::FileExists(source)) return true;
     const auto wanted = value(source);
     if (wanted == kUnreadableVersion) {
-        WriteLog("Warning: TFirebird.InstDll: Не читается версия файла " + source + ", файл " + target +
-                 " не обновляется");
-        return false;
+        const std::string text = "Не читается версия файла " + source + ", файл " + target + " не обновляется";
+        WriteLog("Warning: TFirebird.InstDll: " + text);
+        return fail(text);
     }
     const auto present = value(target);
     if (present == wanted)
         return true;
     const std::string before = shown(target);
-    if (fbkit::ReplaceInstalledFile(source, target, moveAside, present == kUnreadableVersion) &&
+    std::string why;
+    if (fbkit::ReplaceInstalledFile(source, target, moveAside, present == kUnreadableVersion, &why) &&
         value(target) == wanted) {
         WriteLog("Выполнено обновление файла: " + target + " на версию: " + shown(source));
         return true;
     }
-    WriteLog("Ошибка обновления файла: " + target + " с версии: " + before + " на версию: " + shown(source));
-    return false;
+    const std::string text = "Ошибка обновления файла: " + target + " с версии: " + before + " на версию: " +
+                             shown(source);
+    WriteLog(text);
+    return fail(text + (why.empty() ? "" : ": " + why));
 }
 
-} // namespace
-
-bool TFirebird::InstDll(const std::string& cfFileS, const std::string& cfFileT, int ifOffset, int ifSegCount,
-                        bool /*lfX64*/) {
+bool InstallLibrary(const std::string& source, const std::string& target, int offset, int parts,
+                    std::string* reasons) {
     return InstallOne(
-        cfFileS, cfFileT, true,
+        source, target, true,
         [&](const std::string& f) {
             try {
-                return fbkit::LibraryVersionValue(f, ifOffset, ifSegCount);
+                return fbkit::LibraryVersionValue(f, offset, parts);
             } catch (const text::EConvertError&) {
                 return kUnreadableVersion;
             }
         },
-        [](const std::string& f) { return GetFileVersion(f); });
+        [](const std::string& f) { return GetFileVersion(f); }, reasons);
+}
+
+bool InstallMessages(const std::string& source, const std::string& target, std::string* reasons) {
+    const auto cls = [](const std::string& f) { return fbkit::MessageFileClass(f); };
+    return InstallOne(source, target, false, cls, [&](const std::string& f) { return std::to_string(cls(f)); },
+                      reasons);
+}
+
+
+} // namespace
+
+bool TFirebird::SystFBClientInst(int ifFBNum, bool /*lfUpdate*/) {
+    const std::string number = std::to_string(ifFBNum);
+    SystClientError.clear();
+    // Each failure is logged and told in words for the window.
+    auto fail = [&](const char* level, const std::string& text) {
+        WriteLog(level + std::string(kHead) + text);
+        SystClientError += (SystClientError.empty() ? "" : "\r\n") + text;
+        return false;
+    };
+    if (!IsMsAdmin)
+        return fail("Warning: ", "Установка системного клиента Firebird требует прав администратора");
+    std::string why;
+    const std::string client = TFirebirdClient::FBClientFile(number, why);
+    if (client.empty())
+        return fail("Warning: ", "Клиент Firebird для ТОВАН не установлен. Установка системного клиента Firebird не "
+                                 "будет выполнена" + (why.empty() ? "" : ": " + why));
+    const std::string source = T_FileName::ExtractFileFolder(client);
+    const std::string target = fbkit::SystemFolder();
+    // Without the machine's SystemRoot the names would be relative ones.
+    if (target.empty())
+        return fail("Error: ", "Не задана системная папка (SystemRoot)");
+    // Windows always has its system folder; a machine here may lack it.
+    if (!T_File::FolderCreate(target))
+        return fail("Error: ", "Ошибка создания системной папки " + target);
+    const std::string client2 = target + fbkit::kClientLibrary;
+    const std::string gds = target + fbkit::kGdsLibrary;
+    if (number.size() == 1 && MajorDigit(client2) == number[0] && MajorDigit(gds) == number[0]) {
+        WriteLog(std::string("Info: ") + kHead + "Системный клиент Firebird " + number +
+                 " уже установлен. Установка системного клиента Firebird не требуется");
+        return true;
+    }
+    if (ifFBNum < 2 || ifFBNum > 4)
+        return fail("Error: ", "Установка системного клиента для версии Firebird " + number +
+                                   " не предусмотрена. Требуется доработка процедуры.");
+
+    // Every file is tried; the reasons of those that failed are told.
+    std::string reasons;
+    bool result = true;
+    const std::string library = source + fbkit::kClientLibrary;
+    const std::string messages = source + fbkit::kMessageFile;
+    result = InstallLibrary(library, client2, kFirebirdVersionOffset, kVersionParts, &reasons) && result;
+    result = InstallLibrary(library, gds, kFirebirdVersionOffset, kVersionParts, &reasons) && result;
+    result = InstallMessages(messages, target + fbkit::kMessageFile, &reasons) && result;
+    // 2.5 also reads it from the Windows folder, which here is the system folder itself.
+    const std::string windows = T_FileName::FolderSlejIns(T_WinInfo::GetSystemRoot());
+    if (ifFBNum == 2 && windows != target)
+        result = InstallMessages(messages, windows + fbkit::kMessageFile, &reasons) && result;
+    for (const std::string& runtime : fbkit::RuntimeLibraries(ifFBNum))
+        result = InstallLibrary(source + runtime, target + runtime, 0, kVersionParts, &reasons) && result;
+    if (result) {
+        WriteLog(std::string("Info: ") + kHead + "Установка системного клиента для версии Firebird " + number +
+                 " завершена успешно.");
+        return true;
+    }
+    WriteLog(std::string("Warning: ") + kHead + "Установка системного клиента для версии Firebird " + number +
+             " завершена с ошибкой.");
+    SystClientError = reasons;
+    return false;
+}
+
+
+bool TFirebird::InstDll(const std::string& cfFileS, const std::string& cfFileT, int ifOffset, int ifSegCount,
+                        bool /*lfX64*/) {
+    return InstallLibrary(cfFileS, cfFileT, ifOffset, ifSegCount, nullptr);
 }
 
 bool TFirebird::InstFirebirdMsg(const std::string& cfFileS, const std::string& cfFileT, bool /*lfX64*/) {
-    const auto cls = [](const std::string& f) { return fbkit::MessageFileClass(f); };
-    return InstallOne(cfFileS, cfFileT, false, cls, [&](const std::string& f) { return std::to_string(cls(f)); });
+    return InstallMessages(cfFileS, cfFileT, nullptr);
 }

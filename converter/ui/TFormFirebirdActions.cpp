@@ -247,7 +247,12 @@ void TFormFirebird::ActFBSysClientInstallExecute() {
                       for (TDBSysInfo* role : FileRoles())
                           if (role != nullptr)
                               Step("ActFBSysClientInstall", "ProcessTerminate", [&] { role->ProcessTerminate(); });
-                      Step("ActFBSysClientInstall", "SystFBClientInst", [&] { List().SystFBClientInst(n, true); });
+                      bool installed = false;
+                      const std::string raised = Step("ActFBSysClientInstall", "SystFBClientInst",
+                                                      [&] { installed = List().SystFBClientInst(n, true); });
+                      if (!installed)
+                          actionError_ += NotInstalled("Системный клиент Firebird " + std::to_string(n),
+                                                       raised.empty() ? List().SystClientError : raised);
                       RestartStoppedServices();
                   });
 }

@@ -24,6 +24,7 @@
 #include "tests/support/KitDownloadServer.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedHttpSettings.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QAction>
 #include <filesystem>
@@ -336,6 +337,60 @@ TEST_F(FormFirebirdServersTest, TheProductClientIsFetchedFromTheDownloadServer) 
     EXPECT_FALSE(form.actFBClientInstall->isEnabled());
     EXPECT_EQ(form.lbFBClientFile->text().toStdString(), TFirebirdClient::ClientFile(4));
     EXPECT_TRUE(waits_.empty());
+}
+
+// The system client cannot be installed (its product client cannot be
+// fetched, or the system folder's disk is full): the window says why in a
+// message, not only the log.
+TEST_F(FormFirebirdServersTest, AFailedSystemClientInstallationSaysWhy) {
+    struct Case {
+        const char* name;
+        bool serverAnswers;
+        std::vector<std::string> heads; // the message's lines begin so
+        std::string says;               // and one of them holds this
+    };
+    const std::string sys = fbkit::SystemFolder();
+    const Case cases[] = {
+        {"no download server", false,
+         {"Системный клиент Firebird 3 не установлен.",
+          "Клиент Firebird для ТОВАН не установлен. Установка системного клиента Firebird не будет выполнена: "
+          "Неудача при закачке файла " + TFirebirdClient::ArchiveFile(3)},
+         ", отсутствует CRC32 файл на сервере, ошибка: "},
+        {"a full disk", true,
+         {"Системный клиент Firebird 3 не установлен.", "Ошибка обновления файла: " + sys + fbkit::kClientLibrary},
+         ": нет места на диске"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<KitDownloadServer> server;
+        std::unique_ptr<ScopedHttpSettings> unreachable;
+        if (c.serverAnswers)
+            server = std::make_unique<KitDownloadServer>(root_.path());
+        else
+            unreachable = std::make_unique<ScopedHttpSettings>();
+        fs::create_directories(sys);
+        std::unique_ptr<SmallDisk> disk;
+        if (c.serverAnswers)
+            disk = std::make_unique<SmallDisk>(sys, 64 << 10);
+        MakeParam();
+        List().IsMsAdmin = true;
+        TFormFirebird& form = Open();
+        form.rgDBBackupFBVerNum->SetItemIndex(1);
+        ASSERT_TRUE(form.ActFBSysClientInstall->isEnabled());
+        Answer(QMessageBox::Yes);
+        messages_.clear();
+        form.ActFBSysClientInstall->trigger();
+
+        ASSERT_EQ(messages_.size(), 1u);
+        const std::string& told = messages_[0];
+        std::string expected;
+        for (const std::string& head : c.heads)
+            expected += (expected.empty() ? "" : "\r\n") + head;
+        EXPECT_TRUE(told.starts_with(expected)) << told;
+        EXPECT_NE(told.find(c.says), std::string::npos) << told;
+        EXPECT_TRUE(form.ActFBSysClientInstall->isEnabled());
+        form_.reset();
+    }
 }
 
 namespace {
