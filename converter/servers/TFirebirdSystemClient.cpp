@@ -98,9 +98,13 @@ bool TFirebird::SystFBClientInst(int ifFBNum, bool /*lfUpdate*/) {
         return fail("Warning: ", "Установка системного клиента Firebird требует прав администратора");
     std::string why;
     const std::string client = TFirebirdClient::FBClientFile(number, why);
-    if (client.empty())
-        return fail("Warning: ", "Клиент Firebird для ТОВАН не установлен. Установка системного клиента Firebird не "
-                                 "будет выполнена" + (why.empty() ? "" : ": " + why));
+    if (client.empty()) {
+        // The fetch has logged its reason; the window is told it too.
+        fail("Warning: ", "Клиент Firebird для ТОВАН не установлен. Установка системного клиента Firebird не будет "
+                          "выполнена");
+        SystClientError += why.empty() ? "" : ": " + why;
+        return false;
+    }
     const std::string source = T_FileName::ExtractFileFolder(client);
     const std::string target = fbkit::SystemFolder();
     // Without the machine's SystemRoot the names would be relative ones.
