@@ -10,6 +10,7 @@
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -252,6 +253,18 @@ TEST_F(KilledRun, AConversionKilledAfterThePlacingWaitsForItsFolder_Relabelled4)
         }
         return text;
     };
+    // The kill may come while the swap's stop of the old server is under way;
+    // its supervisor ends that stop on its own, no change of the next start.
+    auto pending = [&] {
+        for (const std::string& name : {fb3_->serviceName(), newService})
+            if (const TJclServiceState s = Service(name).State;
+                s == TJclServiceState::ssStartPending || s == TJclServiceState::ssStopPending)
+                return true;
+        return false;
+    };
+    for (auto until = std::chrono::steady_clock::now() + 60s; pending() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(pending()) << servers();
     const std::string serversBefore = servers();
     const std::string folder = fs::path(DataDir()).parent_path().string();
     fs::rename(folder, folder + ".away");
