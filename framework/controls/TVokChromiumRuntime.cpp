@@ -8,6 +8,7 @@
 // belongs to.
 #include "framework/controls/TVokChromium.h"
 
+#include "framework/controls/ChromiumFlags.h"
 #include "framework/controls/DisplayRendering.h"
 #include "framework/controls/TLoadingFrameHost.h"
 #include "framework/help/ChromiumRuntime.h"
@@ -51,9 +52,7 @@ void SandboxForUser() {
 void RenderingForDisplay() {
     if (!DisplayRendersInSoftware())
         return;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    flags += flags.isEmpty() ? "--disable-gpu" : " --disable-gpu";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    chromium::AddEngineSwitch("--disable-gpu");
     WriteLog("TVokChromium: дисплей без аппаратной графики, страницы рисуются программно");
 }
 
@@ -62,11 +61,8 @@ void RenderingForDisplay() {
 // program speaks Russian, and the runtime folder carries the engine's Russian
 // texts (ru.pak) for it.
 void PagesInRussian() {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.contains("--lang="))
-        return;
-    flags += flags.isEmpty() ? "--lang=ru" : " --lang=ru";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    if (!chromium::HasEngineSwitch("--lang"))
+        chromium::AddEngineSwitch("--lang", "ru");
 }
 
 // Points the engine at the folder; the engine itself starts with the first

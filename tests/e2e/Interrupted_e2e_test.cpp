@@ -10,6 +10,7 @@
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -252,16 +253,18 @@ TEST_F(KilledRun, AConversionKilledAfterThePlacingWaitsForItsFolder_Relabelled4)
         }
         return text;
     };
-    // A stop the dead run had asked for is let finish first.
+    // The kill may come while the swap's stop of the old server is under way;
+    // its supervisor ends that stop on its own, no change of the next start.
     auto pending = [&] {
         for (const std::string& name : {fb3_->serviceName(), newService})
-            if (const TJclServiceState state = Service(name).State;
-                state == TJclServiceState::ssStopPending || state == TJclServiceState::ssStartPending)
+            if (const TJclServiceState s = Service(name).State;
+                s == TJclServiceState::ssStartPending || s == TJclServiceState::ssStopPending)
                 return true;
         return false;
     };
-    for (int i = 0; i < 600 && pending(); ++i)
+    for (auto until = std::chrono::steady_clock::now() + 60s; pending() && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(pending()) << servers();
     const std::string serversBefore = servers();
     const std::string folder = fs::path(DataDir()).parent_path().string();
     fs::rename(folder, folder + ".away");

@@ -4,6 +4,7 @@
 // be fetched), the message windows caught and the event loop served until a
 // page shows. The engine starts once per process and keeps the runtime
 // folder it was first pointed at: CTest runs each case in a process of its own.
+#include "framework/controls/ChromiumFlags.h"
 #include "framework/controls/TVirtualSearchStringTree.h"
 #include "framework/controls/TVokChromium.h"
 #include "framework/controls/TvokLabel.h"
@@ -40,8 +41,11 @@ protected:
         LogFixture::SetUp();
         SetInfMessageHandler({[this](const std::string& text, TMsgDlgType, uint32_t) { messages_.push_back(text); },
                               [this](const std::string& text, const std::string&) { messages_.push_back(text); }});
-        // The test's unresolvable host is answered at once, without asking a name server.
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--host-resolver-rules=MAP *.invalid ~NOTFOUND");
+        // The test's hosts are answered at once, without asking a name server:
+        // docs.invalid is the loopback server, any other .invalid name unknown.
+        qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        ASSERT_TRUE(chromium::AddEngineSwitch("--host-resolver-rules",
+                                              "MAP " + kMappedHost + " 127.0.0.1, MAP *.invalid ~NOTFOUND"));
         Page("one", "Первый");
         Page("two", "Второй");
         if (WithRuntime())
@@ -66,6 +70,11 @@ protected:
                                      .StallMs(stallMs));
     }
     std::string Url(const std::string& path) const { return http_.Url() + "/" + path; }
+    // The page's address by the name the resolver rules map to the server.
+    std::string MappedUrl(const std::string& path) const {
+        return "http://" + kMappedHost + ":" + std::to_string(http_.Port()) + "/" + path;
+    }
+    inline static const std::string kMappedHost = "docs.invalid";
     int Hits(const std::string& path) const { return http_.Hits("/" + path); }
 
     static std::unique_ptr<T_Help> List(const std::vector<Doc>& docs) {

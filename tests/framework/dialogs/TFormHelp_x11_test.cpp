@@ -211,6 +211,16 @@ TEST_F(HelpWindowTest, APageOnAnUnresolvableHostSaysWhy) {
     EXPECT_EQ(messages_.size(), 1u);
 }
 
+// The resolver rules reach the engine whole, blanks and all: the name they
+// map to the loopback server is served, and no name server is asked.
+TEST_F(HelpWindowTest, AHostTheResolverRulesMapIsServed) {
+    TFormHelp::FormOpen(List({{"Первый", MappedUrl("one"), true}}).get());
+    ASSERT_TRUE(ServeUntil([&] { return (Title() == "Первый" && !StatusShown()) || !messages_.empty(); }));
+    EXPECT_EQ(messages_, std::vector<std::string>{});
+    EXPECT_EQ(Title(), "Первый");
+    EXPECT_EQ(Hits("one"), 1);
+}
+
 // A load stopped before the server answered is no error.
 TEST_F(HelpWindowTest, AnAbortedLoadShowsNothing) {
     Page("stall", "Долгий", "", 3000);
