@@ -1,6 +1,7 @@
 #include "converter/role/TDBSysInfo.h"
 
 #include "converter/servers/AdminCredentials.h"
+#include "converter/servers/FirebirdConf.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
@@ -98,8 +99,19 @@ bool TDBSysInfo::Connect() {
     // The product's client of the server's major version, fetched when missing.
     // Only the thread of the windows is served while it waits for a fetch.
     IMainThread* pump = MainThread != nullptr && MainThread->IsMainThread() ? MainThread : nullptr;
-    const std::string library =
-        Firebird != nullptr ? Firebird->FBClient(pump) : TFirebird::DBLibraryByPort(Port, pump);
+    std::string library;
+    if (Firebird != nullptr) {
+        library = Firebird->FBClient(pump);
+    } else {
+        // Without a server on the port no library can be chosen, and none is missing.
+        const TFirebird fresh;
+        if (fresh.FindByPort(Port) == nullptr) {
+            WriteLog("Error: TDBSysInfo.Connect: На порту " + fbconf::PortOrDefault(Port) +
+                     " не работает сервер Firebird, нет подключения к БД " + RoleText());
+            return false;
+        }
+        library = fresh.FBClientByPort(Port, pump);
+    }
     if (library.empty() || library == "none" || !T_File::FileExists(library)) {
         WriteLog("Error: TDBSysInfo.Connect: Нет клиентской библиотеки Firebird для подключения к БД " + RoleText() +
                  (Firebird != nullptr ? " (служба " + Firebird->ServiceName + ", версия " + Firebird->FirebirdVer + ")"

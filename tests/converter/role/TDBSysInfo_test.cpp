@@ -118,8 +118,10 @@ TEST_F(RoleTest, AMissingClientLibraryIsAnErrorNotACrash) {
     EXPECT_FALSE(role->Refresh());
     EXPECT_EQ(role->FileSize, 8192);
     EXPECT_FALSE(role->IsConnected());
-    EXPECT_TRUE(HasLine(Log(), "Error: TDBSysInfo.Connect: Нет клиентской библиотеки Firebird для подключения к БД "
-                               "\"Исходная\" " + file + " (порт 3050)"));
+    // No server runs on the port: that is said, not a library that is missing.
+    EXPECT_TRUE(HasLine(Log(), "Error: TDBSysInfo.Connect: На порту 3050 не работает сервер Firebird, нет подключения "
+                               "к БД \"Исходная\" " + file));
+    EXPECT_FALSE(AnyLineHas(Log(), "Нет клиентской библиотеки"));
 
     // A server item of version 3 whose product client is not there and cannot be fetched.
     server_.ServiceName = "FirebirdServerV3vok";
