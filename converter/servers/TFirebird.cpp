@@ -11,6 +11,7 @@
 #include "framework/http/FolderDownload.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/ServiceManager.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/platform/TcpListen.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
@@ -122,7 +123,8 @@ std::string TFirebird::FindPortFree(const std::string& cfPort) const {
             return std::to_string(port);
         }
         if (ec)
-            WriteLog("Error: " + head + "Ошибка подключения к 0.0.0.0:" + std::to_string(port) + " : " + ec.message());
+            WriteLog("Error: " + head + "Ошибка подключения к 0.0.0.0:" + std::to_string(port) + " : " +
+                     platform::SystemErrorLogText(ec));
         else
             WriteLog("Info: " + head + "Порт " + std::to_string(port) + " занят");
     }

@@ -69,7 +69,7 @@ std::string TFirebirdClient::Fetch(int ifFBNum, IMainThread* mainThread, std::st
     const std::string base = BaseDir();
     const std::string file = ClientFile(ifFBNum);
     WriteLog(std::string("Info: ") + kHead + "Загрузка " + ArchiveFile(ifFBNum));
-    if (!T_File::FolderCreate(base)) throw std::runtime_error("folder " + base);
+    if (!T_File::FolderCreate(base)) throw std::runtime_error("не удалось создать папку " + base);
     const std::string res =
         fbkit::FetchFolder(ClientName(ifFBNum), fbkit::kClientLibrary, base, ArchiveFile(ifFBNum), kFetchRepeat,
                            mainThread);

@@ -1,9 +1,11 @@
 #include "framework/archive/MyZipper.h"
 
+#include "framework/archive/ArchiveErrorText.h"
 #include "framework/archive/UnpackStaging.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/SystemError.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CaseFold.h"
@@ -61,29 +63,36 @@ bool IsAbsolute(const std::string& name) { return !name.empty() && name.front() 
 
 std::string FromProgramDir(const std::string& name) { return IsAbsolute(name) ? name : GetProgramDir() + name; }
 
-std::string Error(archive* a) {
-    const char* s = archive_error_string(a);
-    return s ? s : "unknown archive error";
-}
-
-// The writing side's reason with the system's own: libarchive says only
-// "Write failed" of a write that met a full disk.
-std::string WriteError(archive* w) {
-    const int err = archive_errno(w);
-    std::string text = Error(w);
-    if (err == ENOSPC || err == EDQUOT)
-        return text + ": " + kNoRoomText;
-    if (err > 0)
-        text += ": " + std::generic_category().message(err);
-    return text;
-}
-
+// A failure of the whole archive names no entry: its frame has none.
 std::string FailureTextOf(const char* operation, const std::string& entry, const std::string& archive,
                           const std::string& message) {
     // The entry's name comes from the archive, and libarchive's message often
     // quotes it: neither may break the text's line.
-    return std::string("Error while ") + operation + " of file " + text::EscapeControls(entry) + " with archive " +
-           archive + " = " + text::EscapeControls(message);
+    const std::string what = entry.empty() ? std::string(" archive ")
+                                           : " of file " + text::EscapeControls(entry) + " with archive ";
+    return std::string("Error while ") + operation + what + archive + " = " + text::EscapeControls(message);
+}
+
+// The failure as the user reads it, the reason in Russian. The original
+// words, libarchive's or the system's, are logged here, where the failure
+// is raised, once.
+TZipperError Failure(const char* operation, const std::string& entry, const std::string& archive,
+                     const std::string& reason, const std::string& original = {}) {
+    if (!original.empty())
+        WriteLog("Error: TZipper: " + FailureTextOf(operation, entry, archive, original));
+    return TZipperError(FailureTextOf(operation, entry, archive, reason));
+}
+
+// A failure the library reports on the handle.
+TZipperError LibraryFailure(const char* operation, const std::string& entry, const std::string& archive,
+                            struct archive* a, bool encrypted = false) {
+    return Failure(operation, entry, archive, ArchiveErrorText(a, encrypted), ArchiveErrorOriginal(a));
+}
+
+// A system call of ours that failed: what failed (Russian, ending in ": ") and why.
+TZipperError SystemCallFailure(const char* operation, const std::string& entry, const std::string& archive,
+                           const std::string& what, const std::error_code& ec) {
+    return Failure(operation, entry, archive, what + platform::SystemErrorText(ec), what + ec.message());
 }
 
 // The entry a header status belongs to: a header that came with a warning
@@ -117,14 +126,14 @@ bool HasDrive(const std::string& path) {
 // A name inside the target: relative, no drive, no ".." component.
 const char* NameProblem(const std::string& name) {
     if (name.empty())
-        return "empty entry name";
+        return "пустое имя файла";
     if (name.front() == '/' || name.front() == '\\')
-        return "absolute entry name";
+        return "абсолютный путь в имени файла";
     if (HasDrive(name))
-        return "entry name with a drive";
+        return "имя файла с буквой диска";
     for (const auto& part : Components(name))
         if (part == "..")
-            return "entry name with \"..\"";
+            return "имя файла содержит \"..\"";
     return nullptr;
 }
 
@@ -255,26 +264,29 @@ bool ReadAsZip(bool anyFormat, const std::string& ext) { return !anyFormat || ex
 // never waits (a FIFO under the name). Each pass reads this one open file
 // from its start, so the file the checks passed is the file written, whatever
 // is renamed over its name meanwhile.
-platform::UniqueFd OpenArchive(const std::string& file, std::string& error) {
-    std::error_code ec;
+platform::UniqueFd OpenArchive(const std::string& file, std::error_code& ec) {
+    ec.clear();
     platform::UniqueFd fd = platform::OpenFd(file, O_RDONLY | O_NONBLOCK, 0, ec);
     struct stat st {};
     if (fd && ::fstat(fd.get(), &st) != 0)
         ec = platform::Errno();
     else if (fd && !S_ISREG(st.st_mode))
-        ec = std::make_error_code(std::errc::invalid_argument);
+        ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument);
     if (!ec)
         return fd;
-    error = "cannot open the archive: " + ec.message();
     return {};
 }
 
-// The reader of the open archive from its start, or none with the reason in error.
-ReaderPtr OpenReader(const std::string& file, int fd, bool anyFormat, const std::string& password,
-                     std::string& error) {
+constexpr const char* kCannotOpen = "не удалось открыть архив: ";
+
+// The reader of the open archive from its start; a failure is one of the
+// operation's.
+ReaderPtr OpenReader(const char* operation, const std::string& file, int fd, bool anyFormat,
+                     const std::string& password) {
     ReaderPtr r(archive_read_new());
     if (!r)
-        throw TZipperError("archive_read_new");
+        throw SystemCallFailure(operation, "", file, "archive_read_new: ",
+                            std::make_error_code(std::errc::not_enough_memory));
     const bool zip = ReadAsZip(anyFormat, text::LowerText(T_FileName::ExtractFileExt(file)));
     if (zip) {
         archive_read_support_format_zip_seekable(r.get());
@@ -285,34 +297,29 @@ ReaderPtr OpenReader(const std::string& file, int fd, bool anyFormat, const std:
     if (!password.empty())
         archive_read_add_passphrase(r.get(), password.c_str());
     if (::lseek(fd, 0, SEEK_SET) != 0) {
-        error = "cannot read the archive: " + platform::Errno().message();
-        return nullptr;
+        const std::error_code ec = platform::Errno();
+        throw SystemCallFailure(operation, "", file, "не удалось прочитать архив: ", ec);
     }
     if (archive_read_open_fd(r.get(), fd, 65536) == ARCHIVE_OK)
         return r;
-    // A file that opens but is not taken has no readable central directory.
-    error = zip ? "no zip central directory: the archive is cut short or is not a zip archive" : Error(r.get());
-    return nullptr;
+    // A zip that opens but is not taken has no readable central directory.
+    if (zip && !ArchiveErrorIsSystem(r.get()))
+        throw Failure(operation, "", file, "нет центрального каталога zip: архив обрезан или не является zip-архивом",
+                      ArchiveErrorOriginal(r.get()));
+    throw LibraryFailure(operation, "", file, r.get());
 }
 
-ReaderPtr OpenForExtract(const std::string& file, int fd, bool anyFormat, const std::string& password) {
-    std::string error;
-    ReaderPtr r = OpenReader(file, fd, anyFormat, password, error);
-    if (!r)
-        throw TZipperError(FailureTextOf("extracting", "", file, error));
-    return r;
-}
-
-void CopyData(archive* from, archive* to) {
+// Copies the entry's data; the side that failed, or none.
+archive* CopyData(archive* from, archive* to) {
     std::array<char, 65536> buf{};
     for (;;) {
         const la_ssize_t n = archive_read_data(from, buf.data(), buf.size());
         if (n < 0)
-            throw TZipperError(Error(from));
+            return from;
         if (n == 0)
-            return;
+            return nullptr;
         if (archive_write_data(to, buf.data(), static_cast<size_t>(n)) < 0)
-            throw TZipperError(Error(to));
+            return to;
     }
 }
 
@@ -333,8 +340,13 @@ bool TZipper::ExtractFolderAllowed(const std::string& FolderName, platform::Path
     return FolderName.rfind("//", 0) != 0 && FolderName.find_first_not_of('/') != std::string::npos;
 }
 
-std::string TZipper::FailureText(const char* operation, const std::string& entry, const std::string& message) const {
-    return FailureTextOf(operation, entry, FFilename, message);
+TZipperError TZipper::Fail(const char* operation, const std::string& entry, const std::string& reason,
+                           const std::string& original) const {
+    return Failure(operation, entry, FFilename, reason, original);
+}
+
+TZipperError TZipper::FailOf(const char* operation, const std::string& entry, archive* a, bool encrypted) const {
+    return LibraryFailure(operation, entry, FFilename, a, encrypted);
 }
 
 void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* sl) {
@@ -355,10 +367,9 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
     }
     // What an unpack into the folder that was killed had set aside is back first.
     TUnpackStaging::Settle(folder);
-    std::string error;
-    const platform::UniqueFd archive = OpenArchive(FFilename, error);
+    const platform::UniqueFd archive = OpenArchive(FFilename, ec);
     if (!archive)
-        throw TZipperError(FailureText("extracting", "", error));
+        throw SystemCallFailure("extracting", "", FFilename, kCannotOpen, ec);
     CheckRoom(folder, archive.get(), FIsJclCompression);
     // Nothing reaches the folder before the last entry was read intact and
     // written whole.
@@ -366,11 +377,12 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
     try {
         staging.emplace(folder);
     } catch (const std::system_error& e) {
-        throw TZipperError(FailureText("extracting", "", e.what()));
+        throw Fail("extracting", "", "не удалось создать папку распаковки: " + platform::SystemErrorText(e.code()),
+                   e.what());
     }
     const std::vector<std::string> names = ExtractAll(staging->Folder(), archive.get(), FIsJclCompression);
     if (const auto failure = staging->MoveIn())
-        throw TZipperError(FailureText("extracting", failure->entry, failure->reason));
+        throw Fail("extracting", failure->entry, failure->reason, failure->code ? failure->code.message() : "");
     made.Keep();
     if (Fsl)
         Fsl->insert(Fsl->end(), names.begin(), names.end());
@@ -385,18 +397,16 @@ void TZipper::CheckRoom(const std::string& folder, int archive, bool anyFormat) 
     const int64_t unit = std::max<int64_t>(platform::AllocationUnit(folder, ec), 1);
     const int64_t available = ec ? 0 : platform::FreeBytes(folder, ec);
     if (ec)
-        throw TZipperError(
-            FailureText("extracting", "", "не удалось узнать свободное место на диске: " + ec.message()));
+        throw SystemCallFailure("extracting", "", FFilename, "не удалось узнать свободное место на диске: ", ec);
     const int64_t need = CheckEntries(archive, anyFormat, unit) + kRoomMargin;
     if (need > available)
-        throw TZipperError(FailureText("extracting", "",
-                                       std::string(kNoRoomText) + ": для распаковки нужно " +
-                                           std::to_string((need + kMiB - 1) / kMiB) + " МБ, свободно " +
-                                           std::to_string(available / kMiB) + " МБ"));
+        throw Fail("extracting", "",
+                   std::string(kNoRoomText) + ": для распаковки нужно " + std::to_string((need + kMiB - 1) / kMiB) +
+                       " МБ, свободно " + std::to_string(available / kMiB) + " МБ");
 }
 
 int64_t TZipper::CheckEntries(int archive, bool anyFormat, int64_t unit) {
-    ReaderPtr r = OpenForExtract(FFilename, archive, anyFormat, FPassword);
+    ReaderPtr r = OpenReader("extracting", FFilename, archive, anyFormat, FPassword);
     std::map<std::string, std::string> links; // symbolic links: path -> target
     std::map<std::string, std::string> hardlinks; // path -> the entry it is another name of
     // Every entry takes its size in whole units and one unit more (its
@@ -416,34 +426,35 @@ int64_t TZipper::CheckEntries(int archive, bool anyFormat, int64_t unit) {
             problem = NameProblem(archive_entry_hardlink(e));
             hardlinks[JoinParts(PathParts(name))] = JoinParts(PathParts(archive_entry_hardlink(e)));
         } else if (!problem && type == AE_IFLNK && name.find('\\') != std::string::npos)
-            problem = "link name with a backslash";
+            problem = "имя ссылки содержит обратную косую черту";
         else if (!problem && type == AE_IFLNK)
             links[JoinParts(PathParts(name))] = archive_entry_symlink(e) ? archive_entry_symlink(e) : "";
         else if (!problem && type != AE_IFREG && type != AE_IFDIR)
-            problem = "entry of a special file type";
+            problem = "файл особого типа (устройство, канал или сокет)";
         if (problem)
-            throw TZipperError(FailureText("extracting", name, problem));
+            throw Fail("extracting", name, problem);
         archive_read_data_skip(r.get());
     }
     if (rc != ARCHIVE_EOF)
-        throw TZipperError(FailureText("extracting", EntryName(rc, e), Error(r.get())));
+        throw FailOf("extracting", EntryName(rc, e), r.get());
     // Links are judged with all of the archive's links known: one may lead
     // out only through another.
     const std::vector<std::string> within = PathParts(FLinksWithin);
     for (const auto& [path, target] : links)
         if (!LinkStaysInside(path, links, within))
-            throw TZipperError(FailureText("extracting", path, "link pointing out of the folder"));
+            throw Fail("extracting", path, "ссылка ведет за пределы папки");
     for (const auto& [path, target] : hardlinks)
         if (ReachesSymlink(target, links, hardlinks))
-            throw TZipperError(FailureText("extracting", path, "hard link to a symbolic link"));
+            throw Fail("extracting", path, "жесткая ссылка на символическую ссылку");
     return need;
 }
 
 std::vector<std::string> TZipper::ExtractAll(const std::string& folder, int archive, bool anyFormat) {
-    ReaderPtr r = OpenForExtract(FFilename, archive, anyFormat, FPassword);
+    ReaderPtr r = OpenReader("extracting", FFilename, archive, anyFormat, FPassword);
     WriterPtr w(archive_write_disk_new());
     if (!w)
-        throw TZipperError("archive_write_disk_new");
+        throw SystemCallFailure("extracting", "", FFilename, "archive_write_disk_new: ",
+                            std::make_error_code(std::errc::not_enough_memory));
     // Names are checked above; these keep libarchive from writing through a
     // link already in the folder or over one with a file's content.
     archive_write_disk_set_options(w.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
@@ -457,7 +468,7 @@ std::vector<std::string> TZipper::ExtractAll(const std::string& folder, int arch
     // are made, and times on files just made in a folder of our own.
     const auto written = [&w, this](la_ssize_t status, const std::string& name) {
         if (status != ARCHIVE_OK)
-            throw TZipperError(FailureText("extracting", name, WriteError(w.get())));
+            throw FailOf("extracting", name, w.get());
     };
     std::vector<std::string> names;
     archive_entry* e = nullptr;
@@ -479,12 +490,12 @@ std::vector<std::string> TZipper::ExtractAll(const std::string& folder, int arch
         while ((data = archive_read_data_block(r.get(), &block, &size, &offset)) == ARCHIVE_OK)
             written(archive_write_data_block(w.get(), block, size, offset), name);
         if (data != ARCHIVE_EOF)
-            throw TZipperError(FailureText("extracting", name, Error(r.get())));
+            throw FailOf("extracting", name, r.get(), archive_entry_is_encrypted(e) != 0);
         written(archive_write_finish_entry(w.get()), name);
         names.push_back(name);
     }
     if (rc != ARCHIVE_EOF)
-        throw TZipperError(FailureText("extracting", EntryName(rc, e), Error(r.get())));
+        throw FailOf("extracting", EntryName(rc, e), r.get());
     // Closing sets the folders' times and modes last; a failure there is one of the extraction.
     written(archive_write_close(w.get()), "");
     return names;
@@ -514,14 +525,16 @@ void TZipper::AddFiles(const std::string& FileMask, int SearchAttr) {
         pending_.emplace_back(name, entry.path().string());
     };
     if (!fs::is_directory(dir, ec))
-        throw TZipperError(FailureText("adding", FileMask, "folder not found"));
+        throw Fail("adding", FileMask, "папка не найдена");
     if (FIsJclCompression) {
-        for (const auto& entry : fs::directory_iterator(dir))
-            consider(entry);
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            consider(*it);
     } else {
-        for (const auto& entry : fs::recursive_directory_iterator(dir))
-            consider(entry);
+        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            consider(*it);
     }
+    if (ec)
+        throw SystemCallFailure("adding", FileMask, FFilename, "не удалось прочитать папку " + dir + ": ", ec);
     ++FFilesAdded;
 }
 
@@ -531,17 +544,20 @@ void TZipper::Save() {
     const std::string tmp = FFilename + ".tmp";
     WriterPtr w(archive_write_new());
     if (!w)
-        throw TZipperError("archive_write_new");
+        throw SystemCallFailure("saving", "", FFilename, "archive_write_new: ",
+                            std::make_error_code(std::errc::not_enough_memory));
     if (FIsJclCompression) {
         if (archive_write_set_format_filter_by_ext(w.get(), FFilename.c_str()) != ARCHIVE_OK)
-            throw TZipperError(Error(w.get()) + ": " + FFilename);
+            throw Fail("saving", "", "формат архива по его расширению не поддерживается",
+                       ArchiveErrorOriginal(w.get()));
     } else {
         archive_write_set_format_zip(w.get());
         // A setting the library refuses (encryption above all) must not be
         // dropped silently.
         const auto option = [&w, this](const char* name, const char* value) {
             if (archive_write_set_format_option(w.get(), "zip", name, value) != ARCHIVE_OK)
-                throw TZipperError(Error(w.get()) + ": " + FFilename);
+                throw Fail("saving", "", std::string("параметр архива не поддерживается: ") + name + "=" + value,
+                           ArchiveErrorOriginal(w.get()));
         };
         const uint8_t level = FCompressionLevel < kZipLevels.size() ? FCompressionLevel : 3;
         option("compression", level == 0 ? "store" : "deflate");
@@ -550,22 +566,21 @@ void TZipper::Save() {
         if (!FPassword.empty()) {
             option("encryption", "traditional");
             if (archive_write_set_passphrase(w.get(), FPassword.c_str()) != ARCHIVE_OK)
-                throw TZipperError(Error(w.get()) + ": " + FFilename);
+                throw Fail("saving", "", "пароль архива не принят", ArchiveErrorOriginal(w.get()));
         }
     }
     if (archive_write_open_filename(w.get(), tmp.c_str()) != ARCHIVE_OK)
-        throw TZipperError(Error(w.get()) + ": " + tmp);
+        throw FailOf("saving", "", w.get());
     try {
         std::set<std::string> replaced;
         for (const auto& p : pending_)
             replaced.insert(p.first);
         std::error_code ec;
         if (fs::exists(FFilename, ec)) {
-            std::string error;
-            const platform::UniqueFd old = OpenArchive(FFilename, error);
-            ReaderPtr r = old ? OpenReader(FFilename, old.get(), FIsJclCompression, FPassword, error) : nullptr;
-            if (!r)
-                throw TZipperError(error + ": " + FFilename);
+            const platform::UniqueFd old = OpenArchive(FFilename, ec);
+            if (!old)
+                throw SystemCallFailure("updating", "", FFilename, kCannotOpen, ec);
+            ReaderPtr r = OpenReader("updating", FFilename, old.get(), FIsJclCompression, FPassword);
             archive_entry* e = nullptr;
             int rc;
             while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
@@ -574,40 +589,49 @@ void TZipper::Save() {
                 if (replaced.count(name) != 0)
                     continue;
                 if (archive_write_header(w.get(), e) != ARCHIVE_OK)
-                    throw TZipperError(FailureText("updating", name, Error(w.get())));
-                CopyData(r.get(), w.get());
+                    throw FailOf("updating", name, w.get());
+                if (archive* failed = CopyData(r.get(), w.get()))
+                    throw FailOf("updating", name, failed, failed == r.get() && archive_entry_is_encrypted(e) != 0);
             }
             // An entry it cannot read would be lost with the old archive.
             if (rc != ARCHIVE_EOF)
-                throw TZipperError(FailureText("updating", "", Error(r.get())));
+                throw FailOf("updating", EntryName(rc, e), r.get());
         }
         for (const auto& [name, source] : pending_) {
             std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(), archive_entry_free);
             std::ifstream in(source, std::ios::binary);
             if (!in)
-                throw TZipperError(FailureText("adding", source, "cannot be opened"));
+                throw Fail("adding", source, "не удалось открыть файл");
             struct stat st {};
-            if (::stat(source.c_str(), &st) != 0)
-                throw TZipperError(FailureText("adding", source, "cannot be read"));
+            if (::stat(source.c_str(), &st) != 0) {
+                ec = platform::Errno();
+                throw SystemCallFailure("adding", source, FFilename, "не удалось прочитать файл: ", ec);
+            }
             archive_entry_set_pathname(e.get(), name.c_str());
             archive_entry_set_filetype(e.get(), AE_IFREG);
             archive_entry_set_perm(e.get(), st.st_mode & 0777);
             archive_entry_set_size(e.get(), static_cast<la_int64_t>(st.st_size));
             archive_entry_set_mtime(e.get(), st.st_mtime, 0);
             if (archive_write_header(w.get(), e.get()) != ARCHIVE_OK)
-                throw TZipperError(FailureText("adding", source, Error(w.get())));
+                throw FailOf("adding", source, w.get());
             std::array<char, 65536> buf{};
             while (in.read(buf.data(), buf.size()) || in.gcount() > 0)
                 if (archive_write_data(w.get(), buf.data(), static_cast<size_t>(in.gcount())) < 0)
-                    throw TZipperError(FailureText("adding", source, Error(w.get())));
+                    throw FailOf("adding", source, w.get());
         }
         if (archive_write_close(w.get()) != ARCHIVE_OK)
-            throw TZipperError(Error(w.get()) + ": " + tmp);
+            throw FailOf("saving", "", w.get());
     } catch (...) {
         std::error_code ec;
         fs::remove(tmp, ec);
         throw;
     }
-    fs::rename(tmp, FFilename);
+    std::error_code ec;
+    fs::rename(tmp, FFilename, ec);
+    if (ec) {
+        std::error_code removed;
+        fs::remove(tmp, removed);
+        throw SystemCallFailure("saving", "", FFilename, "не удалось переименовать " + tmp + ": ", ec);
+    }
     pending_.clear();
 }

@@ -7,6 +7,10 @@
 // size, a zip's central directory at the end) and written whole before any
 // reaches the folder, and an archive whose entries would not fit the free
 // space of the folder's file system is refused before anything is written.
+// A failure reads "Error while <operation> of file <entry> with archive
+// <archive> = <reason>" ("... archive <archive> = ..." for one of the whole
+// archive) with the reason in Russian; libarchive's and the system's own
+// words go to the log.
 #include "framework/platform/PathStyle.h"
 
 #include <cstdint>
@@ -14,6 +18,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+struct archive;
 
 class TZipperError : public std::runtime_error {
 public:
@@ -78,7 +84,13 @@ public:
     static bool ExtractFolderAllowed(const std::string& FolderName, platform::PathStyle style);
 
 private:
-    std::string FailureText(const char* operation, const std::string& entry, const std::string& message) const;
+    // The failure of the operation on the entry (none: on the whole archive)
+    // with the user's reason; the original words, when given, are logged.
+    TZipperError Fail(const char* operation, const std::string& entry, const std::string& reason,
+                      const std::string& original = {}) const;
+    // The same with the reason libarchive gives on the handle.
+    TZipperError FailOf(const char* operation, const std::string& entry, archive* a,
+                        bool encrypted = false) const;
     // Both passes read the archive open as `archive` (a descriptor), from its start.
     // Writes every entry into the folder; returns their names in order.
     std::vector<std::string> ExtractAll(const std::string& folder, int archive, bool anyFormat);

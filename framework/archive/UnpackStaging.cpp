@@ -3,6 +3,7 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/FileShare.h"
+#include "framework/platform/SystemErrorText.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -22,6 +23,10 @@ bool IsRealFolder(const std::string& path) {
     return fs::is_directory(fs::symlink_status(path, ec));
 }
 
+TUnpackStaging::Failure SystemCallFailure(const std::string& entry, const std::error_code& ec) {
+    return {entry, ec, platform::SystemErrorText(ec)};
+}
+
 std::vector<std::string> NamesIn(const std::string& folder, std::error_code& ec) {
     std::vector<std::string> names;
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
@@ -36,21 +41,21 @@ std::optional<TUnpackStaging::Failure> SyncTree(const std::string& folder, const
     std::error_code ec;
     const std::vector<std::string> names = NamesIn(folder + rel, ec);
     if (ec)
-        return TUnpackStaging::Failure{rel, ec.message()};
+        return SystemCallFailure(rel, ec);
     for (const std::string& name : names) {
         const std::string entry = rel + name;
         const auto type = fs::symlink_status(folder + entry, ec).type();
         if (ec)
-            return TUnpackStaging::Failure{entry, ec.message()};
+            return SystemCallFailure(entry, ec);
         if (type == fs::file_type::directory) {
             if (auto failure = SyncTree(folder, entry + "/"))
                 return failure;
         } else if (type == fs::file_type::regular && !platform::SyncFile(folder + entry, ec)) {
-            return TUnpackStaging::Failure{entry, ec.message()};
+            return SystemCallFailure(entry, ec);
         }
     }
     if (!platform::SyncFolder(folder + rel, ec))
-        return TUnpackStaging::Failure{rel, ec.message()};
+        return SystemCallFailure(rel, ec);
     return std::nullopt;
 }
 
@@ -82,7 +87,8 @@ bool PutBackAside(const std::string& aside, const std::string& target, const std
             continue; // its successor is in place
         if (!platform::MoveFileNoReplace(aside + entry, target + entry, ec) ||
             !platform::SyncFolder(fs::path(target + entry).parent_path().string(), ec)) {
-            WriteLog("Не удалось вернуть " + target + entry + " из " + aside + entry + ": " + ec.message());
+            WriteLog("Не удалось вернуть " + target + entry + " из " + aside + entry + ": " +
+                     platform::SystemErrorLogText(ec));
             ok = false;
             continue;
         }
@@ -121,7 +127,7 @@ void TUnpackStaging::Settle(const std::string& folder) {
             continue;
         }
         if (!platform::RemoveTree(root, ec))
-            WriteLog("Не удалось удалить папку " + root + ": " + ec.message());
+            WriteLog("Не удалось удалить папку " + root + ": " + platform::SystemErrorLogText(ec));
     }
 }
 
@@ -146,7 +152,7 @@ TUnpackStaging::~TUnpackStaging() {
     const std::string& removed = oldKept_ ? new_ : root_;
     std::error_code ec;
     if (!platform::RemoveTree(removed, ec))
-        WriteLog("Не удалось удалить папку " + removed + ": " + ec.message());
+        WriteLog("Не удалось удалить папку " + removed + ": " + platform::SystemErrorLogText(ec));
     if (oldKept_)
         WriteLog("Файлы, которые не удалось вернуть на место, оставлены в папке " + old_);
 }
@@ -164,7 +170,7 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
         std::error_code ec;
         const std::vector<std::string> names = NamesIn(new_ + rel, ec);
         if (ec) {
-            failure = Failure{rel, ec.message()};
+            failure = SystemCallFailure(rel, ec);
             return false;
         }
         for (const std::string& name : names) {
@@ -172,7 +178,7 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
             const std::string from = new_ + entry;
             const std::string to = target_ + entry;
             if (rel.empty() && name == ownName) {
-                failure = Failure{entry, "the name of the unpacking folder itself"};
+                failure = Failure{entry, {}, "имя совпадает с именем папки распаковки"};
                 return false;
             }
             const bool fromFolder = IsRealFolder(from);
@@ -185,7 +191,7 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
             if (platform::NameExists(to)) {
                 // A folder is never swapped for a file: what it holds is not the archive's.
                 if (IsRealFolder(to)) {
-                    failure = Failure{entry, std::make_error_code(std::errc::is_a_directory).message()};
+                    failure = Failure{entry, {}, "на его месте находится папка"};
                     return false;
                 }
                 step.kept = old_ + entry;
@@ -193,14 +199,14 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
                 if (!ec)
                     fs::rename(to, step.kept, ec);
                 if (ec) {
-                    failure = Failure{entry, ec.message()};
+                    failure = SystemCallFailure(entry, ec);
                     return false;
                 }
             }
             placed.push_back(step);
             fs::rename(from, to, ec);
             if (ec) {
-                failure = Failure{entry, ec.message()};
+                failure = SystemCallFailure(entry, ec);
                 return false;
             }
             placed.back().movedIn = true;
@@ -212,7 +218,7 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
     const auto synced = [&] {
         for (const std::string& rel : changed)
             if (std::error_code ec; !platform::SyncFolder(target_ + rel, ec)) {
-                failure = Failure{rel, ec.message()};
+                failure = SystemCallFailure(rel, ec);
                 return false;
             }
         return true;
@@ -223,11 +229,12 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
         std::error_code ec;
         if (it->movedIn && !platform::RemoveTree(it->path, ec))
-            WriteLog("Не удалось удалить " + it->path + ": " + ec.message());
+            WriteLog("Не удалось удалить " + it->path + ": " + platform::SystemErrorLogText(ec));
         if (!it->kept.empty()) {
             fs::rename(it->kept, it->path, ec);
             if (ec) {
-                WriteLog("Не удалось вернуть " + it->path + " из " + it->kept + ": " + ec.message());
+                WriteLog("Не удалось вернуть " + it->path + " из " + it->kept + ": " +
+                         platform::SystemErrorLogText(ec));
                 oldKept_ = true;
             }
         }

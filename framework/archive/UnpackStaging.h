@@ -16,12 +16,14 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 
 class TUnpackStaging {
 public:
     struct Failure {
-        std::string entry; // the name, relative to the target, that could not be placed
-        std::string reason;
+        std::string entry;    // the name, relative to the target, that could not be placed
+        std::error_code code; // the system's error; none when the unpack refused the name itself
+        std::string reason;   // the user's words (Russian)
     };
 
     // Completes the unpacks into folder (with trailing delimiter) that a

@@ -3,6 +3,8 @@
 #include "framework/http/AnswerLimit.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileShare.h"
+#include "framework/platform/SystemError.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/text/Escape.h"
 
 #include <algorithm>
@@ -45,7 +47,12 @@ bool IsTag(const std::string& s) {
     return true;
 }
 
-std::system_error Error(const std::string& what) { return std::system_error(errno, std::generic_category(), what); }
+// The failure told in the user's words, the system's own logged: the text
+// reaches the download's result, and a message window with it.
+platform::SystemFailure Failure(const std::string& what, const std::string& name, const std::error_code& ec) {
+    WriteLog("Error: TDownloadPart: " + what + " " + name + ": " + ec.message());
+    return platform::SystemFailure(ec, what + " " + name);
+}
 
 // Removes name when it is a leftover: a regular file old enough whose lock
 // nobody holds, still the same file once the lock is ours.
@@ -77,26 +84,28 @@ TDownloadPart::TDownloadPart(const std::string& target) {
         if (fd_)
             break;
         if (ec != std::errc::file_exists)
-            throw std::system_error(ec, name_);
+            throw Failure("не удалось создать файл", name_, ec);
     }
     std::error_code ec;
     if (!platform::Flock(fd_.get(), LOCK_EX, ec)) {
         Remove();
-        throw std::system_error(ec, name_);
+        throw Failure("не удалось заблокировать файл", name_, ec);
     }
 }
 
 TDownloadPart::~TDownloadPart() { Remove(); }
 
 void TDownloadPart::Truncate() {
-    if (::ftruncate(fd_.get(), 0) != 0 || ::lseek(fd_.get(), 0, SEEK_SET) != 0)
-        throw Error(name_);
+    if (::ftruncate(fd_.get(), 0) != 0 || ::lseek(fd_.get(), 0, SEEK_SET) != 0) {
+        const std::error_code ec = platform::Errno();
+        throw Failure("не удалось очистить файл", name_, ec);
+    }
 }
 
 void TDownloadPart::Write(const char* data, size_t size) {
     std::error_code ec;
     if (!platform::WriteAll(fd_.get(), data, size, ec))
-        throw std::system_error(ec, name_);
+        throw Failure("не удалось записать файл", name_, ec);
 }
 
 // Hands the file's bytes from its start, up to limit, to fn a block at a time.
@@ -108,8 +117,10 @@ void TDownloadPart::ReadBlocks(size_t limit, Fn fn) const {
             ::pread(fd_.get(), buf, std::min(sizeof buf, limit - offset), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            throw Error(name_);
+        if (n < 0) {
+            const std::error_code ec = platform::Errno();
+            throw Failure("не удалось прочитать файл", name_, ec);
+        }
         if (n == 0)
             break;
         fn(buf, static_cast<size_t>(n));
@@ -152,9 +163,10 @@ bool TDownloadPart::PlaceAs(const std::string& target, std::error_code& ec) {
 }
 
 void TDownloadPart::Remove() {
-    if (!gone_ && !name_.empty() && ::unlink(name_.c_str()) != 0 && errno != ENOENT)
-        WriteLog("Warning: TDownloadPart.Remove: " + name_ + ": " +
-                 std::error_code(errno, std::generic_category()).message());
+    if (!gone_ && !name_.empty() && ::unlink(name_.c_str()) != 0 && errno != ENOENT) {
+        const std::error_code ec = platform::Errno();
+        WriteLog("Warning: TDownloadPart.Remove: " + name_ + ": " + platform::SystemErrorLogText(ec));
+    }
     gone_ = true;
     fd_.reset();
 }

@@ -6,7 +6,9 @@
 // the real name, two transfers of one target never share a file, and none
 // touches another's. A transfer that died with its process leaves its file
 // unlocked; the next transfer of that target removes such leftovers once they
-// are old enough that their maker cannot still be about to lock them.
+// are old enough that their maker cannot still be about to lock them. Its
+// failures are thrown as platform::SystemFailure, whose text is the user's;
+// the system's own words are logged.
 #include "framework/platform/UniqueFd.h"
 
 #include <chrono>

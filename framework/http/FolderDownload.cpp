@@ -4,6 +4,7 @@
 #include "framework/http/T_Http.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 
@@ -20,6 +21,13 @@ constexpr const char* kLogHead = "DownloadFolder: ";
 // fetch (or the next look for the folder) finds it after a kill.
 std::string AsideOf(const std::string& to) { return to + ".old"; }
 
+// A failure's text for the user, the system's reason in Russian; its own
+// words are logged.
+std::string Failed(const std::string& what, const std::error_code& ec) {
+    WriteLog("Error: " + std::string(kLogHead) + what + ": " + ec.message());
+    return what + ": " + platform::SystemErrorText(ec);
+}
+
 bool IsFolder(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(fs::symlink_status(path, ec));
@@ -33,10 +41,10 @@ std::string SettleAside(const std::string& aside, const std::string& to, const s
     if (platform::NameExists(to)) {
         if (platform::RemoveTree(aside, ec))
             WriteLog(std::string("Info: ") + kLogHead + "Удалена папка " + aside + ", замененная папкой " + to);
-        return ec ? "Не удалена папка " + aside + ": " + ec.message() : std::string();
+        return ec ? Failed("Не удалена папка " + aside, ec) : std::string();
     }
     if (!platform::MoveFileNoReplace(aside, to, ec) || !platform::SyncFolder(baseDir, ec))
-        return "Папка " + aside + " не возвращена в " + to + ": " + ec.message();
+        return Failed("Папка " + aside + " не возвращена в " + to, ec);
     WriteLog(std::string("Info: ") + kLogHead + "Папка " + to + " возвращена на место из " + aside +
              ", куда ее отложила прерванная загрузка");
     return {};
@@ -58,22 +66,22 @@ std::string PutInPlace(const std::string& staged, const std::string& baseDir, co
         // The folder replaced is in the unpacking folder now, and goes with it.
         if (platform::SyncFolder(baseDir, ec))
             return {};
-        const std::string why = ec.message();
+        const std::error_code why = ec;
         std::error_code ignored;
         if (platform::ExchangeNames(from, to, ignored))
             platform::SyncFolder(baseDir, ignored);
         else
             WriteLog("Error: " + std::string(kLogHead) + "Папка " + to + " не возвращена на место, она оставлена в " +
-                     from + ": " + ignored.message());
-        return failed + ": " + why;
+                     from + ": " + platform::SystemErrorLogText(ignored));
+        return Failed(failed, why);
     }
     if (ec && ec != std::errc::operation_not_supported)
-        return failed + ": " + ec.message();
+        return Failed(failed, ec);
     std::string aside;
     if (T_File::FolderExists(target)) {
         aside = AsideOf(to);
         if (!platform::MoveFileNoReplace(to, aside, ec))
-            return failed + ": " + ec.message();
+            return Failed(failed, ec);
     }
     auto putBack = [&] {
         if (aside.empty())
@@ -81,18 +89,18 @@ std::string PutInPlace(const std::string& staged, const std::string& baseDir, co
         std::error_code refused;
         if (!platform::MoveFileNoReplace(aside, to, refused))
             WriteLog("Error: " + std::string(kLogHead) + "Папка " + to + " не возвращена на место, она оставлена как " +
-                     aside + ": " + refused.message());
+                     aside + ": " + platform::SystemErrorLogText(refused));
     };
     if (!platform::MoveFileNoReplace(from, to, ec)) {
         putBack();
-        return failed + ": " + ec.message();
+        return Failed(failed, ec);
     }
     if (platform::SyncFolder(baseDir, ec)) {
         if (!aside.empty())
             T_File::FolderDelete(aside);
         return {};
     }
-    const std::string why = ec.message();
+    const std::error_code why = ec;
     std::error_code ignored;
     if (!platform::MoveFileNoReplace(to, from, ignored))
         T_File::FolderDelete(target);
@@ -100,7 +108,7 @@ std::string PutInPlace(const std::string& staged, const std::string& baseDir, co
     // The folder back is the one that was on disk before: a flush that fails
     // again changes nothing of that.
     platform::SyncFolder(baseDir, ignored);
-    return failed + ": " + why;
+    return Failed(failed, why);
 }
 
 } // namespace

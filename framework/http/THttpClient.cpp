@@ -1,9 +1,12 @@
 #include "framework/http/THttpClient.h"
 
 #include "framework/http/CertificateRule.h"
+#include "framework/http/CurlErrorText.h"
 #include "framework/http/HttpSettings.h"
 #include "framework/http/UrlParts.h"
+#include "framework/log/FuncsLog.h"
 #include "framework/platform/SigPipe.h"
+#include "framework/text/Escape.h"
 
 #include <curl/curl.h>
 #include <exception>
@@ -127,11 +130,31 @@ std::string WireUrl(const std::string& url) {
     return out;
 }
 
+// libcurl's own words of a failure, for the log: its text of the code and
+// what its error buffer adds (names and addresses from outside: escaped).
+void LogCurlFailure(CURLcode rc, const char* errorText) {
+    std::string line = curl_easy_strerror(rc);
+    if (errorText != nullptr && errorText[0] != '\0')
+        line += ": " + std::string(errorText);
+    WriteLog("Warning: THttpClient: " + text::EscapeControls(line));
+}
+
 template <typename T>
 void SetOpt(CURL* h, CURLoption option, T value) {
     const CURLcode rc = curl_easy_setopt(h, option, value);
-    if (rc != CURLE_OK)
-        throw THttpError(curl_easy_strerror(rc));
+    if (rc != CURLE_OK) {
+        LogCurlFailure(rc, nullptr);
+        throw THttpError("не удалось настроить соединение (код libcurl " + std::to_string(static_cast<int>(rc)) + ")",
+                         0, rc);
+    }
+}
+
+TCurlPeer PeerOf(const std::string& url, const THttpSettings& settings) {
+    const TUrlParts parts = TUrlParts::Parse(url);
+    TCurlPeer peer{parts.Host, parts.EffectivePort(), {}};
+    if (!settings.ProxyHost.empty())
+        peer.proxy = settings.ProxyHost + (settings.ProxyPort.empty() ? "" : ":" + settings.ProxyPort);
+    return peer;
 }
 
 } // namespace
@@ -181,7 +204,7 @@ void THttpClient::Perform(Method method, const std::string& url, const std::stri
     // The handle dies before the lists and the labels it points to.
     EasyPtr easy(curl_easy_init());
     if (!easy)
-        throw THttpError("curl_easy_init");
+        throw THttpError("не удалось начать соединение: недостаточно памяти");
     CURL* h = easy.get();
     const std::string wire = WireUrl(url);
     SetOpt(h, CURLOPT_URL, wire.c_str());
@@ -248,11 +271,12 @@ void THttpClient::Perform(Method method, const std::string& url, const std::stri
     if (st.sinkError)
         std::rethrow_exception(st.sinkError);
     if (st.cancelled)
-        throw THttpCancelled("the transfer was cancelled");
+        throw THttpCancelled("передача отменена");
     if (rc != CURLE_OK) {
         long osError = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osError);
-        throw THttpError(errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(rc)),
-                         static_cast<int>(osError));
+        LogCurlFailure(rc, errorText);
+        throw THttpError(CurlErrorText(rc, static_cast<int>(osError), PeerOf(wire, settings)),
+                         static_cast<int>(osError), rc);
     }
 }

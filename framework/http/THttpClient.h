@@ -20,14 +20,19 @@ using THttpSizeKnown = std::function<void(int64_t Total, int64_t Current, bool& 
 using TBodySink = std::function<void(const char* data, size_t size)>;
 
 // A transport failure: no connection, time-out, refused certificate, broken
-// transfer. OsError is the socket's last errno (0 when none was recorded).
+// transfer. The text is the user's (Russian); libcurl's own is logged when
+// the failure comes. OsError is the socket's last errno (0 when none was
+// recorded), CurlCode libcurl's result (0 for a failure of ours).
 class THttpError : public std::runtime_error {
 public:
-    explicit THttpError(const std::string& what, int osError = 0) : std::runtime_error(what), osError_(osError) {}
+    explicit THttpError(const std::string& what, int osError = 0, int curlCode = 0)
+        : std::runtime_error(what), osError_(osError), curlCode_(curlCode) {}
     int OsError() const { return osError_; }
+    int CurlCode() const { return curlCode_; }
 
 private:
     int osError_;
+    int curlCode_;
 };
 
 // The progress handler asked to stop the transfer.

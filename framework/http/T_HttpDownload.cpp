@@ -11,6 +11,7 @@
 #include "framework/http/MakerServers.h"
 #include "framework/http/UrlParts.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/CodePage.h"
@@ -105,8 +106,10 @@ void Transfer(DownloadState& st) {
             need = T_Http::FileCrc32Text(file) != expected;
         } else {
             const std::string folder = T_FileName::ExtractFileFolder(file);
-            if (!folder.empty())
-                fs::create_directories(folder);
+            if (std::error_code ec; !folder.empty() && !fs::create_directories(folder, ec) && ec) {
+                WriteLog("Error: T_Http.DownloadFile: " + folder + ": " + ec.message());
+                throw platform::SystemFailure(ec, "не удалось создать папку " + folder);
+            }
         }
     }
     if (!need)
@@ -213,8 +216,10 @@ bool T_Http::IntDownloadFile(THttpClient& http, const std::string& AURL, const s
     if (!IntDownloadFile(http, AURL, part, AOnHttpProgress, ResDescription))
         return false;
     std::error_code ec;
-    if (!part.PlaceAs(AFileName, ec))
-        throw std::system_error(ec, AFileName);
+    if (!part.PlaceAs(AFileName, ec)) {
+        WriteLog("Error: T_Http.IntDownloadFile: " + AFileName + ": " + ec.message());
+        throw platform::SystemFailure(ec, "не удалось сохранить файл " + AFileName);
+    }
     return true;
 }
 

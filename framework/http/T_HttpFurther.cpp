@@ -9,6 +9,7 @@
 #include "framework/http/DownloadWorker.h"
 #include "framework/http/HttpSettings.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/system/FileUtils.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
@@ -47,7 +48,7 @@ Fetched FetchInto(const std::string& url, const std::string& target, const char*
         if (r.status == 200) {
             r.placed = part.PlaceAs(target, ec);
             if (!r.placed)
-                WriteLog(std::string("Error: T_Http.") + who + ": " + target + ": " + ec.message());
+                WriteLog(std::string("Error: T_Http.") + who + ": " + target + ": " + platform::SystemErrorLogText(ec));
         }
     } catch (const THttpError&) {
         // the exchange did not complete: reported by the caller's line
@@ -82,16 +83,18 @@ void VokWorker(VokState& st) {
     const bool completed = T_Http::IntDownloadFile(http, url, part, st.frame ? st.frame->Progress() : nullptr, error);
     const int code = http.ServerStatusCode();
     std::error_code ec;
-    if (st.frame && st.frame->Cancelled())
+    if (st.frame && st.frame->Cancelled()) {
         st.MsgError = DownloadCancelledText(target);
-    else if (!completed)
+    } else if (!completed) {
         st.MsgError = "Файл не закачался " + error;
-    else if (code < 200 || code > 299) // an error page is no file
+    } else if (code < 200 || code > 299) { // an error page is no file
         st.MsgError = "Файл не закачался: сервер ответил " + std::to_string(code) + " " + http.ServerReasonPhrase();
-    else if (!part.PlaceAs(target, ec))
-        st.MsgError = "Файл не закачался: " + target + ": " + ec.message();
-    else
+    } else if (!part.PlaceAs(target, ec)) {
+        WriteLog("Error: T_Http.DownloadFileFromVok: " + target + ": " + ec.message());
+        st.MsgError = "Файл не закачался: " + target + ": " + platform::SystemErrorText(ec);
+    } else {
         st.IsSuccess = true;
+    }
 }
 
 } // namespace

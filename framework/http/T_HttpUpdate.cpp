@@ -24,6 +24,7 @@
 #include "framework/platform/Process.h"
 #include "framework/platform/Spawn.h"
 #include "framework/platform/SystemError.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/system/FileUtils.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
@@ -130,6 +131,13 @@ void Fail(UpdateState& st, const std::string& message) {
     WriteLog("Error: T_Http.UpdateApplVerWithProgress: " + message);
 }
 
+// The same with the system's reason: Russian for the user, with its own
+// words in the log.
+void Fail(UpdateState& st, const std::string& message, const std::error_code& ec) {
+    st.MsgError = message + ": " + platform::SystemErrorText(ec) + kRetryHint;
+    WriteLog("Error: T_Http.UpdateApplVerWithProgress: " + message + ": " + platform::SystemErrorLogText(ec));
+}
+
 // Both forms of the restart command, made before anything is fetched: a
 // name the command cannot carry must not leave a fetched file, let alone a
 // swapped program file without a restart.
@@ -180,7 +188,7 @@ bool ClearLeftovers(UpdateState& st, const TUpdSelfFiles& f) {
     }
     const std::string old = UpdSelfOld(f);
     if (!RemoveNonFolder(old, folder, ec) && !folder) {
-        Fail(st, "Не удалось удалить файл " + old + " прошлого обновления: " + ec.message());
+        Fail(st, "Не удалось удалить файл " + old + " прошлого обновления", ec);
         return false;
     }
     return true;
@@ -216,7 +224,7 @@ bool SwapAndRestart(UpdateState& st, const TUpdSelfFiles& f, const RestartComman
         std::error_code ec;
         if (platform::ReplaceFileContent(f.script, moved ? commands.moved : commands.copy, 0700, ec) !=
             platform::Replaced::OnDisk)
-            why = ec.message();
+            why = platform::SystemErrorLogText(ec);
         else if (!StartDetached(f.script, moved ? nullptr : &lock))
             why = "не удалось запустить";
     } catch (const std::exception& e) {
@@ -346,7 +354,7 @@ void UpdateWorker(UpdateState& st) {
         st.MsgError = notTheFile + kRetryHint;
     } else if (const bool same = std::to_string(part.Crc32()) == hash; !part.PlaceAs(temp, ec)) {
         st.MsgError = "Файл не закачался" + kRetryHint;
-        WriteLog("Error loading file " + name + " " + temp + ": " + ec.message());
+        WriteLog("Error loading file " + name + " " + temp + ": " + platform::SystemErrorLogText(ec));
     } else if (!same) {
         WriteLog("Error hash for loading file " + name);
         st.MsgError = "Файл закачался, но хэш неверный" + kRetryHint;

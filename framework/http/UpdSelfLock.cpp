@@ -1,7 +1,9 @@
 #include "framework/http/UpdSelfLock.h"
 
+#include "framework/log/FuncsLog.h"
 #include "framework/platform/FileShare.h"
 #include "framework/platform/SystemError.h"
+#include "framework/platform/SystemErrorText.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,6 +33,12 @@ std::string OtherKind(mode_t mode) {
 TUpdSelfLock Refused(const std::string& lockFile, const std::string& kind) {
     return {TUpdSelfLock::State::Refused, {},
             "Файл блокировки обновления " + lockFile + " не является обычным файлом (" + kind + ")"};
+}
+
+// The reason in the user's words; the system's own goes to the log.
+TUpdSelfLock Failed(const std::string& what, const std::error_code& ec) {
+    WriteLog("Error: TakeUpdSelfLock: " + what + ": " + ec.message());
+    return {TUpdSelfLock::State::Failed, {}, what + ": " + platform::SystemErrorText(ec)};
 }
 
 } // namespace
@@ -63,12 +71,12 @@ TUpdSelfLock TakeUpdSelfLock(const std::string& lockFile, std::chrono::milliseco
         if (::lstat(lockFile.c_str(), &st) == 0)
             if (const std::string kind = OtherKind(st.st_mode); !kind.empty())
                 return Refused(lockFile, kind);
-        return {TUpdSelfLock::State::Failed, {},
-                "Не удалось открыть файл блокировки обновления " + lockFile + ": " + ec.message()};
+        return Failed("Не удалось открыть файл блокировки обновления " + lockFile, ec);
     }
-    if (::fstat(fd.get(), &st) != 0)
-        return {TUpdSelfLock::State::Failed, {},
-                "Не удалось открыть файл блокировки обновления " + lockFile + ": " + platform::Errno().message()};
+    if (::fstat(fd.get(), &st) != 0) {
+        ec = platform::Errno();
+        return Failed("Не удалось открыть файл блокировки обновления " + lockFile, ec);
+    }
     if (!S_ISREG(st.st_mode))
         return Refused(lockFile, OtherKind(st.st_mode));
     // flock has no time-out of its own: tried again until the wait has passed.
@@ -80,8 +88,7 @@ TUpdSelfLock TakeUpdSelfLock(const std::string& lockFile, std::chrono::milliseco
         }
         if (ec == std::errc::resource_unavailable_try_again)
             return {TUpdSelfLock::State::Busy, {}, {}};
-        return {TUpdSelfLock::State::Failed, {},
-                "Не удалось заблокировать файл блокировки обновления " + lockFile + ": " + ec.message()};
+        return Failed("Не удалось заблокировать файл блокировки обновления " + lockFile, ec);
     }
     return {TUpdSelfLock::State::Held, std::move(fd), {}};
 }

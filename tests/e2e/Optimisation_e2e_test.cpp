@@ -109,7 +109,7 @@ TEST_F(ConversionMachine, AClientTheDiskCannotHoldFailsTheRunUntilThereIsRoom) {
 
     EXPECT_EQ(Run(), 2);
     EXPECT_TRUE(LoggedStart("Info: TFirebirdClient.FBClientFile: Ошибка при распаковке архива " + clients +
-                            "/firebird_3_client.zip: Error while extracting of file  with archive " + clients +
+                            "/firebird_3_client.zip: Error while extracting archive " + clients +
                             "/firebird_3_client.zip = нет места на диске: для распаковки нужно "))
         << LogText();
     EXPECT_FALSE(fs::exists(clients + "/firebird_3_client"));

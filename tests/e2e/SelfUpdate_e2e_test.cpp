@@ -291,7 +291,7 @@ TEST_F(SelfUpdate, AnOldFileTheUserMayNotRemoveIsAFailureBeforeTheDownload) {
 
         EXPECT_EQ(Start({}, kAsNobody), 3);
         EXPECT_EQ(ReadBytes(mark_), "old " + std::to_string(oldPid_) + "\nerror Не удалось удалить файл " + program_ +
-                                        "_old прошлого обновления: Operation not permitted, для повтора обновления "
+                                        "_old прошлого обновления: операция не разрешена, для повтора обновления "
                                         "нужно перезапустить программу\n");
         EXPECT_EQ(ReadBytes(program_), original);
         EXPECT_EQ(ReadBytes(folder_ + "updapp_old"), "root's leftover");

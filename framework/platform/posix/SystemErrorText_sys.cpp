@@ -85,6 +85,24 @@ const char* ErrnoText(int err) {
         return "сеть недоступна";
     case EAGAIN:
         return "ресурс временно недоступен";
+    case EILSEQ:
+        return "недопустимая последовательность байтов";
+    case EOPNOTSUPP:
+        return "операция не поддерживается";
+    case ENOSYS:
+        return "функция не реализована";
+    case EOVERFLOW:
+        return "значение слишком велико";
+    case ESTALE:
+        return "устаревший дескриптор файла";
+    case ECONNABORTED:
+        return "соединение прервано";
+    case ENOTCONN:
+        return "нет соединения";
+    case EADDRINUSE:
+        return "адрес уже используется";
+    case EADDRNOTAVAIL:
+        return "адрес недоступен";
     default:
         return nullptr;
     }

@@ -186,8 +186,8 @@ TEST_F(ClientDownloadTest, AKitTheDiskCannotHoldIsNotPlacedUntilThereIsRoom) {
     const auto fetch = [&] { return fbkit::FetchFolder("Firebird_4_x64", fbkit::kConfFile, Kits(), archive, 0); };
 
     const std::string refused = fetch();
-    const std::string unpacking = "Ошибка при распаковке архива " + archive + ": Error while extracting of file ";
-    EXPECT_TRUE(refused.starts_with(unpacking + " with archive " + archive + " = нет места на диске: для распаковки "))
+    const std::string unpacking = "Ошибка при распаковке архива " + archive + ": Error while extracting archive ";
+    EXPECT_TRUE(refused.starts_with(unpacking + archive + " = нет места на диске: для распаковки "))
         << refused;
     EXPECT_TRUE(fs::is_empty(Kits()));
     EXPECT_FALSE(fs::exists(archive));
@@ -218,7 +218,7 @@ TEST_F(ClientDownloadTest, AKitWhoseLinkReachesANeighbourIsRefused) {
         {"a link to the neighbour's security database",
          {conf, SymlinkEntry("Firebird_4_x64/security4.fdb", "../Firebird_3_x64/security3.fdb")},
          "Ошибка при распаковке архива " + archive + ": Error while extracting of file " +
-             "Firebird_4_x64/security4.fdb with archive " + archive + " = link pointing out of the folder"},
+             "Firebird_4_x64/security4.fdb with archive " + archive + " = ссылка ведет за пределы папки"},
         {"links inside the kit",
          {conf, FileEntry("Firebird_4_x64/libfbclient.so", "client"),
           SymlinkEntry("Firebird_4_x64/libfbclient.so.3", "libfbclient.so")},

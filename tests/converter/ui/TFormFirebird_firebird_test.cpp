@@ -239,10 +239,11 @@ TEST_F(FormFirebirdServersTest, AnInstallationWithoutTheDownloadServerSaysWhy) {
                 "Клиент Firebird 3 не установлен.",
                 "Неудача при закачке файла " + TFirebirdClient::ArchiveFile(3) + noChecksum,
                 "Ошибка установки клиента Firebird " + TFirebirdClient::ClientFile(3)});
-    // The transport's reason follows each.
+    // The transport's reason follows each, in Russian.
     for (size_t i : {1u, 4u}) {
         if (i < lines.size()) {
-            EXPECT_GT(lines[i].size(), lines[i].find(noChecksum) + noChecksum.size()) << lines[i];
+            EXPECT_NE(lines[i].find(noChecksum + "не удалось подключиться к серверу "), std::string::npos)
+                << lines[i];
         }
     }
     EXPECT_EQ(List().Count(), 0);
@@ -268,8 +269,10 @@ TEST_F(FormFirebirdServersTest, ADamagedKitArchiveIsToldAndTheClientStillComes) 
 
     const std::vector<std::string> lines = InstallTold(form, 1);
 
+    const std::string zip = Tmp() + "firebird_3_x64.zip";
     ExpectLinesBeginning(lines, {"Firebird 3 не установлен.",
-                                 "Ошибка при распаковке архива " + Tmp() + "firebird_3_x64.zip: ",
+                                 "Ошибка при распаковке архива " + zip + ": Error while extracting archive " + zip +
+                                     " = нет центрального каталога zip: архив обрезан или не является zip-архивом",
                                  "Ошибка копирования дистрибутива Firebird в " + Kits() + "Firebird_3_x64/"});
     EXPECT_FALSE(fs::exists(Kits() + "Firebird_3_x64"));
     EXPECT_EQ(List().Count(), 0);

@@ -63,7 +63,9 @@ TEST_F(FormFirebirdX11Test, AFailedInstallationSaysWhyInAMessageWindow) {
     form.ActFirebirdInstall->trigger();
 
     EXPECT_TRUE(told.starts_with("Firebird 3 не установлен.\r\nНеудача при закачке файла ")) << told;
-    EXPECT_NE(told.find(", отсутствует CRC32 файл на сервере, ошибка: "), std::string::npos) << told;
+    EXPECT_NE(told.find(", отсутствует CRC32 файл на сервере, ошибка: не удалось подключиться к серверу "),
+              std::string::npos)
+        << told;
     EXPECT_NE(told.find("\r\nКлиент Firebird 3 не установлен.\r\n"), std::string::npos) << told;
     EXPECT_TRUE(form.ActFirebirdInstall->isEnabled());
     EXPECT_EQ(form.lbFBClientVer->text(), "Требуется установка");

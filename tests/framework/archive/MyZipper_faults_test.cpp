@@ -59,7 +59,7 @@ TEST_F(ZipperFaults, ADiskThatFillsUpWhileUnpackingFailsTheWholeUnpack) {
         const testsupport::FaultShim fill(testsupport::Fault::BeforeMkdtemp, target,
                                           [&] { disk.FillUpTo(256 << 10); });
         EXPECT_EQ(unpack(), "Error while extracting of file kit/big.bin with archive " + archive +
-                                " = Write failed: нет места на диске");
+                                " = нет места на диске");
         EXPECT_GT(fill.Hits(), 0) << "the disk was never filled";
     }
     EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{".filler", "keep.txt"}));

@@ -143,8 +143,8 @@ TEST_F(Zipper, LaterSaveKeepsEntriesAndPasswordProtects) {
 
     TZipper wrong;
     wrong.SetFilename(Dir("p.zip"));
-    EXPECT_EQ(ErrorOf(wrong, Dir("bad")).rfind("Error while extracting of file one.txt with archive " + Dir("p.zip") + " = ", 0),
-              0u);
+    EXPECT_EQ(ErrorOf(wrong, Dir("bad")), "Error while extracting of file one.txt with archive " + Dir("p.zip") +
+                                              " = неверный пароль архива, или архив поврежден");
 }
 
 TEST_F(Zipper, SaveOverAnArchiveItCannotReadWholeKeepsIt) {
@@ -165,14 +165,15 @@ TEST_F(Zipper, SaveOverAnArchiveItCannotReadWholeKeepsIt) {
         z.Save();
         ADD_FAILURE() << "saved without the entry it could not read";
     } catch (const TZipperError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Error while updating of file ", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()), "Error while updating archive " + Dir("old.zip") + " = архив поврежден");
     }
     EXPECT_TRUE(ReadBytes(Dir("old.zip")) == bytes) << "the archive stays as it was";
     EXPECT_FALSE(fs::exists(Dir("old.zip.tmp")));
 
     TZipper reader;
     reader.SetFilename(Dir("old.zip"));
-    EXPECT_EQ(ErrorOf(reader, Dir("target")).rfind("Error while extracting of file ", 0), 0u);
+    EXPECT_EQ(ErrorOf(reader, Dir("target")),
+              "Error while extracting archive " + Dir("old.zip") + " = архив поврежден");
     EXPECT_EQ(OpenFiles(), before) << "no archive is left open";
 }
 
@@ -191,7 +192,12 @@ TEST_F(Zipper, FailedSaveLeavesNoFileOpen) {
         z.SetCompressionLevel(0);
         z.AddFiles("a.txt");
         z.AddFiles("b.txt");
-        EXPECT_THROW(z.Save(), TZipperError);
+        try {
+            z.Save();
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const TZipperError& e) {
+            EXPECT_TRUE(std::string(e.what()).ends_with(" = нет места на диске")) << e.what();
+        }
         EXPECT_EQ(OpenFiles(), before);
         EXPECT_FALSE(fs::exists(Dir("out.zip")));
         if (!fs::is_symlink(Dir("out.zip.tmp")))
@@ -213,7 +219,7 @@ TEST_F(Zipper, EntryThatCannotBeWrittenStopsWithTheFailureText) {
     z.SetFilename(Dir("a.zip"));
     std::vector<std::string> names;
     EXPECT_EQ(ErrorOf(z, Dir("target"), &names),
-              "Error while extracting of file z.txt with archive " + Dir("a.zip") + " = Is a directory");
+              "Error while extracting of file z.txt with archive " + Dir("a.zip") + " = на его месте находится папка");
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(FilesUnder(Dir("target")), before);
     EXPECT_EQ(ReadBytes(Dir("target/first.txt")), "old");
@@ -254,32 +260,35 @@ TEST_F(Zipper, DamagedOrCutArchivesUnpackNothing) {
     ASSERT_EQ(resized.compare(record, 4, "PK\1\2"), 0);
     resized[record + 24] = static_cast<char>(resized[record + 24] + 1); // uncompressed size, lowest byte
 
-    const std::string cut = "no zip central directory: the archive is cut short or is not a zip archive";
+    const std::string damaged = "архив поврежден";
+    const std::string cut = "нет центрального каталога zip: архив обрезан или не является zip-архивом";
     struct Case {
         const char* what;
         std::string bytes;
         const char* ext;
         bool anyFormat;
-        std::string entry;  // named in the failure text
-        std::string reason; // how the reason starts; empty: any
+        std::string entry;  // named in the failure text; empty: the archive's failure
+        std::string reason; // the user's reason
+        std::string logged; // how libarchive's own text, in the log, starts; empty: any
     };
     const Case cases[] = {
         {"100 bytes flipped inside a stored entry", testsupport::FlipInsideEntry(stored, "kit/big.bin", 100), ".zip",
-         false, "kit/big.bin", "ZIP bad CRC: "},
+         false, "kit/big.bin", damaged, "ZIP bad CRC: "},
         {"the same read in the any-format mode", testsupport::FlipInsideEntry(stored, "kit/big.bin", 100), ".zip", true,
-         "kit/big.bin", "ZIP bad CRC: "},
+         "kit/big.bin", damaged, "ZIP bad CRC: "},
         {"100 bytes flipped inside a deflated entry", testsupport::FlipInsideEntry(deflated, "kit/text.txt", 100),
-         ".zip", false, "kit/text.txt", ""},
+         ".zip", false, "kit/text.txt", damaged, ""},
         {"one byte flipped inside a stored entry", testsupport::FlipInsideEntry(stored, "kit/big.bin", 1), ".zip",
-         false, "kit/big.bin", "ZIP bad CRC: "},
-        {"cut inside an entry", stored.substr(0, bigData + noise.size() / 2), ".zip", false, "", cut},
-        {"cut before the central directory", stored.substr(0, directory), ".zip", false, "", cut},
-        {"cut inside the central directory", stored.substr(0, directory + 30), ".zip", false, "", cut},
-        {"cut inside the central directory, any-format mode", stored.substr(0, directory + 30), ".zip", true, "", cut},
-        {"size in the central directory differs from the entry's", resized, ".zip", false, "kit/big.bin",
-         "Inconsistent uncompressed size: "},
-        {"tar cut inside an entry", tar.substr(0, tar.find(noise.substr(0, 64)) + 1000), ".tar", true, "kit/big.bin",
+         false, "kit/big.bin", damaged, "ZIP bad CRC: "},
+        {"cut inside an entry", stored.substr(0, bigData + noise.size() / 2), ".zip", false, "", cut, ""},
+        {"cut before the central directory", stored.substr(0, directory), ".zip", false, "", cut, ""},
+        {"cut inside the central directory", stored.substr(0, directory + 30), ".zip", false, "", cut, ""},
+        {"cut inside the central directory, any-format mode", stored.substr(0, directory + 30), ".zip", true, "", cut,
          ""},
+        {"size in the central directory differs from the entry's", resized, ".zip", false, "kit/big.bin",
+         "архив поврежден или имеет неизвестный формат", "Inconsistent uncompressed size: "},
+        {"tar cut inside an entry", tar.substr(0, tar.find(noise.substr(0, 64)) + 1000), ".tar", true, "kit/big.bin",
+         damaged, "Truncated tar archive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -294,10 +303,17 @@ TEST_F(Zipper, DamagedOrCutArchivesUnpackNothing) {
         z.SetFilename(archive);
         z.SetIsJclCompression(c.anyFormat);
         std::vector<std::string> names;
+        const auto logged = testsupport::ReadLogMessages(DayFile()).size();
         const std::string error = ErrorOf(z, Dir("target"), &names);
-        const std::string head = "Error while extracting of file " + c.entry + " with archive " + archive + " = ";
-        EXPECT_EQ(error.rfind(head + c.reason, 0), 0u) << error;
-        EXPECT_GT(error.size(), head.size()) << "the reason is given";
+        const std::string head = c.entry.empty()
+                                     ? "Error while extracting archive " + archive + " = "
+                                     : "Error while extracting of file " + c.entry + " with archive " + archive + " = ";
+        EXPECT_EQ(error, head + c.reason);
+        // libarchive's own words are in the log, once.
+        const auto lines = testsupport::ReadLogMessages(DayFile());
+        ASSERT_EQ(lines.size(), logged + 1);
+        EXPECT_TRUE(lines.back().starts_with("Error: TZipper: " + head + c.logged)) << lines.back();
+        EXPECT_NE(lines.back(), "Error: TZipper: " + error);
         EXPECT_TRUE(names.empty());
         EXPECT_EQ(FilesUnder(Dir("target")), before);
         EXPECT_EQ(ReadBytes(Dir("target/kit/first.txt")), "old first");
@@ -331,7 +347,7 @@ TEST_F(Zipper, AnEntryTheDiskHasNoRoomForSaysWhy) {
     z.SetFilename(Dir("many.zip"));
     const std::string error = ErrorOf(z, Dir("target"));
     EXPECT_TRUE(error.starts_with("Error while extracting of file f")) << error;
-    EXPECT_TRUE(error.ends_with(": нет места на диске")) << error;
+    EXPECT_TRUE(error.ends_with(" = нет места на диске")) << error;
     EXPECT_TRUE(FilesUnder(Dir("target")).empty());
 }
 
@@ -353,7 +369,7 @@ TEST_F(Zipper, AnArchiveTheDiskCannotHoldIsRefusedBeforeAnythingIsWritten) {
     z.SetFilename(Dir("bomb.zip"));
     std::vector<std::string> names;
     EXPECT_EQ(ErrorOf(z, Dir("target"), &names),
-              "Error while extracting of file  with archive " + Dir("bomb.zip") +
+              "Error while extracting archive " + Dir("bomb.zip") +
                   " = нет места на диске: для распаковки нужно 37 МБ, свободно 7 МБ");
     EXPECT_TRUE(names.empty());
     // Not even the unpacking folder was made: the target folder never changed.
@@ -438,7 +454,7 @@ TEST_F(Zipper, ARefusedUnpackRemovesOnlyTheFoldersItMade) {
         z.SetFilename(Dir("evil.tar"));
         z.SetIsJclCompression(true);
         EXPECT_EQ(ErrorOf(z, Dir(folder)), "Error while extracting of file h with archive " + Dir("evil.tar") +
-                                               " = hard link to a symbolic link");
+                                               " = жесткая ссылка на символическую ссылку");
         EXPECT_EQ(FilesUnder(Dir("there")), std::vector<std::string>{"mine.txt"});
     }
 }
@@ -503,7 +519,7 @@ TEST_F(Zipper, LinksBelowAFolderMovedOnItsOwnStayInsideIt) {
             continue;
         }
         EXPECT_EQ(error, "Error while extracting of file " + c.refused + " with archive " + Dir("kit.zip") +
-                             " = link pointing out of the folder");
+                             " = ссылка ведет за пределы папки");
         EXPECT_TRUE(FilesUnder(Dir("target")).empty());
     }
     EXPECT_EQ(ReadBytes(Dir("target/Firebird_4_x64/firebird.conf")), "conf");

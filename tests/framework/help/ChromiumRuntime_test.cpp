@@ -185,7 +185,7 @@ TEST_F(ChromiumRuntimeTest, AFailedFetchLeavesNoRuntimeFolder) {
                              testsupport::HttpScript().Body(testsupport::Crc32Text(damaged)));
          },
          "Ошибка при распаковке архива " + file + ": Error while extracting of file " + folder +
-             "QtWebEngineProcess with archive " + file + " = ZIP bad CRC: ",
+             "QtWebEngineProcess with archive " + file + " = архив поврежден",
          1},
     };
     for (const Case& c : cases) {
@@ -220,8 +220,8 @@ TEST_F(ChromiumRuntimeTest, ARuntimeTheDiskCannotHoldIsFetchedOnceThereIsRoom) {
 
     std::string error;
     EXPECT_EQ(chromium::LoadLibChromium(false, version, nullptr, nullptr, error), Folder());
-    const std::string unpacking = "Ошибка при распаковке архива " + file + ": Error while extracting of file ";
-    EXPECT_TRUE(error.starts_with(unpacking + " with archive " + file + " = нет места на диске: для распаковки "))
+    const std::string unpacking = "Ошибка при распаковке архива " + file + ": Error while extracting archive ";
+    EXPECT_TRUE(error.starts_with(unpacking + file + " = нет места на диске: для распаковки "))
         << error;
     EXPECT_FALSE(fs::exists(Folder()));
     ExpectNoLeftovers();

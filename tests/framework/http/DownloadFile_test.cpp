@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <curl/curl.h>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -146,11 +147,56 @@ TEST_F(DownloadFile, AnUnreachableCompanionIsToldWithTheTransportsReason) {
     const std::string missing =
         "Неудача при закачке файла " + target_ + ", отсутствует CRC32 файл на сервере, ошибка: ";
     ASSERT_EQ(result.rfind(missing, 0), 0u) << result;
-    const std::string reason = result.substr(missing.size());
-    EXPECT_NE(reason.find(std::to_string(closed.port())), std::string::npos) << reason;
+    EXPECT_EQ(result.substr(missing.size()),
+              "не удалось подключиться к серверу 127.0.0.1:" + std::to_string(closed.port()) +
+                  ": в соединении отказано");
     const auto lines = LogTexts();
     EXPECT_NE(std::find(lines.begin(), lines.end(), result), lines.end());
     EXPECT_FALSE(fs::exists(target_));
+}
+
+// A server that cannot be reached is told in Russian, by what kept it away;
+// libcurl's own words are in the log. Nothing here needs a name server: a
+// name under ".invalid" is known to none.
+TEST_F(DownloadFile, AServerThatCannotBeReachedIsToldWhyInRussian) {
+    const testsupport::ClosedLoopbackPort closed;
+    const std::string host = "kits.tovan.test";
+    TestHttpServer wrongName("127.0.0.1", pki_.Leaf("other.tovan.test", {"other.tovan.test"}), {&pki_.Intermediate()});
+    settings_.MapHost(host, wrongName.Port());
+    TestHttpServer stalled;
+    stalled.Script("/kit.zip", HttpScript().Body("late").StallMs(3000));
+    settings_->DownloadTimeoutMs = 500;
+    settings_.Apply();
+    struct Case {
+        const char* what;
+        std::string url;
+        std::string reason;
+        CURLcode code; // libcurl's, whose text is logged
+    };
+    const std::string refused = "127.0.0.1:" + std::to_string(closed.port());
+    const std::string late = "127.0.0.1:" + std::to_string(stalled.Port());
+    const Case cases[] = {
+        {"a host name nobody knows", "http://files.tovan.invalid/kit.zip",
+         "не удалось найти адрес сервера files.tovan.invalid", CURLE_COULDNT_RESOLVE_HOST},
+        {"nothing listening", "http://" + refused + "/kit.zip",
+         "не удалось подключиться к серверу " + refused + ": в соединении отказано", CURLE_COULDNT_CONNECT},
+        {"a certificate for another name", wrongName.Url(host) + "/kit.zip",
+         "сертификат сервера " + host + " не прошел проверку", CURLE_PEER_FAILED_VERIFICATION},
+        {"a server that does not answer in time", stalled.Url() + "/kit.zip",
+         "сервер " + late + " не ответил за отведенное время", CURLE_OPERATION_TIMEDOUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto logged = LogTexts().size();
+        EXPECT_EQ(T_Http::DownloadFile(c.url, target_, nullptr, uwUpdate, "", "", "", 0),
+                  "Ошибка при загрузке файла " + target_ + " " + c.reason);
+        const auto lines = LogTexts();
+        const std::string original = "Warning: THttpClient: " + std::string(curl_easy_strerror(c.code));
+        EXPECT_TRUE(std::any_of(lines.begin() + static_cast<long>(logged), lines.end(),
+                                [&](const std::string& l) { return l.starts_with(original); }))
+            << original;
+        EXPECT_FALSE(fs::exists(target_));
+    }
 }
 
 TEST_F(DownloadFile, SuccessfulDownloadWritesItsLogLines) {
@@ -279,11 +325,8 @@ TEST_F(DownloadFile, FailuresAfterTheTransferAreNeverSuccess) {
     const std::string damagedTarget = root_ / "dl/damaged.zip";
     result = T_Http::DownloadFile(Url("/damaged.zip"), damagedTarget, nullptr, uwDontUpdate, Url("/damaged.zip_crc"),
                                   "", unpack_, -1);
-    EXPECT_EQ(result.rfind("Ошибка при распаковке архива " + damagedTarget + ": Error while extracting of file " +
-                               "fbclient.so with archive " + damagedTarget + " = ZIP bad CRC: ",
-                           0),
-              0u)
-        << result;
+    EXPECT_EQ(result, "Ошибка при распаковке архива " + damagedTarget + ": Error while extracting of file " +
+                          "fbclient.so with archive " + damagedTarget + " = архив поврежден");
     EXPECT_EQ(server_.Hits("/damaged.zip"), 1);
     EXPECT_FALSE(fs::exists(unpack_)) << "the folder the refused unpack made is left";
     EXPECT_FALSE(fs::exists(damagedTarget));

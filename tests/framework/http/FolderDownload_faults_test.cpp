@@ -72,8 +72,8 @@ TEST_F(FolderDownloadFaults, AMoveInThatCannotBeFlushedLeavesTheFolderThatWasThe
     EXPECT_GT(shim->Hits(), 0) << "the fault was never met";
     shim.reset();
 
-    EXPECT_EQ(failed, "Ошибка при перемещении папки " + Base() + "/Kit.unpack/Kit/ в " + Base() + "/: " +
-                          std::make_error_code(std::errc::io_error).message());
+    EXPECT_EQ(failed, "Ошибка при перемещении папки " + Base() + "/Kit.unpack/Kit/ в " + Base() +
+                          "/: ошибка ввода-вывода");
     EXPECT_EQ(BaseEntries(), std::vector<std::string>{"Kit"});
     EXPECT_EQ(ReadBytes(Base() + "/Kit/old.conf"), "old");
     EXPECT_FALSE(fs::exists(Base() + "/Kit/new.conf"));

@@ -103,10 +103,9 @@ TEST_F(FurtherHttp, AFileThatCannotBePutInPlaceIsAFailure) {
     EXPECT_TRUE(fs::is_directory(Local("conf.ini/kept")));
     EXPECT_TRUE(fs::is_directory(Local("doc.pdf/kept")));
     const auto lines = LogTexts();
-    EXPECT_TRUE(Has(lines, "Error: T_Http.NeedWebFile: " + Local("conf.ini") + ": " +
-                               std::make_error_code(std::errc::is_a_directory).message()));
-    EXPECT_TRUE(Has(lines, "Error: T_Http.NeedWebFileSimple: " + Local("doc.pdf") + ": " +
-                               std::make_error_code(std::errc::is_a_directory).message()));
+    const std::string folder = "это папка (" + std::make_error_code(std::errc::is_a_directory).message() + ")";
+    EXPECT_TRUE(Has(lines, "Error: T_Http.NeedWebFile: " + Local("conf.ini") + ": " + folder));
+    EXPECT_TRUE(Has(lines, "Error: T_Http.NeedWebFileSimple: " + Local("doc.pdf") + ": " + folder));
     EXPECT_EQ(PartFiles(layout_.programDir), std::vector<std::string>{});
 }
 
