@@ -62,6 +62,10 @@ std::optional<TUnpackStaging::Failure> SyncTree(const std::string& folder, const
 constexpr const char* kPrefix = ".unpack-";
 constexpr size_t kUniquePart = 6; // mkdtemp's
 constexpr const char* kAside = "aside/";
+constexpr const char* kNew = "new/";
+// Made (on disk) once every unpacked entry is: from then on the move-in may
+// be finished by the next unpack, should this one be killed.
+constexpr const char* kMoving = "moving";
 
 // The staging folder locked, so that no later unpack takes it for the
 // leftover of a killed one; empty when another holds it.
@@ -122,6 +126,16 @@ void TUnpackStaging::Settle(const std::string& folder) {
             WriteLog("Папка " + root + " прерванной распаковки оставлена: в ней файлы, замененные распаковкой");
             continue;
         }
+        // Killed while moving in what was all on disk: the move-in is
+        // finished, so no name keeps its old file beside another's new one.
+        if (platform::NameExists(root + kMoving) && !NamesIn(root + kNew, ec).empty() && !ec) {
+            TUnpackStaging resumed(folder, root);
+            if (const auto failure = resumed.MoveIn())
+                WriteLog("Не удалось завершить прерванную распаковку в папку " + folder + ": " + failure->entry +
+                         ": " + failure->reason);
+            else
+                WriteLog("Завершена прерванная распаковка в папку " + folder);
+        }
         if (!PutBackAside(root + kAside, folder, "")) {
             WriteLog("Файлы, которые не удалось вернуть на место, оставлены в папке " + root + kAside);
             continue;
@@ -131,13 +145,16 @@ void TUnpackStaging::Settle(const std::string& folder) {
     }
 }
 
+TUnpackStaging::TUnpackStaging(const std::string& folder, const std::string& root)
+    : target_(folder), root_(root), new_(root + kNew), old_(root + kAside), adopted_(true) {}
+
 TUnpackStaging::TUnpackStaging(const std::string& folder) : target_(folder) {
     std::error_code ec;
     const std::string made = platform::MakeUniqueFolder(folder + kPrefix, ec);
     if (made.empty())
         throw std::system_error(ec, "the unpacking folder in " + folder);
     root_ = made + "/";
-    new_ = root_ + "new/";
+    new_ = root_ + kNew;
     old_ = root_ + kAside;
     lock_ = LockStaging(root_, ec);
     if (!lock_ || !fs::create_directory(new_, ec) || !fs::create_directory(old_, ec)) {
@@ -148,6 +165,8 @@ TUnpackStaging::TUnpackStaging(const std::string& folder) : target_(folder) {
 }
 
 TUnpackStaging::~TUnpackStaging() {
+    if (adopted_)
+        return; // Settle, which holds it, decides
     // What could not be put back is the only copy left of it: kept.
     const std::string& removed = oldKept_ ? new_ : root_;
     std::error_code ec;
@@ -161,6 +180,12 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
     // An install of empty files must never count as present after a power cut.
     if (auto unflushed = SyncTree(new_, ""))
         return unflushed;
+    {
+        std::error_code ec;
+        const platform::UniqueFd mark = platform::OpenFd(root_ + kMoving, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600, ec);
+        if (!mark || !platform::SyncFolder(root_, ec))
+            return SystemCallFailure(kMoving, ec);
+    }
     std::vector<Placed> placed;
     std::set<std::string> changed; // the folders (relative, with delimiter) names were moved into
     std::optional<Failure> failure;

@@ -9,8 +9,9 @@
 // in is on disk first, and so are the moves once they are complete: a power
 // cut never leaves names in the target whose content was never written.
 // What a name replaced waits at the same relative path in the staging
-// folder's "aside/", which the staging holds locked while it lives: after a
-// kill the next unpack into the target puts each such entry back when its
+// folder's "aside/", which the staging holds locked while it lives. After a
+// kill the next unpack into the target finishes a move-in that had begun
+// (its entries were all on disk), then puts each entry aside back when its
 // name is free, and drops it when its successor is in place.
 #include "framework/platform/UniqueFd.h"
 
@@ -49,10 +50,15 @@ public:
     std::optional<Failure> MoveIn();
 
 private:
+    // A killed unpack's staging folder (root, with trailing delimiter) taken
+    // over by Settle, which holds its lock and removes it.
+    TUnpackStaging(const std::string& folder, const std::string& root);
+
     std::string target_;
     std::string root_; // the staging folder itself
     std::string new_;  // the unpacked entries
     std::string old_;  // what they replace, at their own relative paths, until the move is complete
     bool oldKept_ = false; // something in old_ could not be put back
     platform::UniqueFd lock_; // on root_: the unpack is under way
+    bool adopted_ = false;
 };

@@ -92,38 +92,53 @@ TEST_F(ZipperFaults, AnArchiveSwappedAfterItsChecksIsNotWritten) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(target + "/out")));
 }
 
-// An unpack killed between setting a replaced file aside and moving its
-// successor in (a child killed at that rename): the next unpack into the
-// folder puts the file back before anything else, even when it refuses its
-// own archive, and leaves nothing of the killed one behind.
-TEST_F(ZipperFaults, AnUnpackKilledWhileMovingInLeavesTheFolderToTheNext) {
-    const std::string target = root_ / "target";
-    fs::create_directories(target);
-    testsupport::WriteBytes(target + "/a.conf", "old a");
-    testsupport::WriteBytes(target + "/b.conf", "old b");
-    const std::string archive = root_ / "kit.tar";
-    testsupport::WriteArchive(archive, {FileEntry("a.conf", "new a"), FileEntry("b.conf", "new b")}, "tar");
-    const auto unpack = [&](const std::string& file) { return TarExtractError(file, target); };
+// An unpack killed while moving its entries in (a child killed at one of
+// the renames): its entries were all on disk, so the next unpack into the
+// folder finishes that move-in before anything else, even when it refuses its
+// own archive. No name is left with its old file beside another's new one,
+// and nothing of the killed unpack stays behind.
+TEST_F(ZipperFaults, AnUnpackKilledWhileMovingInIsFinishedByTheNext) {
+    const struct {
+        const char* what;
+        const char* killedAt; // the rename's source, below the target
+    } cases[] = {
+        {"at its first move in", "/.unpack-"},
+        {"setting the second file aside, the first one moved in", "/b.conf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = root_ / "target";
+        fs::remove_all(target);
+        fs::create_directories(target);
+        testsupport::WriteBytes(target + "/a.conf", "old a");
+        testsupport::WriteBytes(target + "/b.conf", "old b");
+        const std::string archive = root_ / "kit.tar";
+        testsupport::WriteArchive(archive, {FileEntry("a.conf", "new a"), FileEntry("b.conf", "new b")}, "tar");
+        const auto unpack = [&](const std::string& file) { return TarExtractError(file, target); };
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const testsupport::FaultShim kill(testsupport::Fault::KilledAtRename, target + "/.unpack-");
-        unpack(archive);
-        ::_exit(0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const testsupport::FaultShim kill(testsupport::Fault::KilledAtRename, target + c.killedAt);
+            unpack(archive);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the unpack was not killed at its rename";
+        ASSERT_FALSE(fs::exists(target + "/a.conf") && ReadBytes(target + "/a.conf") == "old a" &&
+                     fs::exists(target + "/b.conf") && ReadBytes(target + "/b.conf") == "old b")
+            << "the kill came before the move-in";
+
+        const std::string evil = root_ / "evil.tar";
+        testsupport::WriteArchive(evil, {FileEntry("../out.conf", "x")}, "tar");
+        EXPECT_NE(unpack(evil), "");
+        EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"a.conf", "b.conf"}));
+        EXPECT_EQ(ReadBytes(target + "/a.conf"), "new a");
+        EXPECT_EQ(ReadBytes(target + "/b.conf"), "new b");
+
+        EXPECT_EQ(unpack(archive), "");
+        EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"a.conf", "b.conf"}));
+        EXPECT_EQ(ReadBytes(target + "/a.conf"), "new a");
+        EXPECT_EQ(ReadBytes(target + "/b.conf"), "new b");
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the unpack was not killed at its rename";
-    ASSERT_FALSE(fs::exists(target + "/a.conf"));
-
-    const std::string evil = root_ / "evil.tar";
-    testsupport::WriteArchive(evil, {FileEntry("../out.conf", "x")}, "tar");
-    EXPECT_NE(unpack(evil), "");
-    EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"a.conf", "b.conf"}));
-    EXPECT_EQ(ReadBytes(target + "/a.conf"), "old a");
-
-    EXPECT_EQ(unpack(archive), "");
-    EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"a.conf", "b.conf"}));
-    EXPECT_EQ(ReadBytes(target + "/a.conf"), "new a");
-    EXPECT_EQ(ReadBytes(target + "/b.conf"), "new b");
 }
