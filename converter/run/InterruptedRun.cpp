@@ -70,6 +70,15 @@ TFirebirdItem* ServerByService(const TFirebird& list, const std::string& service
     return list.FindByFBNum(fbNum);
 }
 
+// The major version of a server; 0 when its version is not known.
+int MajorOf(const TFirebirdItem& server) {
+    try {
+        return server.FBNum();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 // How a server's service is, for the summary: one that is to run, and one
 // that may be stopped (as it is, not as it was asked to be).
 std::string RunningText(const std::string& service) {
@@ -101,11 +110,11 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
         std::error_code ec;
         platform::ReadFileBytes(journalFile, text, ec);
         const RunJournalData found = RunJournal::Salvage(text);
+        bool broken = found.run.source.empty() || !T_File::FileExists(found.run.source);
         // A port the journal no longer tells cannot be looked at.
-        const std::optional<std::string> port = RunJournal::SalvageString(text, "portOld");
-        return SetAside(journalFile, found, e.what(), false, WhereTheFilesAre(found.run),
-                        found.run.source.empty() || !T_File::FileExists(found.run.source) ||
-                            (port && !PortServed(*port)));
+        if (const std::optional<std::string> port = RunJournal::SalvageString(text, "portOld"); port && !broken)
+            converter::Guarded(kHead + "Проверка сервера БД", [&] { broken = !PortServed(*port); });
+        return SetAside(journalFile, found, e.what(), false, WhereTheFilesAre(found.run), broken);
     }
     if (!data)
         return {};
@@ -272,7 +281,9 @@ void InterruptedRun::LogFound() const {
 
 std::string InterruptedRun::Report(bool done, bool broken) {
     const RunJournalRun& r = data_.run;
-    Line(servicesStarted_ ? "Все остановленные службы запущены" : "Возникли проблемы с запуском остановленных служб.");
+    Line(!servicesStarted_ ? "Возникли проблемы с запуском остановленных служб."
+         : servicesHeld_    ? "Остальные остановленные службы запущены"
+                            : "Все остановленные службы запущены");
     const std::string run = "Прерванная операция \"" + r.operation + "\" от " + r.started;
     lines_ = (done ? run + " завершена при запуске программы\r\n"
                    : run + " еще не завершена: программа продолжит ее при следующем запуске\r\n") +
@@ -300,10 +311,29 @@ std::string InterruptedRun::NotServed(Placing placing) const {
         if (const RunJournalAction* chosen = data_.Last(RunJournal::kServerNew))
             service = chosen->Field("service");
     const std::string port = fbconf::PortOrDefault(place != nullptr ? place->Field("portOld") : r.portOld);
+    const int fbNum = fresh ? r.fbNumNew : r.fbNumOld;
     const TFirebird list;
-    const TFirebirdItem* server = ServerByService(list, service, fresh ? r.fbNumNew : r.fbNumOld);
-    if (server == nullptr)
-        return service.empty() ? std::string() : "служба " + service + " не найдена";
+    const TFirebirdItem* server = nullptr;
+    if (!service.empty()) {
+        server = ServerByService(list, service, fbNum);
+        if (server == nullptr)
+            return "служба " + service + " не найдена";
+    } else {
+        // Named by nothing: a server of the version on the database's port,
+        // running when there are several.
+        bool ofTheVersion = false;
+        for (const auto& item : list.Items) {
+            if (MajorOf(*item) != fbNum)
+                continue;
+            ofTheVersion = true;
+            if (fbconf::PortOrDefault(item->FirebirdPort) == port &&
+                (server == nullptr || item->ServiceState == TJclServiceState::ssRunning))
+                server = item.get();
+        }
+        if (server == nullptr)
+            return ofTheVersion ? "на порту " + port + " нет службы сервера Firebird " + std::to_string(fbNum)
+                                : std::string();
+    }
     if (server->ServiceState != TJclServiceState::ssRunning)
         return "служба " + server->ServiceName + " не запущена";
     if (fbconf::PortOrDefault(server->FirebirdPort) != port)
@@ -358,8 +388,10 @@ void InterruptedRun::EndGbakPair() {
             if (!process || process.Exe() != p.exe)
                 continue;
             Info("Завершается процесс прерванной операции PID=" + std::to_string(p.pid) + " " + p.exe);
-            if (!process.Signal(SIGKILL, ec) || !process.WaitEnd(std::chrono::seconds(30)))
+            if (!process.Signal(SIGKILL, ec))
                 Error("Процесс PID=" + std::to_string(p.pid) + " не завершен: " + platform::SystemErrorText(ec));
+            else if (!process.WaitEnd(std::chrono::seconds(30)))
+                Error("Процесс PID=" + std::to_string(p.pid) + " не завершился за 30 с");
         }
     }
 }
@@ -571,9 +603,9 @@ void InterruptedRun::StartServices(bool servers) {
     for (const std::string& name : data_.Values(RunJournal::kServiceStop, "service")) {
         if (std::find(serverNames.begin(), serverNames.end(), name) != serverNames.end()) {
             Info("Служба сервера Firebird " + name + " не запускается до следующего запуска программы");
-            servicesStarted_ = false;
+            servicesHeld_ = true;
             servicesOwed_ += (servicesOwed_.empty() ? "" : ", ") + name;
-            Line("Служба " + name + " не запущена");
+            Line("Служба сервера Firebird " + name + " не запускается, пока папка БД недоступна");
             continue;
         }
         TServiceRec rec = WaitSettled(name);

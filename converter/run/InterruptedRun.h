@@ -110,5 +110,6 @@ private:
     std::string journalFile_;
     std::string lines_;
     bool servicesStarted_ = true;
+    bool servicesHeld_ = false; // servers left stopped on purpose while the folder is away
     std::string servicesOwed_; // the services that exist and do not run
 };

@@ -275,7 +275,11 @@ platform::UniqueFd LockUpdates(UpdateState& st, const TUpdSelfFiles& f, const TH
         WriteLog("Обновление " + f.name + " пропущено: его выполняет другой экземпляр программы");
         break;
     case TUpdSelfLock::State::Refused:
-        WriteLog("Обновление " + f.name + " пропущено: " + lock.reason);
+        // Something another user may have put there: it stays until removed,
+        // and with it no update runs, so it is told, not only logged.
+        st.MsgError = "Обновление " + f.name + " не выполнено: " + lock.reason + ". Удалите его, чтобы программа "
+                      "могла обновляться";
+        WriteLog("Error: T_Http.UpdateApplVerWithProgress: " + st.MsgError);
         break;
     case TUpdSelfLock::State::Failed:
         Fail(st, lock.reason);

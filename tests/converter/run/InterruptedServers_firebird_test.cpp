@@ -392,3 +392,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlacedCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A journal that names no server (the run was killed before the placing) is
+// judged by the database's port: another server of the version on the
+// machine, stopped and listed after the one that serves, does not keep the
+// run from being complete.
+TEST_F(ConverterTest, AJournalThatNamesNoServerIsJudgedByTheDatabasesPort) {
+    InstalledFbService fb3("Firebird_3_x64");
+    const std::string idle = "FirebirdServerZZZ";
+    ASSERT_TRUE(T_Service::ServiceInstall(idle, "Firebird Server - ZZZ", "", "LocalSystem",
+                                          "\"" + fb3.programDir() + "/firebird\" -s ZZZ"));
+    const std::string data = Root() + "data/";
+    fs::create_directories(data);
+    RunJournalData d = DeadConversion(data);
+    d.run.operation = "Оптимизация БД (B/R)";
+    d.run.fbNumNew = 3;
+    d.run.portOld = std::to_string(fb3.port());
+    d.actions = {{RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}}};
+    WriteBytes(d.run.renamed, kSourceHeader);
+    WriteBytes(JournalFile(), RunJournal::ToText(d));
+
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+
+    EXPECT_NE(summary.find("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 завершена при "
+                           "запуске программы\r\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("НЕ РАБОТАЕТ"), std::string::npos) << summary;
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    EXPECT_TRUE(fs::exists(d.run.source));
+    EXPECT_TRUE(T_Service::ServiceUnInstall(idle));
+}

@@ -306,9 +306,11 @@ TEST_F(UpdateAppl, ALockFileThatIsNoRegularFileSkipsTheUpdate) {
     server_.Script("/ExeFiles/updapp", HttpScript().Body("new build"));
     const std::string lock = Program() + ".updlock";
     ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
-    EXPECT_EQ(Update(), "False");
-    EXPECT_TRUE(Logged("Обновление updapp пропущено: Файл блокировки обновления " + lock +
-                       " не является обычным файлом (именованный канал)"));
+    const std::string told = "Обновление updapp не выполнено: Файл блокировки обновления " + lock +
+                             " не является обычным файлом (именованный канал). Удалите его, чтобы программа могла "
+                             "обновляться";
+    EXPECT_EQ(Update(), told);
+    EXPECT_TRUE(Logged("Error: T_Http.UpdateApplVerWithProgress: " + told));
     EXPECT_EQ(server_.Hits("/ExeFiles/updapp"), 0);
     EXPECT_EQ(ReadBytes(Program()), "old build");
 }
