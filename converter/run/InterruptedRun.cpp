@@ -216,7 +216,8 @@ std::string InterruptedRun::SetAside(const std::string& journalFile, const RunJo
         Info("Файл " + journalFile + " переименован в " + kept);
         lines += "Журнал сохранен в файле " + kept + "\r\n";
     } else {
-        const std::string refused = "Ошибка переименования файла " + journalFile + " в " + kept + ": " + platform::SystemErrorText(ec);
+        const std::string refused =
+            "Ошибка переименования файла " + journalFile + " в " + kept + ": " + platform::SystemErrorText(ec);
         Error(refused);
         lines += refused + ". Пока журнал на месте, новая операция не начнется\r\n";
     }

@@ -8,7 +8,9 @@
 //     processes of its process group that are gbak and started with it;
 //   - when the final step had put the new database in place after all its
 //     checks (the very file it recorded is there), that stays: the servers
-//     finish swapping their ports, the source goes to its time-stamped name;
+//     finish swapping their ports (a new server that a failed run disabled
+//     with its mark is enabled first), the source goes to its time-stamped
+//     name;
 //   - otherwise the source goes back under its name, the new database (made
 //     or half made) is kept under the "_bad" name, a new server that the
 //     conversion installed is stopped and disabled, marked as disabled by a
@@ -25,15 +27,16 @@
 // otherwise it stays for the next start to try again. While the database's
 // folder is not there (a disk not mounted yet) nothing is known of the files,
 // and no server is moved, disabled or started: only the product's services
-// the run stopped are started again, and the journal waits. A journal that cannot be read, or whose database files are gone
-// (moved or removed by hand; the servers are settled first, as for a source
-// put back), is set aside under a time-stamped name, and the summary says
-// what it still tells and what is left to do by hand: nothing is renamed on
-// a guess. So is the journal of a run that had placed the new database when
-// the file under the source's name cannot be told for the new database or
-// the source (its header cannot be read, or a journal of an earlier version
-// names the new database by nothing this start can check): files and
-// servers stay as they are.
+// the run stopped are started again, and the journal waits. A journal that
+// cannot be read, or whose database files are gone (moved or removed by
+// hand; the servers are settled first, as for a source put back), is set
+// aside under a time-stamped name, and the summary says what it still tells
+// and what is left to do by hand: nothing is renamed on a guess. So is the
+// journal of a run that had placed the new database when the file under the
+// source's name cannot be told for the new database or the source (its
+// header cannot be read, or a journal of an earlier version names the new
+// database by nothing this start can check): files and servers stay as they
+// are.
 #include "converter/run/RunJournal.h"
 
 #include <string>

@@ -122,7 +122,8 @@ bool TDBConvertor::RecordPlace(std::string& t) {
     // on disk before the journal may keep it in place after a power failure.
     std::error_code ec;
     if (!platform::SyncFile(fresh, ec) || !platform::SyncFolder(T_FileName::ExtractFileFolder(fresh), ec)) {
-        t = "Ошибка записи на диск файла " + fresh + ": " + platform::SystemErrorText(ec) + ": новая БД не ставится на место исходной";
+        t = "Ошибка записи на диск файла " + fresh + ": " + platform::SystemErrorText(ec) +
+            ": новая БД не ставится на место исходной";
         Error(t);
         return false;
     }

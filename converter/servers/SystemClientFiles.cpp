@@ -137,6 +137,8 @@ bool ReplaceInstalledFile(const std::string& source, const std::string& target, 
     if (platform::NameExists(target)) {
         aside = AsideName(target, moveAside, keepOld);
         if (aside.empty()) {
+            if (why != nullptr)
+                *why = "файл занят другим процессом";
             T_File::FileDelete(fresh);
             return false;
         }

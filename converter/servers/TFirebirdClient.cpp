@@ -73,8 +73,8 @@ std::string TFirebirdClient::Fetch(int ifFBNum, IMainThread* mainThread, std::st
     const std::string res =
         fbkit::FetchFolder(ClientName(ifFBNum), fbkit::kClientLibrary, base, ArchiveFile(ifFBNum), kFetchRepeat,
                            mainThread);
-    if (!res.empty()) WriteLog(std::string("Info: ") + kHead + res);
     if (!T_File::FileExists(file)) {
+        if (!res.empty()) WriteLog(std::string("Error: ") + kHead + res);
         const std::string failed = "Ошибка установки клиента Firebird " + file;
         WriteLog(std::string("Error: ") + kHead + failed);
         error = res.empty() ? failed : res + "\r\n" + failed;

@@ -56,10 +56,8 @@ bool InstallOne(const std::string& source, const std::string& target, bool moveA
         WriteLog("Выполнено обновление файла: " + target + " на версию: " + shown(source));
         return true;
     }
-    const std::string text = "Ошибка обновления файла: " + target + " с версии: " + before + " на версию: " +
-                             shown(source);
-    WriteLog(text);
-    return fail(text + (why.empty() ? "" : ": " + why));
+    WriteLog("Ошибка обновления файла: " + target + " с версии: " + before + " на версию: " + shown(source));
+    return fail("Не удалось установить файл " + target + (why.empty() ? "" : ": " + why));
 }
 
 bool InstallLibrary(const std::string& source, const std::string& target, int offset, int parts,
@@ -81,8 +79,6 @@ bool InstallMessages(const std::string& source, const std::string& target, std::
     return InstallOne(source, target, false, cls, [&](const std::string& f) { return std::to_string(cls(f)); },
                       reasons);
 }
-
-
 } // namespace
 
 bool TFirebird::SystFBClientInst(int ifFBNum, bool /*lfUpdate*/) {
@@ -148,7 +144,6 @@ bool TFirebird::SystFBClientInst(int ifFBNum, bool /*lfUpdate*/) {
     SystClientError = reasons;
     return false;
 }
-
 
 bool TFirebird::InstDll(const std::string& cfFileS, const std::string& cfFileT, int ifOffset, int ifSegCount,
                         bool /*lfX64*/) {

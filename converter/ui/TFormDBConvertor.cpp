@@ -164,7 +164,7 @@ void TFormDBConvertor::ActDoBackupRestoryExecute() {
     Guarded(*this, "ActDoBackupRestoryExecute", [this] {
         if (!AskYesNo(this, RunQuestion(rcParam->rDBFix->FBNum(), rcParam->rDBWork->FBNum())))
             return;
-        rcParam->rDBFix->FBVerNum = std::to_string(rgDBBackupFBVerNum->ItemIndex() + 2);
+        rcParam->rDBFix->FBVerNum = ChosenVersion();
         rDBConvertor->DoDBConvert();
     });
 }

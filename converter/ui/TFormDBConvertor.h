@@ -131,6 +131,8 @@ private:
     void ShowReady();
     void ShowBusy();
     void ShowTargetVersion();
+    // The chosen target's major version for the role "Новая"; empty when none is chosen.
+    std::string ChosenVersion() const;
 
     QtMainThread mainThread_;
     TLoadingFrameHost frameHost_;

@@ -89,8 +89,12 @@ void TFormDBConvertor::ShowTargetVersion() {
         rgDBBackupFBVerNum->SetItemIndex(-1);
     else if (work.FBNum() > rgDBBackupFBVerNum->ItemIndex() + 2)
         rgDBBackupFBVerNum->SetItemIndex(work.FBNum() - 2);
+    rcParam->rDBFix->FBVerNum = ChosenVersion();
+}
+
+std::string TFormDBConvertor::ChosenVersion() const {
     const int index = rgDBBackupFBVerNum->ItemIndex();
-    rcParam->rDBFix->FBVerNum = index < 0 ? std::string() : std::to_string(index + 2);
+    return index < 0 ? std::string() : std::to_string(index + 2);
 }
 
 // While the converter loads or runs, nothing that it uses can be changed.

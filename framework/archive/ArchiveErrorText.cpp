@@ -26,7 +26,7 @@ bool ArchiveErrorIsSystem(archive* a) {
 std::string ArchiveErrorText(archive* a, bool encrypted) {
     const int err = archive_errno(a);
     if (encrypted && (err == kMisc || err == kFileFormat))
-        return "неверный пароль архива, или архив поврежден";
+        return "неверный пароль архива или архив поврежден";
     if (err == kFileFormat)
         return "архив поврежден или имеет неизвестный формат";
     if (ArchiveErrorIsSystem(a))

@@ -88,7 +88,7 @@ TUpdSelfLock TakeUpdSelfLock(const std::string& lockFile, std::chrono::milliseco
         }
         if (ec == std::errc::resource_unavailable_try_again)
             return {TUpdSelfLock::State::Busy, {}, {}};
-        return Failed("Не удалось заблокировать файл блокировки обновления " + lockFile, ec);
+        return Failed("Не удалось захватить блокировку обновления (файл " + lockFile + ")", ec);
     }
     return {TUpdSelfLock::State::Held, std::move(fd), {}};
 }

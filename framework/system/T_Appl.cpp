@@ -1,7 +1,5 @@
 #include "framework/system/T_Appl.h"
 
-#include "framework/platform/SystemErrorText.h"
-
 #include "framework/log/FuncsLog.h"
 #include "framework/log/ThreadLog.h"
 #include "framework/platform/InstanceLock.h"

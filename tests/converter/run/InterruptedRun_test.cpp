@@ -641,7 +641,9 @@ TEST_P(FolderAway, TheJournalWaitsAndSaysWhereTheSourceIs) {
 INSTANTIATE_TEST_SUITE_P(
     Folder, FolderAway,
     testing::Values(
-        AwayCase{"BeforeTheRename", {}, "Если папка перенесена или переименована, исходная БД осталась в ней в файле \"base.fdb\""},
+        AwayCase{"BeforeTheRename",
+                 {},
+                 "Если папка перенесена или переименована, исходная БД осталась в ней в файле \"base.fdb\""},
         AwayCase{"InTheCopy",
                  {{RunJournal::kRename, {{"from", "<data>base.fdb"}, {"to", "<data>base_.fdb"}}},
                   {RunJournal::kCopy, {{"from", "<data>base_.fdb"}, {"to", "<data>base_clone.fdb"}}}},
@@ -653,7 +655,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {RunJournal::kRename, {{"from", "<data>base_.fdb"}, {"to", "<data>base_20261213_010203.fdb"}}}},
                  "Если папка перенесена или переименована, исходная БД находится в ней в файле "
                  "\"base_20261213_010203.fdb\" (операция добавила \"_\" к ее имени), а в файле \"base.fdb\" новая "
-                 "БД (если его нет, новая БД в файле \"base_fix.fdb\"): под именем \"base.fdb\" должна остаться одна из них"}),
+                 "БД (если его нет, новая БД в файле \"base_fix.fdb\"): под именем \"base.fdb\" должна остаться "
+                 "одна из них"}),
     [](const testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.name); });
 
 // Cut after the placing: under the source's name may be the new database,

@@ -66,7 +66,7 @@ TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
     };
     const Case cases[] = {
         {"checksum differs", [&](KitDownloadServer& s) { s.WrongChecksum(name + ".zip", "123"); },
-         "Info: TFirebirdClient.FBClientFile: Загружен файл " + archive +
+         "Error: TFirebirdClient.FBClientFile: Загружен файл " + archive +
              ", но CRC32 не совпадает(l=" + Crc32Text(ReadBytes(Built(name + ".zip"))) + ", s=123), загружаем снова",
          2},
         {"archive without the library",
@@ -74,10 +74,10 @@ TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
              s.http().Script(prefix + name + ".zip", HttpScript().Body(wrongContent));
              s.http().Script(prefix + name + ".zip_crc", HttpScript().Body(Crc32Text(wrongContent)));
          },
-         "Info: TFirebirdClient.FBClientFile: Архив {url} не содержит firebird_3_client/libfbclient.so", 1},
+         "Error: TFirebirdClient.FBClientFile: Архив {url} не содержит firebird_3_client/libfbclient.so", 1},
         {"missing on the server",
          [&](KitDownloadServer& s) { s.http().Script(prefix + name + ".zip", HttpScript().Status(404)); },
-         "Info: TFirebirdClient.FBClientFile: Отсутствует файл на сайте: {url} : 404, Not Found", 1},
+         "Error: TFirebirdClient.FBClientFile: Отсутствует файл на сайте: {url} : 404, Not Found", 1},
         // The built package with its library damaged before the checksum was made.
         {"an entry damaged inside the archive",
          [&](KitDownloadServer& s) {
@@ -86,7 +86,7 @@ TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
              s.http().Script(prefix + name + ".zip", HttpScript().Body(damaged));
              s.http().Script(prefix + name + ".zip_crc", HttpScript().Body(Crc32Text(damaged)));
          },
-         "Info: TFirebirdClient.FBClientFile: Ошибка при распаковке архива " + archive +
+         "Error: TFirebirdClient.FBClientFile: Ошибка при распаковке архива " + archive +
              ": Error while extracting of file " + name + "/libfbclient.so with archive " + archive + " = ",
          1, true},
     };

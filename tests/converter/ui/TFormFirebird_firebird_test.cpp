@@ -360,7 +360,7 @@ TEST_F(FormFirebirdServersTest, AFailedSystemClientInstallationSaysWhy) {
           "Неудача при закачке файла " + TFirebirdClient::ArchiveFile(3)},
          ", отсутствует CRC32 файл на сервере, ошибка: "},
         {"a full disk", true,
-         {"Системный клиент Firebird 3 не установлен.", "Ошибка обновления файла: " + sys + fbkit::kClientLibrary},
+         {"Системный клиент Firebird 3 не установлен.", "Не удалось установить файл " + sys + fbkit::kClientLibrary},
          ": нет места на диске"},
     };
     for (const Case& c : cases) {

@@ -144,7 +144,7 @@ TEST_F(Zipper, LaterSaveKeepsEntriesAndPasswordProtects) {
     TZipper wrong;
     wrong.SetFilename(Dir("p.zip"));
     EXPECT_EQ(ErrorOf(wrong, Dir("bad")), "Error while extracting of file one.txt with archive " + Dir("p.zip") +
-                                              " = неверный пароль архива, или архив поврежден");
+                                              " = неверный пароль архива или архив поврежден");
 }
 
 TEST_F(Zipper, SaveOverAnArchiveItCannotReadWholeKeepsIt) {
