@@ -108,7 +108,7 @@ TEST_F(ConversionMachine, AClientTheDiskCannotHoldFailsTheRunUntilThereIsRoom) {
     const std::string sourceBytes = ReadBytes(Db());
 
     EXPECT_EQ(Run(), 2);
-    EXPECT_TRUE(LoggedStart("Info: TFirebirdClient.FBClientFile: Ошибка при распаковке архива " + clients +
+    EXPECT_TRUE(LoggedStart("Error: TFirebirdClient.FBClientFile: Ошибка при распаковке архива " + clients +
                             "/firebird_3_client.zip: Error while extracting archive " + clients +
                             "/firebird_3_client.zip = нет места на диске: для распаковки нужно "))
         << LogText();
