@@ -34,7 +34,6 @@ namespace {
 
 constexpr auto kNative = platform::NativePathStyle();
 
-constexpr const char* kNoRoomText = "нет места на диске";
 // Left free beyond what the entries take: the disk is not filled to its last
 // byte by an unpack (the log, the servers and the system write there too).
 constexpr int64_t kRoomMargin = int64_t{4} << 20;
@@ -401,7 +400,8 @@ void TZipper::CheckRoom(const std::string& folder, int archive, bool anyFormat) 
     const int64_t need = CheckEntries(archive, anyFormat, unit) + kRoomMargin;
     if (need > available)
         throw Fail("extracting", "",
-                   std::string(kNoRoomText) + ": для распаковки нужно " + std::to_string((need + kMiB - 1) / kMiB) +
+                   platform::SystemErrorText(std::make_error_code(std::errc::no_space_on_device)) +
+                       ": для распаковки нужно " + std::to_string((need + kMiB - 1) / kMiB) +
                        " МБ, свободно " + std::to_string(available / kMiB) + " МБ");
 }
 

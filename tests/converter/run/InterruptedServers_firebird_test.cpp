@@ -63,6 +63,26 @@ RunJournalData DeadConversion(const std::string& data) {
     return d;
 }
 
+// A conversion from 3 to 4 that had installed the new server and placed its
+// new database (known by the identity), killed before the servers' swap.
+RunJournalData DeadAfterThePlacing(const std::string& data, const InstalledFbService& fb3,
+                                   const InstalledFbService& fb4, const std::string& portOld,
+                                   const std::string& portNew, TJclServiceStartType oldStartType,
+                                   const std::string& identity) {
+    RunJournalData d = DeadConversion(data);
+    d.actions = {{RunJournal::kServerInstall, {{"fbNum", "4"}}},
+                 {RunJournal::kServerNew, {{"service", fb4.serviceName()}, {"port", portNew}, {"running", "1"}}},
+                 {RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}},
+                 {RunJournal::kPlace,
+                  {{"oldService", fb3.serviceName()},
+                   {"oldStartType", T_Service::ServiceStartTypeToStr(oldStartType)},
+                   {"newService", fb4.serviceName()},
+                   {"portOld", portOld},
+                   {"portNew", portNew},
+                   {"database", identity}}}};
+    return d;
+}
+
 // The journals set aside under a time-stamped name in the program folder.
 std::vector<std::string> SetAsideJournals(const std::string& programDir) {
     std::vector<std::string> kept;
@@ -199,17 +219,8 @@ TEST_P(SwapAfterThePlacing, GoesBackWithTheSourceOnly_Relabelled4) {
         WriteBytes(data + "base.fdb", *c.inPlace);
         WriteBytes(data + "base_.fdb", kSourceHeader);
     }
-    RunJournalData d = DeadConversion(data);
-    d.actions = {{RunJournal::kServerInstall, {{"fbNum", "4"}}},
-                 {RunJournal::kServerNew, {{"service", fb4.serviceName()}, {"port", portNew}, {"running", "1"}}},
-                 {RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}},
-                 {RunJournal::kPlace,
-                  {{"oldService", fb3.serviceName()},
-                   {"oldStartType", T_Service::ServiceStartTypeToStr(startType)},
-                   {"newService", fb4.serviceName()},
-                   {"portOld", portOld},
-                   {"portNew", portNew},
-                   {"database", "13.12.2026 01:02:03.0000"}}}};
+    const RunJournalData d =
+        DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, startType, "13.12.2026 01:02:03.0000");
     WriteBytes(JournalFile(), RunJournal::ToText(d));
 
     const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
@@ -308,18 +319,8 @@ TEST_P(KilledAfterThePlacing, TheServersFollowWhatTheStartFinds_Relabelled4) {
     fb::DatabaseHeader header;
     std::string error;
     ASSERT_TRUE(fb::ReadDatabaseHeader(data + "base.fdb", header, error)) << error;
-    RunJournalData d = DeadConversion(data);
+    RunJournalData d = DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, header.Identity());
     d.run.portOld = portOld;
-    d.actions = {{RunJournal::kServerInstall, {{"fbNum", "4"}}},
-                 {RunJournal::kServerNew, {{"service", fb4.serviceName()}, {"port", portNew}, {"running", "1"}}},
-                 {RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}},
-                 {RunJournal::kPlace,
-                  {{"oldService", fb3.serviceName()},
-                   {"oldStartType", T_Service::ServiceStartTypeToStr(oldType)},
-                   {"newService", fb4.serviceName()},
-                   {"portOld", portOld},
-                   {"portNew", portNew},
-                   {"database", header.Identity()}}}};
     const std::string text = RunJournal::ToText(d);
     WriteBytes(JournalFile(), text);
     const std::string away = Root() + "data.away";
