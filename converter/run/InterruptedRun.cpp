@@ -1,9 +1,10 @@
 #include "converter/run/InterruptedRun.h"
 
 #include "converter/run/Guarded.h"
+#include "converter/run/InterruptedServers.h"
+#include "converter/run/KeptFile.h"
 #include "converter/run/RunJournalAdvice.h"
 #include "converter/run/TDBConvertor.h"
-#include "converter/servers/FirebirdConf.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/TFirebird.h"
 #include "framework/db/FbDatabaseHeader.h"
@@ -41,10 +42,10 @@ void Error(const std::string& text) {
     WriteLog("Error: " + kHead + text);
 }
 
-std::string SummaryOf(bool broken, const std::string& lines) {
+std::string SummaryOf(bool works, const std::string& lines) {
     const std::string stars(86, '*');
     return "\r\n" + stars + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
-           (broken ? "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n" : "") + lines + stars;
+           (works ? "" : "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n") + lines + stars;
 }
 
 bool Pending(TJclServiceState state) {
@@ -58,37 +59,6 @@ TServiceRec WaitSettled(const std::string& name) {
         rec = T_Service::ServiceByName(name);
     }
     return rec;
-}
-
-TFirebirdItem* ServerByService(const TFirebird& list, const std::string& service, int fbNum) {
-    if (!service.empty()) {
-        for (const auto& item : list.Items)
-            if (item->ServiceName == service)
-                return item.get();
-        return nullptr;
-    }
-    return list.FindByFBNum(fbNum);
-}
-
-// The major version of a server; 0 when its version is not known.
-int MajorOf(const TFirebirdItem& server) {
-    try {
-        return server.FBNum();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
-// How a server's service is, for the summary: one that is to run, and one
-// that may be stopped (as it is, not as it was asked to be).
-std::string RunningText(const std::string& service) {
-    return T_Service::ServiceByName(service).State == TJclServiceState::ssRunning ? " работает" : " НЕ ЗАПУЩЕНА";
-}
-std::string StateText(const std::string& service) {
-    const TServiceRec now = T_Service::ServiceByName(service);
-    return now.State == TJclServiceState::ssRunning             ? " работает"
-           : now.StartType == TJclServiceStartType::sstDisabled ? " остановлена и отключена"
-                                                                : " остановлена";
 }
 
 // Why the file under the source's name cannot be told for the new database or the source.
@@ -110,11 +80,12 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
         std::error_code ec;
         platform::ReadFileBytes(journalFile, text, ec);
         const RunJournalData found = RunJournal::Salvage(text);
-        bool broken = found.run.source.empty() || !T_File::FileExists(found.run.source);
+        bool works = !found.run.source.empty() && T_File::FileExists(found.run.source);
         // A port the journal no longer tells cannot be looked at.
-        if (const std::optional<std::string> port = RunJournal::SalvageString(text, "portOld"); port && !broken)
-            converter::Guarded(kHead + "Проверка сервера БД", [&] { broken = !PortServed(*port); });
-        return SetAside(journalFile, found, e.what(), false, WhereTheFilesAre(found.run), broken);
+        if (const std::optional<std::string> port = RunJournal::SalvageString(text, "portOld"); port && works)
+            converter::Guarded(kHead + "Проверка сервера БД", [&] { works = InterruptedServers::PortServed(*port); });
+        return SetAside(journalFile, found,
+                        {.why = e.what(), .whole = false, .body = WhereTheFilesAre(found.run), .works = works});
     }
     if (!data)
         return {};
@@ -127,21 +98,26 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
     // Nothing here may keep the program from starting: the journal stays for
     // the next start then.
     try {
+        // Nothing can be told of the files, and whatever is done to the
+        // servers may contradict the ending the files will call for.
+        if (const journaladvice::Away away = journaladvice::FilesAway(run.data_); away != journaladvice::Away::kNo)
+            return run.AwaitFiles(away);
         if (const std::string gone = run.FilesGone(); !gone.empty()) {
             run.EndGbakPairGuarded();
             // The servers need no database file to be put back.
-            converter::Guarded(kHead + "Службы серверов", [&run] { run.SettleServers(); });
-            return SetAside(journalFile, run.data_, gone, true, WhereTheFilesAre(run.data_.run) + run.lines_, true);
+            converter::Guarded(kHead + "Службы серверов", [&run] {
+                InterruptedServers servers(run.data_, InterruptedServers::Ending::kSourceBack);
+                const std::string blocked = servers.Blocked();
+                run.lines_ += blocked.empty() ? servers.Settle() : blocked;
+            });
+            return SetAside(journalFile, run.data_,
+                            {.why = gone, .body = WhereTheFilesAre(run.data_.run) + run.lines_});
         }
-        // Nothing can be told of the files, and whatever is done to the
-        // servers may contradict the ending the folder will call for.
-        if (!T_File::FolderExists(T_FileName::ExtractFileFolder(run.data_.run.source)))
-            return run.AwaitFolder();
         std::string undecided;
         const Placing placing = run.Placed(undecided);
         if (placing == Placing::kUndecided) {
             run.EndGbakPairGuarded();
-            return SetAside(journalFile, run.data_, undecided, true, run.UndecidedLines(), true);
+            return SetAside(journalFile, run.data_, {.why = undecided, .body = run.UndecidedLines()});
         }
         return run.Complete(placing);
     } catch (const std::exception& e) {
@@ -150,20 +126,19 @@ std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
     return {};
 }
 
-// A run cannot be completed when nothing names its database or neither the
-// database nor its renamed file is in a folder that is there: the files were
-// moved or removed by hand, and no later start would find them either. A
-// folder that is not there (a disk not mounted yet, a share not connected)
-// may come back: the journal waits for it.
+// A run cannot be completed when nothing names its database, or when some of
+// its files are in their folder but neither the database nor its renamed
+// file: they were moved or removed by hand, and no later start would find
+// them either. A folder without any of them may be a disk not mounted yet:
+// the journal waits for it (journaladvice::FilesAway).
 std::string InterruptedRun::FilesGone() const {
     const RunJournalRun& r = data_.run;
     if (r.source.empty())
         return "В журнале " + journalFile_ + " не указан файл БД";
-    const std::string folder = T_FileName::ExtractFileFolder(r.source);
-    if (T_File::FileExists(r.source) || (!r.renamed.empty() && T_File::FileExists(r.renamed)) ||
-        !T_File::FolderExists(folder))
+    if (T_File::FileExists(r.source) || (!r.renamed.empty() && T_File::FileExists(r.renamed)))
         return {};
-    return "Файлы БД прерванной операции не найдены в папке " + folder + ", завершить ее при запуске нельзя";
+    return "Файлы БД прерванной операции не найдены в папке " + T_FileName::ExtractFileFolder(r.source) +
+           ", завершить ее при запуске нельзя";
 }
 
 std::string InterruptedRun::WhereTheFilesAre(const RunJournalRun& r) {
@@ -190,38 +165,37 @@ std::string InterruptedRun::WhereTheFilesAre(const RunJournalRun& r) {
 }
 
 std::string InterruptedRun::SetAside(const std::string& journalFile, const RunJournalData& found,
-                                     const std::string& why, bool whole, const std::string& body, bool broken) {
+                                     const Aside& aside) {
     const RunJournalRun& r = found.run;
     // What the journal still says, and what is left to do by hand: nothing
     // is renamed on a guess.
-    std::string lines = why + "\r\n";
+    std::string lines = aside.why + "\r\n";
     lines += "Прерванная операция" + (r.operation.empty() ? "" : " \"" + r.operation + "\"") +
              (r.started.empty() ? "" : " от " + r.started) + " не завершена, ее нужно завершить вручную\r\n";
-    lines += body;
+    lines += aside.body;
     std::string services;
     for (const std::string& name : found.Values(RunJournal::kServiceStop, "service"))
         services += (services.empty() ? "" : ", ") + name;
     if (!services.empty())
         lines += "Операция останавливала службы: " + services + ". Запустите их, когда БД будет на месте\r\n";
     // A journal read only in part may have lost services it had stopped.
-    if (!whole)
+    if (!aside.whole)
         lines += std::string(services.empty() ? "Журнал не говорит, какие службы остановила операция"
                                               : "Журнал прочитан не полностью, операция могла остановить и другие "
                                                 "службы") +
                  ": проверьте службы программ, работающих с БД, и запустите остановленные, когда БД будет на "
                  "месте\r\n";
-    const std::string kept = TDBConvertor::KeptName(journalFile);
     std::error_code ec;
-    if (platform::MoveFileNoReplace(journalFile, kept, ec)) {
+    if (const std::string kept = keptfile::Move(journalFile, journalFile, ec); !kept.empty()) {
         Info("Файл " + journalFile + " переименован в " + kept);
         lines += "Журнал сохранен в файле " + kept + "\r\n";
     } else {
         const std::string refused =
-            "Ошибка переименования файла " + journalFile + " в " + kept + ": " + platform::SystemErrorText(ec);
+            "Ошибка переименования файла " + journalFile + ": " + keptfile::Reason(ec);
         Error(refused);
         lines += refused + ". Пока журнал на месте, новая операция не начнется\r\n";
     }
-    const std::string summary = SummaryOf(broken, lines);
+    const std::string summary = SummaryOf(aside.works, lines);
     Error(summary);
     return summary;
 }
@@ -239,39 +213,59 @@ std::string InterruptedRun::Complete(Placing placing) {
     // Each part goes on whatever the one before met: the services are
     // started again in any case.
     EndGbakPairGuarded();
+    InterruptedServers servers(data_, placing == Placing::kNew ? InterruptedServers::Ending::kNewInPlace
+                                                               : InterruptedServers::Ending::kSourceBack);
+    std::string blocked;
+    converter::Guarded(kHead + "Проверка служб серверов", [&] { blocked = servers.Blocked(); });
+    if (placing == Placing::kNew && !blocked.empty()) {
+        // The placing is finished only with a server to serve the new
+        // database: till then files and servers stay as the run left them.
+        Line("Новая БД уже на месте исходной: " + r.source + ", операция не завершена");
+        lines_ += blocked;
+        converter::Guarded(kHead + "Запуск служб", [this] { StartServices(Servers::kHoldWhileBlocked); });
+        Line("Файлы БД оставлены как есть. Журнал " + journalFile_ + " сохранен для следующего запуска");
+        return Report({.complete = false, .works = false});
+    }
     converter::Guarded(kHead + "Восстановление БД", [this, placing] {
         if (placing == Placing::kNew)
             FinishPlacing();
         else
             PutSourceBack();
     });
-    converter::Guarded(kHead + "Запуск служб", [this] { StartServices(true); });
+    if (blocked.empty())
+        converter::Guarded(kHead + "Службы серверов", [&] { lines_ += servers.Settle(); });
+    else
+        lines_ += blocked;
+    converter::Guarded(kHead + "Запуск служб",
+                       [&] { StartServices(blocked.empty() ? Servers::kStart : Servers::kHoldWhileBlocked); });
 
     const bool inPlace = T_File::FileExists(r.source);
     std::string notServed;
-    converter::Guarded(kHead + "Проверка сервера БД", [&] { notServed = NotServed(placing); });
+    converter::Guarded(kHead + "Проверка сервера БД", [&] { notServed = servers.NotServed(); });
     if (!inPlace)
         Line("Файл БД " + r.source + " НЕ ПОЛУЧЕН. Журнал " + journalFile_ + " сохранен для следующего запуска");
     else if (!notServed.empty())
         Line("БД не обслуживается: " + notServed + ". Журнал " + journalFile_ + " сохранен для следующего запуска");
     else if (!servicesOwed_.empty())
         Line("Журнал " + journalFile_ + " сохранен для следующего запуска: не запущены службы " + servicesOwed_);
-    const bool done = inPlace && notServed.empty() && servicesOwed_.empty();
-    return Report(done, !inPlace || !notServed.empty());
+    return Report({.complete = inPlace && notServed.empty() && servicesOwed_.empty(),
+                   .works = inPlace && notServed.empty()});
 }
 
-std::string InterruptedRun::AwaitFolder() {
+std::string InterruptedRun::AwaitFiles(journaladvice::Away away) {
     LogFound();
     EndGbakPairGuarded();
     // The product's services may run meanwhile: they only wait for the
-    // database, whichever it will be. The servers wait for the folder.
-    converter::Guarded(kHead + "Запуск служб", [this] { StartServices(false); });
-    Warning("Папка " + T_FileName::ExtractFileFolder(data_.run.source) + " недоступна, журнал " + journalFile_ +
-            " сохранен для следующего запуска");
+    // database, whichever it will be. The servers wait for the files.
+    converter::Guarded(kHead + "Запуск служб", [this] { StartServices(Servers::kHoldWhileAway); });
+    const std::string folder = T_FileName::ExtractFileFolder(data_.run.source);
+    Warning((away == journaladvice::Away::kFolder ? "Папка " + folder + " недоступна"
+                                                  : "В папке " + folder + " нет файлов БД прерванной операции") +
+            ", журнал " + journalFile_ + " сохранен для следующего запуска");
     Line("Файлы БД и службы серверов Firebird оставлены как есть. Журнал " + journalFile_ +
          " сохранен для следующего запуска");
-    lines_ += journaladvice::MissingFolder(data_, journalFile_);
-    return Report(false, true);
+    lines_ += journaladvice::MissingFolder(data_, journalFile_, away);
+    return Report({.complete = false, .works = false});
 }
 
 void InterruptedRun::LogFound() const {
@@ -280,76 +274,23 @@ void InterruptedRun::LogFound() const {
          " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
 }
 
-std::string InterruptedRun::Report(bool done, bool broken) {
+std::string InterruptedRun::Report(Verdict verdict) {
     const RunJournalRun& r = data_.run;
     Line(!servicesStarted_ ? "Возникли проблемы с запуском остановленных служб."
          : servicesHeld_    ? "Остальные остановленные службы запущены"
                             : "Все остановленные службы запущены");
     const std::string run = "Прерванная операция \"" + r.operation + "\" от " + r.started;
-    lines_ = (done ? run + " завершена при запуске программы\r\n"
-                   : run + " еще не завершена: программа продолжит ее при следующем запуске\r\n") +
+    lines_ = (verdict.complete ? run + " завершена при запуске программы\r\n"
+                               : run + " еще не завершена: программа продолжит ее при следующем запуске\r\n") +
              lines_;
-    const std::string summary = SummaryOf(broken, lines_);
+    const std::string summary = SummaryOf(verdict.works, lines_);
     Info(summary);
-    if (done) {
+    if (verdict.complete) {
         std::error_code ec;
         if (!platform::RemoveTree(journalFile_, ec))
             Error("Ошибка удаления журнала " + journalFile_ + ": " + platform::SystemErrorText(ec));
     }
     return summary;
-}
-
-// The server that serves the database once the run is completed: the new
-// one of a conversion whose new database stays, else the source's. A server
-// the journal does not name and the machine does not have cannot be waited
-// for; one it names must run on the database's port.
-std::string InterruptedRun::NotServed(Placing placing) const {
-    const RunJournalRun& r = data_.run;
-    const RunJournalAction* place = data_.Last(RunJournal::kPlace);
-    const bool fresh = placing == Placing::kNew && r.fbNumOld != r.fbNumNew;
-    std::string service = place != nullptr ? place->Field(fresh ? "newService" : "oldService") : std::string();
-    if (service.empty() && fresh)
-        if (const RunJournalAction* chosen = data_.Last(RunJournal::kServerNew))
-            service = chosen->Field("service");
-    const std::string port = fbconf::PortOrDefault(place != nullptr ? place->Field("portOld") : r.portOld);
-    const int fbNum = fresh ? r.fbNumNew : r.fbNumOld;
-    const TFirebird list;
-    const TFirebirdItem* server = nullptr;
-    if (!service.empty()) {
-        server = ServerByService(list, service, fbNum);
-        if (server == nullptr)
-            return "служба " + service + " не найдена";
-    } else {
-        // Named by nothing: a server of the version on the database's port,
-        // running when there are several.
-        bool ofTheVersion = false;
-        for (const auto& item : list.Items) {
-            if (MajorOf(*item) != fbNum)
-                continue;
-            ofTheVersion = true;
-            if (fbconf::PortOrDefault(item->FirebirdPort) == port &&
-                (server == nullptr || item->ServiceState == TJclServiceState::ssRunning))
-                server = item.get();
-        }
-        if (server == nullptr)
-            return ofTheVersion ? "на порту " + port + " нет службы сервера Firebird " + std::to_string(fbNum)
-                                : std::string();
-    }
-    if (server->ServiceState != TJclServiceState::ssRunning)
-        return "служба " + server->ServiceName + " не запущена";
-    if (fbconf::PortOrDefault(server->FirebirdPort) != port)
-        return "служба " + server->ServiceName + " работает на порту " + fbconf::PortOrDefault(server->FirebirdPort) +
-               ", а не на порту БД " + port;
-    return {};
-}
-
-bool InterruptedRun::PortServed(const std::string& port) {
-    const TFirebird list;
-    for (const auto& item : list.Items)
-        if (item->ServiceState == TJclServiceState::ssRunning &&
-            fbconf::PortOrDefault(item->FirebirdPort) == fbconf::PortOrDefault(port))
-            return true;
-    return false;
 }
 
 void InterruptedRun::EndGbakPairGuarded() {
@@ -473,30 +414,17 @@ std::string InterruptedRun::UndecidedLines() const {
 
 void InterruptedRun::FinishPlacing() {
     const RunJournalRun& r = data_.run;
-    const RunJournalAction& place = *data_.Last(RunJournal::kPlace);
     Info("Новая БД уже на месте исходной: " + r.source);
     Line("Новая БД уже была на месте исходной: " + r.source);
-    if (r.fbNumOld != r.fbNumNew) {
-        const TFirebird list;
-        TFirebirdItem* oldServer = ServerByService(list, place.Field("oldService"), r.fbNumOld);
-        TFirebirdItem* newServer = ServerByService(list, place.Field("newService"), r.fbNumNew);
-        // A failed run, or a completion that took it for one, may have
-        // disabled the new server with its mark: it serves now.
-        if (newServer != nullptr && newServer->DisabledNow())
-            if (const std::optional<TJclServiceStartType> before = newServer->FailedRunMark())
-                newServer->EnableAfterFailure(*before);
-        TDBConvertor::MoveServers(oldServer, newServer, place.Field("portOld"), place.Field("portNew"));
-        if (newServer != nullptr)
-            Line("Служба " + newServer->ServiceName + " на порту " + fbconf::PortOrDefault(newServer->FirebirdPort) +
-                 RunningText(newServer->ServiceName));
-        if (oldServer != nullptr)
-            Line("Старая служба " + oldServer->ServiceName + " на порту " +
-                 fbconf::PortOrDefault(oldServer->FirebirdPort) + StateText(oldServer->ServiceName));
-    }
     if (T_File::FileExists(r.renamed)) {
-        const std::string kept = TDBConvertor::KeptName(r.source);
-        Line(Move(r.renamed, kept) ? "Сама исходная БД сохранена в файле " + kept
-                                   : "Сама исходная БД осталась в файле " + r.renamed);
+        std::error_code ec;
+        if (const std::string kept = keptfile::Move(r.renamed, r.source, ec); !kept.empty()) {
+            Info("Файл " + r.renamed + " переименован в " + kept);
+            Line("Сама исходная БД сохранена в файле " + kept);
+        } else {
+            Error("Ошибка переименования файла " + r.renamed + ": " + keptfile::Reason(ec));
+            Line("Сама исходная БД осталась в файле " + r.renamed);
+        }
     }
     // The source is kept under its time-stamped name: the copy is only a copy.
     if (T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
@@ -522,9 +450,9 @@ void InterruptedRun::PutSourceBack() {
         }
     }
     if (T_File::FileExists(r.fresh)) {
-        const std::string bad = FreeName(r.bad);
-        Line(Move(r.fresh, bad) ? "Сама новая БД сохранена в файле " + bad + " для дальнейшего исследования"
-                                : "Сама новая БД осталась в файле " + r.fresh);
+        const std::string bad = MoveToFree(r.fresh, r.bad);
+        Line(!bad.empty() ? "Сама новая БД сохранена в файле " + bad + " для дальнейшего исследования"
+                          : "Сама новая БД осталась в файле " + r.fresh);
     } else if (T_File::FileExists(r.bad) && MadeTheBadName()) {
         // The final step had moved it there already.
         Line("Сама новая БД сохранена в файле " + r.bad + " для дальнейшего исследования");
@@ -532,35 +460,6 @@ void InterruptedRun::PutSourceBack() {
     // With the source back the copy gfix examined is only a copy.
     if (T_File::FileExists(r.source) && T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
         Info("Удален файл " + r.clone);
-    SettleServers();
-}
-
-void InterruptedRun::SettleServers() {
-    if (data_.run.fbNumOld == data_.run.fbNumNew)
-        return;
-    SettleNewServer();
-    PutOldServerBack();
-}
-
-// Once the new database was placed the servers may have begun their swap;
-// with the source back, its server goes back to its port and its start type
-// and runs.
-void InterruptedRun::PutOldServerBack() {
-    const RunJournalAction* place = data_.Last(RunJournal::kPlace);
-    if (place == nullptr || data_.Has(RunJournal::kPlaceUndone))
-        return;
-    const TFirebird list;
-    TFirebirdItem* server = ServerByService(list, place->Field("oldService"), data_.run.fbNumOld);
-    if (server == nullptr)
-        return;
-    if (const std::string startType = place->Field("oldStartType"); !startType.empty()) {
-        const TJclServiceStartType was = T_Service::ServiceStartTypeByName(startType);
-        if (server->ServiceStartType != was)
-            server->ServiceStartTypeSet(was);
-    }
-    TDBConvertor::PutServerBack(server, place->Field("portOld"), true, false);
-    Line("Служба " + server->ServiceName + " исходной БД на порту " + fbconf::PortOrDefault(server->FirebirdPort) +
-         RunningText(server->ServiceName));
 }
 
 // A "_bad" file of an earlier run goes to a time-stamped name before the
@@ -570,35 +469,9 @@ bool InterruptedRun::MadeTheBadName() const {
     return data_.Has(RunJournal::kPlace) || journaladvice::SourceRenamed(data_);
 }
 
-// Only a server the run installed is stopped and disabled; one that was there
-// before goes back to the port and the state the run found it in (disabled
-// again when the run had enabled it).
-void InterruptedRun::SettleNewServer() {
-    const RunJournalRun& r = data_.run;
-    const std::vector<std::string> installed = data_.Values(RunJournal::kServerInstall, "fbNum");
-    const bool own = std::find(installed.begin(), installed.end(), std::to_string(r.fbNumNew)) != installed.end();
-    const RunJournalAction* chosen = data_.Last(RunJournal::kServerNew);
-    if (!own && chosen == nullptr)
-        return;
-    const TFirebird list;
-    TFirebirdItem* server = ServerByService(list, chosen != nullptr ? chosen->Field("service") : "", r.fbNumNew);
-    if (server == nullptr)
-        return;
-    if (own) {
-        TDBConvertor::DisableServer(server);
-        Line("Новая служба " + server->ServiceName + StateText(server->ServiceName));
-        return;
-    }
-    const std::vector<std::string> enabled = data_.Values(RunJournal::kServerEnable, "service");
-    const bool disabled = std::find(enabled.begin(), enabled.end(), server->ServiceName) != enabled.end();
-    TDBConvertor::PutServerBack(server, chosen->Field("port"), chosen->Field("running") == "1", disabled);
-    Line("Служба " + server->ServiceName + ", установленная ранее, на порту " +
-         fbconf::PortOrDefault(server->FirebirdPort) + StateText(server->ServiceName));
-}
-
-void InterruptedRun::StartServices(bool servers) {
+void InterruptedRun::StartServices(Servers servers) {
     std::vector<std::string> serverNames;
-    if (!servers)
+    if (servers != Servers::kStart)
         for (const auto& item : TFirebird().Items)
             serverNames.push_back(item->ServiceName);
     for (const std::string& name : data_.Values(RunJournal::kServiceStop, "service")) {
@@ -606,7 +479,9 @@ void InterruptedRun::StartServices(bool servers) {
             Info("Служба сервера Firebird " + name + " не запускается до следующего запуска программы");
             servicesHeld_ = true;
             servicesOwed_ += (servicesOwed_.empty() ? "" : ", ") + name;
-            Line("Служба сервера Firebird " + name + " не запускается, пока папка БД недоступна");
+            Line("Служба сервера Firebird " + name +
+                 (servers == Servers::kHoldWhileAway ? " не запускается, пока файлы БД недоступны"
+                                                     : " не запускается, пока операция не завершена"));
             continue;
         }
         TServiceRec rec = WaitSettled(name);
@@ -653,6 +528,16 @@ bool InterruptedRun::Move(const std::string& from, const std::string& to) {
     return false;
 }
 
-std::string InterruptedRun::FreeName(const std::string& file) {
-    return T_File::FileExists(file) ? TDBConvertor::KeptName(file) : file;
+std::string InterruptedRun::MoveToFree(const std::string& from, const std::string& name) {
+    if (!platform::NameExists(name))
+        return Move(from, name) ? name : std::string();
+    std::error_code ec;
+    if (const std::string kept = keptfile::Move(from, name, ec); !kept.empty()) {
+        Info("Файл " + from + " переименован в " + kept);
+        return kept;
+    }
+    const std::string text = "Ошибка переименования файла " + from + ": " + keptfile::Reason(ec);
+    Error(text);
+    Line(text);
+    return {};
 }

@@ -58,9 +58,9 @@ std::string LeftBehind(const std::string& file) {
     try {
         if (const auto data = RunJournal::Load(file)) {
             const RunJournalRun& r = data->run;
-            // A restart cannot help while the folder is away.
-            if (!r.source.empty() && !platform::NameExists(T_FileName::ExtractFileFolder(r.source))) {
-                std::string advice = journaladvice::MissingFolder(*data, file);
+            // A restart cannot help while the files are away.
+            if (const journaladvice::Away away = journaladvice::FilesAway(*data); away != journaladvice::Away::kNo) {
+                std::string advice = journaladvice::MissingFolder(*data, file, away);
                 advice.resize(advice.size() - 2); // its last line break
                 return text + "\r\n" + advice;
             }

@@ -1,7 +1,10 @@
 #include "converter/run/RunJournalAdvice.h"
 
 #include "converter/servers/FirebirdConf.h"
+#include "framework/platform/FileOps.h"
 #include "framework/system/T_FileName.h"
+
+#include <vector>
 
 namespace journaladvice {
 
@@ -35,26 +38,49 @@ bool SourceRenamed(const RunJournalData& data) {
     return false;
 }
 
-std::string MissingFolder(const RunJournalData& data, const std::string& journalFile) {
+Away FilesAway(const RunJournalData& data) {
+    const RunJournalRun& r = data.run;
+    if (r.source.empty())
+        return Away::kNo;
+    if (!platform::NameExists(T_FileName::ExtractFileFolder(r.source)))
+        return Away::kFolder;
+    std::vector<std::string> files = {r.source, r.renamed, r.fresh, r.clone};
+    for (const RunJournalAction& a : data.actions)
+        if (a.action == RunJournal::kRename || a.action == RunJournal::kCopy)
+            files.push_back(a.Field("to"));
+    for (const std::string& file : files)
+        if (!file.empty() && platform::NameExists(file))
+            return Away::kNo;
+    return Away::kFiles;
+}
+
+std::string MissingFolder(const RunJournalData& data, const std::string& journalFile, Away away) {
     const RunJournalRun& r = data.run;
     const std::string folder = T_FileName::ExtractFileFolder(r.source);
-    std::string lines = "Папка " + folder +
-                        " недоступна. Если это диск, который еще не подключен, подключите его: программа завершит "
-                        "операцию при следующем запуске\r\n";
-    lines += "Если папка перенесена или переименована, ";
+    const bool folderAway = away == Away::kFolder;
+    std::string lines =
+        folderAway ? "Папка " + folder +
+                         " недоступна. Если это диск, который еще не подключен, подключите его: программа завершит "
+                         "операцию при следующем запуске\r\n"
+                   : "Файлы БД прерванной операции не найдены в папке " + folder +
+                         ". Вероятно, это диск, который еще не подключен: подключите его, программа завершит "
+                         "операцию при следующем запуске\r\n";
+    lines += folderAway ? "Если папка перенесена или переименована, " : "Если файлы БД перенесены намеренно, ";
+    const std::string in = folderAway ? " в ней" : "";
     if (!SourceRenamed(data)) {
-        lines += "исходная БД осталась в ней в файле " + Quoted(r.source);
+        lines += "исходная БД осталась" + in + " в файле " + Quoted(r.source);
     } else if (!Placed(data)) {
-        lines += "исходная БД находится в ней в файле " + Quoted(SourceNow(data)) +
+        lines += "исходная БД находится" + in + " в файле " + Quoted(SourceNow(data)) +
                  " (операция добавила \"_\" к ее имени): верните ему имя " + Quoted(r.source);
     } else {
-        lines += "исходная БД находится в ней в файле " + Quoted(SourceNow(data)) +
+        lines += "исходная БД находится" + in + " в файле " + Quoted(SourceNow(data)) +
                  " (операция добавила \"_\" к ее имени), а в файле " + Quoted(r.source) +
                  " новая БД (если его нет, новая БД в файле " + Quoted(r.fresh) +
                  "): под именем " + Quoted(r.source) + " должна остаться одна из них";
     }
     lines += ". Укажите программам новое место БД и переименуйте журнал " + journalFile +
-             ": пока он на месте, программа ждет папку и новая операция не начнется\r\n";
+             (folderAway ? ": пока он на месте, программа ждет папку и новая операция не начнется\r\n"
+                         : ": пока он на месте, программа ждет файлы БД и новая операция не начнется\r\n");
     return lines + ServersOfEitherEnding(data);
 }
 

@@ -16,12 +16,20 @@ bool Placed(const RunJournalData& data);
 // The run had renamed the source (its "_" name).
 bool SourceRenamed(const RunJournalData& data);
 
-// The database's folder is not there: a disk not mounted yet, or the folder
-// moved or renamed for good. Lines ending with CR LF: the first case waits
+// Where the run's files are not: its database's folder is not there, or it
+// is there without any of the run's files (the source, its "_" name, the
+// new database, the copy, a name it renamed or copied a file to), as an
+// empty mount point of a disk not mounted
+// yet is. Either may come back; kNo also when nothing names the database.
+enum class Away { kNo, kFolder, kFiles };
+Away FilesAway(const RunJournalData& data);
+
+// The run's files are away (not kNo): a disk not mounted yet, or the folder
+// or the files moved for good. Lines ending with CR LF: the first case waits
 // for the next start; for the second, where the source and the new database
-// are inside the moved folder (under their names of the run) and what to do,
-// the journal's own name included.
-std::string MissingFolder(const RunJournalData& data, const std::string& journalFile);
+// are (under their names of the run) and what to do, the journal's own name
+// included.
+std::string MissingFolder(const RunJournalData& data, const std::string& journalFile, Away away);
 
 // For a conversion that had placed the new database: which server must run on
 // the old port in either ending. One line ending with CR LF; empty for an

@@ -56,6 +56,9 @@ struct TSummaryServer {
     bool disabled = false;
     // The run installed it (the new server only).
     bool installed = true;
+    // Stopped by someone else during the run, the final step started it
+    // again (the old server only).
+    bool restarted = false;
 };
 
 // What the summary of a run looks at.
@@ -115,9 +118,17 @@ public:
     bool FBNewRanBefore = false;
     bool IsFBNewEnabled = false;
     std::string cFileBad;
+    // The replaced source's kept name once the new database is in place:
+    // the one taken, or the one tried when no rename took one (IsSourceKept).
     std::string cFileBak;
+    bool IsSourceKept = false;
     // Step 2 renamed the source: the final step has it to put back.
     bool IsSourceRenamed = false;
+    // The final step put the new database under the source's name.
+    bool IsNewPlaced = false;
+    // The source's server, stopped by someone else during the run, was
+    // started again by the final step.
+    bool ServingRestarted = false;
     // Step 1 installed the system-wide client of the new version (or found it).
     bool IsSystemClientSet = false;
     bool IsOptimize = false;
@@ -190,7 +201,8 @@ public:
     bool SendReport();
 
     // Where a replaced database is kept: "_" and the time stamp
-    // (yyyymmdd_hhnnss) before the extension of the file's name.
+    // (yyyymmdd_hhnnss) before the extension of the file's name; a run
+    // takes the first free one (keptfile::Move).
     static std::string KeptName(const std::string& file);
 
 private:
@@ -234,12 +246,19 @@ private:
     bool RecordPlace(std::string& text);
     // The new server takes the old server's port, the old one is disabled.
     void SwapServers();
+    // The new server of a failed conversion: disabled when the run installed
+    // it, else back on its port and in its state.
+    void PutNewServerBack();
+    // The server that served the database before the run runs again when
+    // someone stopped it meanwhile (not when it was disabled).
+    void KeepServing(TFirebirdItem* server);
 
 public:
     // The servers' side of a conversion put in place: both stopped, the new
     // server on the old port and started, the old one on the new port and
     // disabled. Each step is skipped for a server that is not known, and
-    // nothing is done twice, so an interrupted swap may be run again.
+    // nothing is done twice, so an interrupted swap may be run again: a new
+    // server that serves the old port already keeps running.
     static void MoveServers(TFirebirdItem* oldServer, TFirebirdItem* newServer, const std::string& portOld,
                             const std::string& portNew);
     // The new server of a failed conversion: stopped and disabled, marked as

@@ -6,6 +6,7 @@
 // replaces a file.
 #include "converter/role/TParam.h"
 #include "converter/run/Guarded.h"
+#include "converter/run/KeptFile.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
 #include "framework/db/FbDatabaseHeader.h"
@@ -50,7 +51,7 @@ bool Move(const std::string& from, const std::string& to, std::string& t, bool a
 
 std::string TDBConvertor::KeptName(const std::string& file) {
     // A name without an extension gets the stamp too.
-    return TParam::RoleFile(file, T_FileName::BackupStamp());
+    return keptfile::Name(file, T_FileName::BackupStamp());
 }
 
 bool TDBConvertor::DBWorkRevert() {
@@ -103,9 +104,17 @@ bool TDBConvertor::DBWorkRevert() {
         IsServicesStart = false;
         Warning(std::string("Ошибка запуска служб: ") + e.what());
     }
-    // A database that is not under its name when the step ends is left to
-    // the next start to settle: the journal stays.
-    if (T_File::FileExists(work)) {
+    // A database that is not under its name, or not served, when the step
+    // ends is left to the next start to settle: the journal stays.
+    const TFirebirdItem* serving = IsNewPlaced && !IsGBakOptimize() ? rFBNew : rFBOld;
+    const bool served = serving == nullptr ||
+                        T_Service::ServiceByName(serving->ServiceName).State == TJclServiceState::ssRunning;
+    if (T_File::FileExists(work) && !served && Journal.IsOpen()) {
+        t = "БД не обслуживается: служба " + serving->ServiceName + " не запущена. Журнал выполнения " +
+            Journal.File() + " сохранен: незавершенная операция будет завершена при следующем запуске программы";
+        Error(t);
+        cError += "\r\n" + t;
+    } else if (T_File::FileExists(work)) {
         Journal.Finish();
     } else if (Journal.IsOpen()) {
         t = "Файл БД " + work + " не получен, журнал выполнения " + Journal.File() +
@@ -160,10 +169,13 @@ bool TDBConvertor::PutNewInPlace(std::string& t) {
     const std::string work = p.rDBWork->DBFile;
     // From here on the new database is in place: the summary says so and the
     // source goes to its kept name, whatever the servers or the connection do.
+    IsNewPlaced = true;
     cFileBak = KeptName(work);
     Guarded(kProc, [&] {
         if (!IsGBakOptimize())
             SwapServers();
+        else
+            KeepServing(rFBOld);
         IsRevert = p.rDBWork->Refresh();
     });
     if (!IsRevert) {
@@ -171,14 +183,23 @@ bool TDBConvertor::PutNewInPlace(std::string& t) {
         Error(t);
         cError += "\r\n" + t;
     }
-    if (!Journal.Record(RunJournal::kRename, {{"from", p.rDBMain->DBFile}, {"to", cFileBak}})) {
-        t = Journal.LastError() + ": файл " + p.rDBMain->DBFile + " не переименован в " + cFileBak;
-        Warning(t);
-        cError += "\r\n" + t;
-        return false;
-    }
-    if (Move(p.rDBMain->DBFile, cFileBak, t, false, Warning))
+    // The kept name is a free one, recorded before the rename that takes it.
+    const std::string renamed = p.rDBMain->DBFile;
+    bool recorded = true;
+    std::error_code ec;
+    const std::string kept = keptfile::Move(renamed, work, ec, [&](const std::string& name) {
+        cFileBak = name;
+        return recorded = Journal.Record(RunJournal::kRename, {{"from", renamed}, {"to", name}});
+    });
+    if (!kept.empty()) {
+        IsSourceKept = true;
+        t = "Файл " + renamed + " переименован в " + kept;
+        Info(t);
         return true;
+    }
+    t = recorded ? "Ошибка переименования файла " + renamed + " в " + cFileBak + ": " + keptfile::Reason(ec)
+                 : Journal.LastError() + ": файл " + renamed + " не переименован в " + cFileBak;
+    Warning(t);
     cError += "\r\n" + t;
     return false;
 }
@@ -196,6 +217,9 @@ void TDBConvertor::PutSourceBack(std::string& t) {
         t.clear();
         Info("Исходная БД не перемещалась: " + work);
     }
+    // The source goes back to the server that served it before the run,
+    // also when someone stopped that server meanwhile.
+    KeepServing(rFBOld);
     IsRevert = p.rDBWork->Connect();
     if (!IsRevert) {
         t += "Ошибка подключения БД \"Исходная\" " + work;
@@ -205,14 +229,34 @@ void TDBConvertor::PutSourceBack(std::string& t) {
     }
     if (IsSourceRenamed)
         Move(fresh, cFileBad, t, false, Warning);
-    if (IsGBakOptimize())
-        return;
+    if (!IsGBakOptimize())
+        PutNewServerBack();
+}
+
+void TDBConvertor::PutNewServerBack() {
     // Only the run's own server is disabled; one that was there before goes
     // back as the run found it (disabled again when the run enabled it).
     if (IsFBNewInstalled)
         DisableServer(rFBNew);
     else
         PutServerBack(rFBNew, FBNewPortBefore, FBNewRanBefore, IsFBNewEnabled);
+}
+
+void TDBConvertor::KeepServing(TFirebirdItem* server) {
+    if (server == nullptr)
+        return;
+    const TServiceRec now = T_Service::ServiceByName(server->ServiceName);
+    if (now.Name == "none" || now.State == TJclServiceState::ssRunning)
+        return;
+    // Stopped by someone else during the run; a server disabled meanwhile
+    // stays so, and the journal stays for the next start.
+    server->ServiceState = now.State;
+    if (now.StartType == TJclServiceStartType::sstDisabled) {
+        Warning("Служба " + server->ServiceName + " остановлена и отключена во время операции");
+        return;
+    }
+    Warning("Служба " + server->ServiceName + " остановлена во время операции и запускается снова");
+    ServingRestarted = server->ServiceStart();
 }
 
 void TDBConvertor::SwapServers() {
@@ -224,17 +268,32 @@ void TDBConvertor::SwapServers() {
 
 void TDBConvertor::MoveServers(TFirebirdItem* oldServer, TFirebirdItem* newServer, const std::string& portOld,
                                const std::string& portNew) {
-    // Both are stopped first, so that moving the ports restarts neither.
-    for (TFirebirdItem* server : {oldServer, newServer})
-        if (server != nullptr)
-            server->ServiceStop();
-    if (oldServer != nullptr)
-        oldServer->SetPort(portNew);
-    if (newServer != nullptr)
-        newServer->SetPort(portOld);
-    if (newServer != nullptr)
-        newServer->ServiceStart();
-    if (oldServer != nullptr)
+    const std::string port = fbconf::PortOrDefault(portOld);
+    auto on = [](const TFirebirdItem* server, const std::string& p) {
+        return fbconf::PortOrDefault(server->FirebirdPort) == p;
+    };
+    if (newServer != nullptr && newServer->ServiceState == TJclServiceState::ssRunning && on(newServer, port)) {
+        // The new server serves the port already: it keeps running, and the
+        // old one only has to leave the port.
+        if (oldServer != nullptr) {
+            oldServer->ServiceStop();
+            if (on(oldServer, port))
+                oldServer->SetPort(portNew);
+        }
+    } else {
+        // Both are stopped first, so that moving the ports restarts neither.
+        for (TFirebirdItem* server : {oldServer, newServer})
+            if (server != nullptr)
+                server->ServiceStop();
+        if (oldServer != nullptr && !on(oldServer, fbconf::PortOrDefault(portNew)))
+            oldServer->SetPort(portNew);
+        if (newServer != nullptr) {
+            if (!on(newServer, port))
+                newServer->SetPort(portOld);
+            newServer->ServiceStart();
+        }
+    }
+    if (oldServer != nullptr && !oldServer->DisabledNow())
         oldServer->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
 }
 

@@ -2,11 +2,13 @@
 // attached programs with the renaming and copying of the source, gfix's
 // validation and mend of the copy, the structure comparison.
 #include "converter/role/TParam.h"
+#include "converter/run/KeptFile.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/run/TDBVerify.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/TFirebirdClient.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/SystemErrorText.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/TextUtils.h"
@@ -264,11 +266,18 @@ bool TDBConvertor::DisconectRenameClone() {
     for (const std::string& file : {renamed, cFileBad}) {
         if (!T_File::FileExists(file))
             continue;
-        const std::string kept = KeptName(file);
-        if (!Journal.Record(RunJournal::kRename, {{"from", file}, {"to", kept}}))
+        bool recorded = true;
+        std::string tried;
+        std::error_code ec;
+        const std::string kept = keptfile::Move(file, file, ec, [&](const std::string& name) {
+            tried = name;
+            return recorded = Journal.Record(RunJournal::kRename, {{"from", file}, {"to", name}});
+        });
+        if (!recorded)
             return journalFailed();
-        if (!T_File::FileRename(file, kept)) {
-            AppendLine(cMsg, "Ошибка переименования файла " + file + " в " + kept);
+        if (kept.empty()) {
+            AppendLine(cMsg, "Ошибка переименования файла " + file + (tried.empty() ? "" : " в " + tried) + ": " +
+                                 keptfile::Reason(ec));
             return fail();
         }
         AppendLine(cMsg, "Файл " + file + " переименован в " + kept);

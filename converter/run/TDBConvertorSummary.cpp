@@ -49,12 +49,28 @@ std::string BlockS(const TSummaryFacts& f) {
     return NewServerLines(f.newServer) + old + ClientLines(f);
 }
 
+// The source's server as the run leaves it, when it kept its port: as it
+// was, or started again after someone stopped it, or not running.
+std::string KeptServerState(const TSummaryServer& o) {
+    if (!o.running)
+        return o.disabled ? " НЕ ЗАПУЩЕНА: она остановлена и отключена" : " НЕ ЗАПУЩЕНА";
+    return o.restarted ? " была остановлена во время операции и запущена снова" : " оставлена без изменения";
+}
+
 // The old server kept its port.
 std::string BlockK(const TSummaryFacts& f) {
     const TSummaryServer& o = f.oldServer;
-    const std::string old = o.found ? "Старая служба Firebird " + o.displayName + " оставлена без изменения\r\n"
+    const std::string old = o.found ? "Старая служба Firebird " + o.displayName + KeptServerState(o) + "\r\n"
                                     : "Старая служба Firebird " + std::to_string(o.fbNum) + " не найдена\r\n";
     return old + NewServerLines(f.newServer) + ClientLines(f);
+}
+
+// An optimisation names its server only when it is not as the run found it.
+std::string OptimisedServerLine(const TSummaryFacts& f) {
+    const TSummaryServer& o = f.oldServer;
+    if (!o.found || (o.running && !o.restarted))
+        return {};
+    return "Служба Firebird " + o.displayName + KeptServerState(o) + "\r\n";
 }
 
 // Where the replaced source is: under its time-stamped name, or still under
@@ -126,6 +142,8 @@ std::string TDBConvertor::SummaryText(const TSummaryFacts& f) {
         out += "Сигнал " + f.heldOffBy + " получен во время восстановления БД и отложен до его завершения\r\n";
     if (!f.optimize)
         out += f.placed ? BlockS(f) : BlockK(f);
+    else
+        out += OptimisedServerLine(f);
     out += f.servicesStarted ? "Все остановленные службы запущены\r\n"
                              : "Возникли проблемы с запуском остановленных служб.\r\n";
     return out + std::string(86, '*');
@@ -156,7 +174,8 @@ std::string TDBConvertor::SummaryToStr() {
     f.finished = iStatus_id == kFinished;
     f.revert = IsRevert;
     f.placed = !cFileBak.empty();
-    f.bakExists = T_File::FileExists(cFileBak);
+    // A file of that name that the run did not move there is not the source.
+    f.bakExists = IsSourceKept && T_File::FileExists(cFileBak);
     f.badExists = T_File::FileExists(cFileBad);
     f.fresh = p.rDBFix->DBFile;
     f.freshExists = T_File::FileExists(f.fresh);
@@ -167,13 +186,14 @@ std::string TDBConvertor::SummaryToStr() {
     f.bak = cFileBak;
     f.bad = cFileBad;
     f.optimize = IsGBakOptimize();
+    f.oldServer = SummaryServer(FBNumOld);
+    f.oldServer.restarted = ServingRestarted;
     if (!f.optimize) {
         // The run's own versions: those of the roles "Новая" and
         // "Переименованная", fixed when the run began.
         const int newNum = FBNumNew;
         f.newServer = SummaryServer(newNum);
         f.newServer.installed = IsFBNewInstalled;
-        f.oldServer = SummaryServer(FBNumOld);
         const std::string client = p.rFirebirdList->FBClientFile(newNum);
         f.clientFolder = client.empty() ? std::string() : T_FileName::ExtractFileFolder(client);
         f.systemClientVersion = TFirebird::FBClientVers(fbkit::SystemFolder() + fbkit::kClientLibrary);

@@ -9,6 +9,7 @@
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
+#include "framework/system/T_Service.h"
 
 #include <chrono>
 #include <csignal>
@@ -224,16 +225,26 @@ TEST_F(KilledRun, AJournalWhoseFilesWereMovedAwayIsSetAside) {
 }
 
 // A conversion killed just after the new database took the source's place;
-// at the next start the database's disk is not there yet (its folder is
-// away), at the start after it is back. The first start must change nothing
-// of the servers (a later ending may need either of them as it is) and keep
-// the journal; the second finishes the placing: the new server serves the
-// new database on the old port, with the same data, and only then is the
-// run said to be complete.
-TEST_F(KilledRun, AConversionKilledAfterThePlacingWaitsForItsFolder_Relabelled4) {
+// before the next start someone else changed the machine: the database's
+// disk is not there yet (its folder away, or its mount point there but
+// empty), or the administrator disabled the new server and started the old
+// one, which then served the database and took a write. The next start must
+// change no server (a later ending may need either of them as it is) and
+// keep the journal; once the disk is back, or the new server enabled, the
+// start after it finishes the placing: the new server serves the new
+// database on the old port, with the same data, and only then is the run
+// said to be complete.
+enum class Meanwhile { kFolderAway, kMountPointEmpty, kNewServerDisabledByHand };
+
+class KilledPlacedRun : public KilledRun {
+protected:
+    void Run(Meanwhile meanwhile);
+};
+
+void KilledPlacedRun::Run(Meanwhile meanwhile) {
     PlaceDatabase();
     ASSERT_NO_FATAL_FAILURE(AttachKeeperService());
-    const std::string before = Data(SourcePort());
+    std::string before = Data(SourcePort());
     Start({"FirebirdNum=4"});
     ASSERT_TRUE(WaitWhileRunning([&] { return LoggedStart("Info: TDBConvertor.DBWorkRevert: Файл ", kStep + "7. "); }))
         << LogText();
@@ -265,9 +276,30 @@ TEST_F(KilledRun, AConversionKilledAfterThePlacingWaitsForItsFolder_Relabelled4)
     for (auto until = std::chrono::steady_clock::now() + 60s; pending() && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(50ms);
     ASSERT_FALSE(pending()) << servers();
-    const std::string serversBefore = servers();
     const std::string folder = fs::path(DataDir()).parent_path().string();
-    fs::rename(folder, folder + ".away");
+    switch (meanwhile) {
+    case Meanwhile::kFolderAway:
+        fs::rename(folder, folder + ".away");
+        break;
+    case Meanwhile::kMountPointEmpty:
+        fs::rename(folder, folder + ".away");
+        fs::create_directories(folder);
+        break;
+    case Meanwhile::kNewServerDisabledByHand:
+        ASSERT_EQ(T_Service::ServiceStop(newService, 0, false, 30).State, TJclServiceState::ssStopped);
+        ASSERT_TRUE(T_Service::ServiceStartTypeSet(newService, TJclServiceStartType::sstDisabled));
+        if (Service(fb3_->serviceName()).State != TJclServiceState::ssRunning) {
+            ASSERT_TRUE(T_Service::ServiceStartTypeSet(fb3_->serviceName(), TJclServiceStartType::sstAuto));
+            ASSERT_EQ(T_Service::ServiceStart(fb3_->serviceName(), 30).State, TJclServiceState::ssRunning);
+        }
+        ASSERT_EQ(PortOf(fb3_->kitDir()), std::to_string(SourcePort())) << servers();
+        Isql("insert into goods (goods_id, code, name) values (987654, 'W', 'written meanwhile');\ncommit;\n", Db(),
+             SourcePort());
+        before = Data(SourcePort());
+        ASSERT_NE(before.find("rows GOODS"), std::string::npos) << before;
+        break;
+    }
+    const std::string serversBefore = servers();
 
     Start({}, false);
     EXPECT_EQ(Finish(), 3);
@@ -276,10 +308,29 @@ TEST_F(KilledRun, AConversionKilledAfterThePlacingWaitsForItsFolder_Relabelled4)
     EXPECT_EQ(ReadBytes(registry).find("DisabledByDbconvertor"), std::string::npos);
     std::string log = LogText();
     EXPECT_NE(log.find("еще не завершена: программа продолжит ее при следующем запуске"), std::string::npos) << log;
-    EXPECT_NE(log.find("Папка " + DataDir() + " недоступна."), std::string::npos) << log;
     EXPECT_EQ(log.find("завершена при запуске программы"), std::string::npos) << log;
+    switch (meanwhile) {
+    case Meanwhile::kFolderAway:
+        EXPECT_NE(log.find("Папка " + DataDir() + " недоступна."), std::string::npos) << log;
+        fs::rename(folder + ".away", folder);
+        break;
+    case Meanwhile::kMountPointEmpty:
+        EXPECT_NE(log.find("Файлы БД прерванной операции не найдены в папке " + DataDir() +
+                           ". Вероятно, это диск, который еще не подключен"),
+                  std::string::npos)
+            << log;
+        fs::remove(folder);
+        fs::rename(folder + ".away", folder);
+        break;
+    case Meanwhile::kNewServerDisabledByHand:
+        EXPECT_NE(log.find(Service(newService).DisplayName + " отключена. Включите ее в окне \"Настройка Firebird\""),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(Data(SourcePort()), before); // still served, write and all
+        ASSERT_TRUE(T_Service::ServiceStartTypeSet(newService, TJclServiceStartType::sstAuto));
+        break;
+    }
 
-    fs::rename(folder + ".away", folder);
     Start({}, false);
     EXPECT_EQ(Finish(), 3);
     log = LogText();
@@ -295,6 +346,18 @@ TEST_F(KilledRun, AConversionKilledAfterThePlacingWaitsForItsFolder_Relabelled4)
     EXPECT_EQ(Data(SourcePort()), before);
     EXPECT_EQ(Service(kKeeperService).State, TJclServiceState::ssRunning);
     EXPECT_FALSE(fs::exists(Sibling("_")));
+}
+
+TEST_F(KilledPlacedRun, WaitsForItsFolder_Relabelled4) {
+    Run(Meanwhile::kFolderAway);
+}
+
+TEST_F(KilledPlacedRun, WaitsForItsDiskBehindAnEmptyMountPoint_Relabelled4) {
+    Run(Meanwhile::kMountPointEmpty);
+}
+
+TEST_F(KilledPlacedRun, StopsNoServerForANewOneDisabledByHand_Relabelled4) {
+    Run(Meanwhile::kNewServerDisabledByHand);
 }
 
 // SIGTERM, what a shutdown or a plain `kill` sends, while gbak works: the run

@@ -19,7 +19,9 @@
 #include "tests/support/InstalledFbService.h"
 #include "tests/support/KitDownloadServer.h"
 
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
@@ -272,16 +274,16 @@ TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
     }
     EXPECT_TRUE(c.IsRevert);
     EXPECT_TRUE(ReadBytes(held) == heldBytes);
-    const std::string refused = "Ошибка переименования файла " + held + " в " +
-                                (std::string(GetParam().held) == "_" ? c.cFileBak : source_);
+    const std::string refused =
+        "Ошибка переименования файла " + held + " в " +
+        (std::string(GetParam().held) == "_" ? c.cFileBak + ": файл открыт другой программой" : source_);
     const std::string head = "\r\n" + std::string(86, '*') + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
                              "Оптимизация БД (B/R) завершена с ошибкой\r\n" + refused + "\r\n";
     const std::string tail = "Все остановленные службы запущены\r\n" + std::string(86, '*');
     if (std::string(GetParam().held) == "_") {
         // The new database took the source's place; the old one keeps its renamed name.
         EXPECT_FALSE(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)).empty());
-        EXPECT_TRUE(Logged("Warning: TDBConvertor.DBWorkRevert: Ошибка переименования файла " + held + " в " +
-                           c.cFileBak));
+        EXPECT_TRUE(Logged("Warning: TDBConvertor.DBWorkRevert: " + refused));
         EXPECT_FALSE(fs::exists(c.cFileBak));
         EXPECT_EQ(c.SummaryToStr(), head + "Исходная БД заменена на новую и сохранена в файле " + source_ + "\r\n" +
                                         "Сама исходная БД осталась в файле " + held + ", переименовать ее в " +
@@ -486,6 +488,8 @@ protected:
         run.clone = Sibling("_clone");
         run.fresh = Sibling("_fix");
         run.bad = Sibling("_bad");
+        run.fbNumOld = run.fbNumNew = 3;
+        run.portOld = std::to_string(fb_->port());
         std::string error;
         ASSERT_TRUE(c.Journal.Begin(run, error)) << error;
     }
@@ -631,6 +635,102 @@ TEST_F(JournalOfTheRunTest, ASignalDuringTheFinalStepIsHeldOffAndReported) {
     EXPECT_NE(c.cMsg.find("Сигнал SIGTERM получен во время восстановления БД и отложен до его завершения\r\n"),
               std::string::npos)
         << c.cMsg;
+}
+
+// Another run in the same second (or the administrator) took the kept name:
+// the source goes to the next free one, nothing is replaced, and the summary
+// names the file that holds it.
+TEST_F(JournalOfTheRunTest, TheReplacedSourceTakesAFreeKeptName) {
+    ASSERT_NO_FATAL_FAILURE(RunToTheFinalStep());
+    TDBConvertor& c = *convertor_;
+    // Every second's name the step may take, for some seconds on.
+    std::vector<std::string> taken;
+    const auto now = std::chrono::system_clock::now();
+    for (int second = 0; second < 30; ++second) {
+        const std::time_t t = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(second));
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "_%Y%m%d_%H%M%S", std::localtime(&t));
+        taken.push_back(Sibling(stamp));
+        WriteBytes(taken.back(), "another run's");
+    }
+
+    EXPECT_TRUE(c.DBWorkRevert());
+
+    EXPECT_TRUE(std::regex_match(fs::path(c.cFileBak).filename().string(), std::regex(fs::path(source_).stem().string() + "_[0-9]{8}_[0-9]{6}_2\\.fdb")))
+        << c.cFileBak;
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes_, ReadBytes(c.cFileBak)), "");
+    for (const std::string& file : taken)
+        EXPECT_EQ(ReadBytes(file), "another run's") << file;
+    const std::string summary = c.SummaryToStr();
+    EXPECT_NE(summary.find("Оптимизация БД (B/R) успешно завершена\r\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Сама исходная БД сохранена в файле " + c.cFileBak + "\r\n"), std::string::npos) << summary;
+    EXPECT_FALSE(fs::exists(Sibling("_")));
+}
+
+// The source's server was stopped by someone else while the run worked, and
+// the run failed for it: the final step as it finds the server then.
+class StoppedServerTest : public JournalOfTheRunTest {
+protected:
+    // Steps 1 to 6, the server stopped (and disabled), then the final step of
+    // a run that failed; what DBWorkRevert answered.
+    bool RevertWithTheServerStopped(bool disable) {
+        RunToTheFinalStep();
+        const std::string service = fb_->serviceName();
+        fb_->Stop();
+        if (disable)
+            T_Service::ServiceStartTypeSet(service, TJclServiceStartType::sstDisabled);
+        convertor_->lError = true; // step 6 could not reach the source
+        convertor_->iStatus_id = TDBConvertor::kFailed;
+        return convertor_->DBWorkRevert();
+    }
+    std::string Named() const {
+        return "Служба Firebird " + T_Service::ServiceByName(fb_->serviceName()).DisplayName;
+    }
+};
+
+// The source goes back to its server, started again.
+TEST_F(StoppedServerTest, TheSourceGoesBackToItsServerStartedAgain) {
+    EXPECT_TRUE(RevertWithTheServerStopped(false));
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes_, ReadBytes(source_)), "");
+    EXPECT_EQ(T_Service::ServiceByName(fb_->serviceName()).State, TJclServiceState::ssRunning);
+    EXPECT_TRUE(convertor_->IsRevert);
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    const std::string summary = convertor_->SummaryToStr();
+    EXPECT_NE(summary.find(Named() + " была остановлена во время операции и запущена снова\r\n"), std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("НЕ РАБОТАЕТ"), std::string::npos) << summary;
+}
+
+// One disabled meanwhile is not started: the journal stays until a start
+// finds the database served. That start changes no server while it is
+// disabled, and finishes the run once it is enabled.
+TEST_F(StoppedServerTest, ADisabledServerKeepsTheJournalUntilItServes) {
+    EXPECT_FALSE(RevertWithTheServerStopped(true));
+    const std::string service = fb_->serviceName();
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes_, ReadBytes(source_)), "");
+    EXPECT_NE(T_Service::ServiceByName(service).State, TJclServiceState::ssRunning);
+    const std::string summary = convertor_->SummaryToStr();
+    EXPECT_NE(summary.find(Named() + " НЕ ЗАПУЩЕНА: она остановлена и отключена\r\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("БД не обслуживается: служба " + service + " не запущена. Журнал выполнения " +
+                           JournalFile() + " сохранен"),
+              std::string::npos)
+        << summary;
+    ASSERT_TRUE(fs::exists(JournalFile()));
+
+    std::string completed = InterruptedRun::CompleteAtStart(JournalFile());
+    EXPECT_NE(completed.find("Службы серверов Firebird оставлены как есть: БД на порту " +
+                             std::to_string(fb_->port()) + " должна обслуживать служба " +
+                             T_Service::ServiceByName(service).DisplayName + ", а она не может быть запущена\r\n"),
+              std::string::npos)
+        << completed;
+    EXPECT_TRUE(fs::exists(JournalFile()));
+    EXPECT_EQ(T_Service::ServiceByName(service).StartType, TJclServiceStartType::sstDisabled);
+
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet(service, TJclServiceStartType::sstAuto));
+    completed = InterruptedRun::CompleteAtStart(JournalFile());
+    EXPECT_NE(completed.find("завершена при запуске программы\r\n"), std::string::npos) << completed;
+    EXPECT_EQ(T_Service::ServiceByName(service).State, TJclServiceState::ssRunning);
+    EXPECT_FALSE(fs::exists(JournalFile()));
 }
 
 // A journal of an earlier run keeps a new run from starting: the run says

@@ -21,6 +21,7 @@
 #include <optional>
 #include <regex>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -588,11 +589,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const testing::TestParamInfo<UndecidedCase>& info) { return std::string(info.param.name); });
 
-// Not gone, out of reach for now: the folder itself is not there (a disk
-// not mounted yet, or the folder moved for good). The journal waits for the
-// next start and says so from its first line on; it says where the source is
-// inside a folder that was moved, and a new run refused because of the
-// journal says the same (a restart alone cannot help).
+// Not gone, out of reach for now: the folder itself is not there, or it is
+// there without any of the run's files (a disk not mounted yet behind its
+// empty mount point, or the folder or files moved for good). The journal
+// waits for the next start and says so from its first line on; it says where
+// the source is inside a folder that was moved, and a new run refused
+// because of the journal says the same (a restart alone cannot help).
 struct AwayCase {
     const char* name;
     std::vector<RunJournalAction> actions; // after the service stops
@@ -601,22 +603,40 @@ struct AwayCase {
 
 void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
 
-class FolderAway : public SetAsideJournal, public testing::WithParamInterface<AwayCase> {};
+// The case, and whether the folder is there but empty.
+using AwayParam = std::tuple<AwayCase, bool>;
+
+class FolderAway : public SetAsideJournal, public testing::WithParamInterface<AwayParam> {};
 
 TEST_P(FolderAway, TheJournalWaitsAndSaysWhereTheSourceIs) {
+    const auto& [c, empty] = GetParam();
+    if (empty)
+        fs::create_directories(Data());
     RunJournalData d = KilledInTheCopy();
     d.run.fresh = Data() + "base_fix.fdb";
     d.actions.resize(2);
-    for (RunJournalAction a : GetParam().actions) {
+    for (RunJournalAction a : c.actions) {
         for (auto& [field, value] : a.fields)
             value = std::regex_replace(value, std::regex("<data>"), Data());
         d.actions.push_back(a);
     }
     const std::string text = RunJournal::ToText(d);
     WriteBytes(JournalFile(), text);
-    const std::string says = std::regex_replace(GetParam().says, std::regex("<data>"), Data());
+    std::string says = std::regex_replace(c.says, std::regex("<data>"), Data());
+    if (empty) {
+        says = std::regex_replace(says, std::regex("Если папка перенесена или переименована"),
+                                  "Если файлы БД перенесены намеренно");
+        says = std::regex_replace(says, std::regex(" в ней"), "");
+    }
     const std::string guidance = "Укажите программам новое место БД и переименуйте журнал " + JournalFile() +
-                                 ": пока он на месте, программа ждет папку и новая операция не начнется";
+                                 (empty ? ": пока он на месте, программа ждет файлы БД и новая операция не начнется"
+                                        : ": пока он на месте, программа ждет папку и новая операция не начнется");
+    const std::string away =
+        empty ? "Файлы БД прерванной операции не найдены в папке " + Data() +
+                    ". Вероятно, это диск, который еще не подключен: подключите его, программа завершит операцию "
+                    "при следующем запуске"
+              : "Папка " + Data() + " недоступна. Если это диск, который еще не подключен, подключите его: "
+                                    "программа завершит операцию при следующем запуске";
 
     const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
 
@@ -625,9 +645,7 @@ TEST_P(FolderAway, TheJournalWaitsAndSaysWhereTheSourceIs) {
          {std::string("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 еще не завершена: "
                       "программа продолжит ее при следующем запуске"),
           std::string("БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ."),
-          "Папка " + Data() + " недоступна. Если это диск, который еще не подключен, подключите его: программа "
-              "завершит операцию при следующем запуске",
-          says + ". " + guidance})
+          away, says + ". " + guidance})
         EXPECT_NE(summary.find(line + "\r\n"), std::string::npos) << line << "\n" << summary;
     EXPECT_EQ(summary.find("завершена при запуске программы"), std::string::npos) << summary;
 
@@ -636,11 +654,14 @@ TEST_P(FolderAway, TheJournalWaitsAndSaysWhereTheSourceIs) {
     EXPECT_FALSE(next.Begin(RunJournalRun{}, error));
     EXPECT_NE(error.find(says + ". " + guidance), std::string::npos) << error;
     EXPECT_EQ(error.find("Перезапустите программу"), std::string::npos) << error;
+    if (empty) {
+        EXPECT_TRUE(fs::is_empty(Data()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Folder, FolderAway,
-    testing::Values(
+    testing::Combine(testing::Values(
         AwayCase{"BeforeTheRename",
                  {},
                  "Если папка перенесена или переименована, исходная БД осталась в ней в файле \"base.fdb\""},
@@ -657,7 +678,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"base_20261213_010203.fdb\" (операция добавила \"_\" к ее имени), а в файле \"base.fdb\" новая "
                  "БД (если его нет, новая БД в файле \"base_fix.fdb\"): под именем \"base.fdb\" должна остаться "
                  "одна из них"}),
-    [](const testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.name); });
+                     testing::Bool()),
+    [](const testing::TestParamInfo<AwayParam>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_EmptyFolder" : "");
+    });
 
 // Cut after the placing: under the source's name may be the new database,
 // under the "_" name the source; the summary names both. Whether the

@@ -13,6 +13,7 @@
 #include "converter/servers/TFirebird.h"
 #include "converter/servers/TFirebirdItem.h"
 #include "framework/db/FbDatabaseHeader.h"
+#include "framework/platform/ServiceManager.h"
 #include "framework/system/T_RegWin.h"
 #include "framework/system/T_Service.h"
 #include "tests/converter/ConverterFixture.h"
@@ -121,8 +122,8 @@ TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
 
     const std::string data = Root() + "data/";
     fs::create_directories(data);
-    if (!filesGone)
-        WriteBytes(data + "base.fdb", "S");
+    // Gone, the database and its renamed file; the copy tells the folder is the run's.
+    WriteBytes(data + (filesGone ? "base_clone.fdb" : "base.fdb"), "S");
     RunJournalData d = DeadConversion(data);
     if (c.installed)
         d.actions.push_back({RunJournal::kServerInstall, {{"fbNum", "4"}}});
@@ -185,10 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
 // they are, and the journal is set aside.
 struct SwapCase {
     const char* name;
-    std::optional<std::string> inPlace; // base.fdb, base_.fdb: nothing when the files are gone
+    std::optional<std::string> inPlace; // base.fdb, base_.fdb: only the copy when the files are gone
     bool swappedBack;
     bool setAside;
     std::string says; // a line of the summary, with <old> for the old service and <port> for its port
+    // None of the run's files in the folder (its disk not mounted yet): the journal waits.
+    bool nothingThere = false;
 };
 
 void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
@@ -218,6 +221,8 @@ TEST_P(SwapAfterThePlacing, GoesBackWithTheSourceOnly_Relabelled4) {
     if (c.inPlace) {
         WriteBytes(data + "base.fdb", *c.inPlace);
         WriteBytes(data + "base_.fdb", kSourceHeader);
+    } else if (!c.nothingThere) {
+        WriteBytes(data + "base_clone.fdb", kSourceHeader);
     }
     const RunJournalData d =
         DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, startType, "13.12.2026 01:02:03.0000");
@@ -229,7 +234,7 @@ TEST_P(SwapAfterThePlacing, GoesBackWithTheSourceOnly_Relabelled4) {
     const TServiceRec old = T_Service::ServiceByName(fb3.serviceName());
     const TServiceRec fresh = T_Service::ServiceByName(fb4.serviceName());
     if (c.swappedBack) {
-        EXPECT_EQ(old.State, TJclServiceState::ssRunning);
+        ASSERT_EQ(old.State, TJclServiceState::ssRunning);
         EXPECT_EQ(old.StartType, startType);
         EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb3.kitDir() + "/firebird.conf")), portOld);
         fb3.SetPortSeen(std::stoi(portOld));
@@ -247,8 +252,9 @@ TEST_P(SwapAfterThePlacing, GoesBackWithTheSourceOnly_Relabelled4) {
     std::string says = std::regex_replace(c.says, std::regex("<old>"), fb3.serviceName());
     says = std::regex_replace(says, std::regex("<new>"), fb4.serviceName());
     says = std::regex_replace(says, std::regex("<port>"), portOld);
+    says = std::regex_replace(says, std::regex("<data>"), data);
     EXPECT_NE(summary.find(says + "\r\n"), std::string::npos) << summary;
-    EXPECT_FALSE(fs::exists(JournalFile()));
+    EXPECT_EQ(fs::exists(JournalFile()), c.nothingThere);
     EXPECT_EQ(SetAsideJournals(layout_.programDir).size(), c.setAside ? 1u : 0u);
 }
 
@@ -261,7 +267,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SwapCase{"AFileThatCannotBeTold", std::string("no header"), false, true,
                              "Службы серверов Firebird оставлены как есть. Если на месте новая БД, на порту <port> "
                              "должна работать служба <new>, а служба <old> быть отключена; если исходная, на порту "
-                             "<port> должна работать служба <old>"}),
+                             "<port> должна работать служба <old>"},
+                    // An empty mount point is no proof that the files were moved: the swap stays.
+                    SwapCase{"NoneOfItsFilesInTheFolder", std::nullopt, false, false,
+                             "Файлы БД прерванной операции не найдены в папке <data>. Вероятно, это диск, который еще "
+                             "не подключен: подключите его, программа завершит операцию при следующем запуске",
+                             true}),
     [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 } // namespace
@@ -278,7 +289,9 @@ namespace {
 // the run is not complete while nothing serves the database.
 struct PlacedCase {
     const char* name;
-    bool folderAway;
+    // The database's folder at the start: there, away, or there but empty
+    // (the mount point of a disk not mounted yet).
+    enum class Folder { kThere, kAway, kEmpty } folder;
     enum class NewServer { kAsTheRunLeftIt, kDisabledWithTheMark, kDisabledByHand } newServer;
     bool done;          // the journal goes, and the summary says the run is complete
     bool swapped;       // the new server serves the old port, the old one is disabled
@@ -324,8 +337,10 @@ TEST_P(KilledAfterThePlacing, TheServersFollowWhatTheStartFinds_Relabelled4) {
     const std::string text = RunJournal::ToText(d);
     WriteBytes(JournalFile(), text);
     const std::string away = Root() + "data.away";
-    if (c.folderAway)
+    if (c.folder != PlacedCase::Folder::kThere)
         fs::rename(data, away);
+    if (c.folder == PlacedCase::Folder::kEmpty)
+        fs::create_directories(data);
 
     const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
 
@@ -369,27 +384,44 @@ TEST_P(KilledAfterThePlacing, TheServersFollowWhatTheStartFinds_Relabelled4) {
     std::string says = std::regex_replace(c.says, std::regex("<new>"), fb4.serviceName());
     says = std::regex_replace(says, std::regex("<port>"), portOld);
     says = std::regex_replace(says, std::regex("<journal>"), JournalFile());
+    says = std::regex_replace(says, std::regex("<data>"), data);
+    says = std::regex_replace(says, std::regex("<newName>"), T_Service::ServiceByName(fb4.serviceName()).DisplayName);
     EXPECT_NE(summary.find(says + "\r\n"), std::string::npos) << summary;
     EXPECT_TRUE(SetAsideJournals(layout_.programDir).empty());
-    if (c.folderAway)
+    if (c.folder == PlacedCase::Folder::kThere) {
+        // The files follow the servers: the source kept only with the placing finished.
+        EXPECT_EQ(fs::exists(data + "base_.fdb"), !c.swapped);
+    } else {
+        fs::remove(data);
         fs::rename(away, data);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Start, KilledAfterThePlacing,
-    testing::Values(PlacedCase{"WithTheFolderAway", true, PlacedCase::NewServer::kAsTheRunLeftIt, false, false,
+    testing::Values(PlacedCase{"WithTheFolderAway", PlacedCase::Folder::kAway,
+                               PlacedCase::NewServer::kAsTheRunLeftIt, false, false,
                                "Файлы БД и службы серверов Firebird оставлены как есть. Журнал <journal> сохранен для "
                                "следующего запуска"},
-                    PlacedCase{"WithTheFolderAwayAndTheNewServerMarked", true,
+                    PlacedCase{"WithTheFolderAwayAndTheNewServerMarked", PlacedCase::Folder::kAway,
                                PlacedCase::NewServer::kDisabledWithTheMark, false, false,
                                "Если на месте новая БД, на порту <port> должна работать служба <new>, а служба "
                                "FirebirdServerV3vok быть отключена; если исходная, на порту <port> должна работать "
                                "служба FirebirdServerV3vok"},
-                    PlacedCase{"TheNewServerDisabledWithTheMark", false, PlacedCase::NewServer::kDisabledWithTheMark,
-                               true, true, "Служба <new> на порту <port> работает"},
-                    PlacedCase{"TheNewServerDisabledByHand", false, PlacedCase::NewServer::kDisabledByHand, false,
-                               true, "БД не обслуживается: служба <new> не запущена. Журнал <journal> сохранен для "
-                                     "следующего запуска"}),
+                    // An empty mount point: the files are not known to be moved, nothing changes.
+                    PlacedCase{"WithTheFolderEmpty", PlacedCase::Folder::kEmpty,
+                               PlacedCase::NewServer::kAsTheRunLeftIt, false, false,
+                               "Файлы БД прерванной операции не найдены в папке <data>. Вероятно, это диск, который еще "
+                               "не подключен: подключите его, программа завершит операцию при следующем запуске"},
+                    PlacedCase{"TheNewServerDisabledWithTheMark", PlacedCase::Folder::kThere,
+                               PlacedCase::NewServer::kDisabledWithTheMark, true, true,
+                               "Служба <new> на порту <port> работает"},
+                    // The old server, serving, is stopped only for one that can take its place.
+                    PlacedCase{"TheNewServerDisabledByHand", PlacedCase::Folder::kThere,
+                               PlacedCase::NewServer::kDisabledByHand, false, false,
+                               "Служба <newName> отключена. Включите ее в окне \"Настройка Firebird\" или в "
+                               "диспетчере служб: тип запуска \"Автоматически\" или \"Вручную\". Затем запустите "
+                               "программу снова: она завершит операцию"}),
     [](const testing::TestParamInfo<PlacedCase>& info) { return std::string(info.param.name); });
 
 } // namespace
@@ -423,4 +455,56 @@ TEST_F(ConverterTest, AJournalThatNamesNoServerIsJudgedByTheDatabasesPort) {
     EXPECT_FALSE(fs::exists(JournalFile()));
     EXPECT_TRUE(fs::exists(d.run.source));
     EXPECT_TRUE(T_Service::ServiceUnInstall(idle));
+}
+
+// A completion that keeps its journal because a service the run stopped
+// cannot start (its program is gone) is tried again at every start. The swap
+// it finished is not done again: the new server serving the database keeps
+// running, its clients are not cut at each start.
+TEST_F(ConverterTest, ASwapDoneIsNotDoneAgainAtTheNextStart_Relabelled4) {
+    InstalledFbService fb3("Firebird_3_x64");
+    InstalledFbService fb4("Firebird_4_x64");
+    const std::string portOld = std::to_string(fb3.port());
+    const std::string portNew = std::to_string(fb4.port());
+    const TJclServiceStartType oldType = T_Service::ServiceByName(fb3.serviceName()).StartType;
+    {
+        TFirebird list;
+        TDBConvertor::MoveServers(list.FindByFBNum(3), list.FindByFBNum(4), portOld, portNew);
+    }
+    fb3.SetPortSeen(fb4.port());
+    fb4.SetPortSeen(std::stoi(portOld));
+    const std::string gone = "TovanGone";
+    ASSERT_TRUE(T_Service::ServiceInstall(gone, "Tovan Gone", "", "LocalSystem", "\"" + Root() + "no/such/program\""));
+
+    const std::string data = Root() + "data/";
+    fs::create_directories(data);
+    WriteBytes(data + "base.fdb", FakeDatabaseHeader(61387, 2, "", "N"));
+    WriteBytes(data + "base_.fdb", kSourceHeader);
+    fb::DatabaseHeader header;
+    std::string error;
+    ASSERT_TRUE(fb::ReadDatabaseHeader(data + "base.fdb", header, error)) << error;
+    RunJournalData d = DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, header.Identity());
+    d.actions.insert(d.actions.begin(), {RunJournal::kServiceStop, {{"service", gone}}});
+    WriteBytes(JournalFile(), RunJournal::ToText(d));
+
+    auto serverPid = [&] {
+        std::error_code ec;
+        return platform::QueryServiceStatus_sys(fb4.serviceName(), ec).pid;
+    };
+    const int before = serverPid();
+    ASSERT_GT(before, 0);
+    for (int start = 1; start <= 2; ++start) {
+        const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+        EXPECT_NE(summary.find("Журнал " + JournalFile() + " сохранен для следующего запуска: не запущены службы " +
+                               gone + "\r\n"),
+                  std::string::npos)
+            << summary;
+        EXPECT_NE(summary.find("Служба " + fb4.serviceName() + " на порту " + portOld + " работает\r\n"),
+                  std::string::npos)
+            << summary;
+        EXPECT_EQ(serverPid(), before) << "start " << start;
+        EXPECT_TRUE(fs::exists(JournalFile()));
+    }
+    EXPECT_EQ(T_Service::ServiceByName(fb3.serviceName()).StartType, TJclServiceStartType::sstDisabled);
+    EXPECT_TRUE(T_Service::ServiceUnInstall(gone));
 }

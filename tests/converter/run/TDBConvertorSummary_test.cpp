@@ -344,6 +344,7 @@ TEST_F(SummaryFromTheRun, ReadsTheFilesTheServersAndTheClients) {
     convertor.IsSystemClientSet = true;
     convertor.IsRevert = convertor.IsServicesStart = true;
     convertor.cFileBak = data + "base_20240131_235959.fdb";
+    convertor.IsSourceKept = true;
     convertor.cFileBad = data + "base_bad.fdb";
     const std::string folders = "Файлы сервера размещаются в папке " + Root() + "opt/Firebird/Firebird_4_x64/\r\n";
     const std::string clients = "Клиент Firebird установлен в папку " + T_FileName::ExtractFileFolder(client) +
@@ -358,8 +359,17 @@ TEST_F(SummaryFromTheRun, ReadsTheFilesTheServersAndTheClients) {
                   "Старая служба Firebird Server - V3 для работы Firebird 3.0.11.33637 изменила порт на 3051\r\n" +
                   clients + kStarted + kTail);
 
+    // A file under the kept name that the run did not move there is not the source.
+    convertor.IsSourceKept = false;
+    EXPECT_NE(convertor.SummaryToStr().find("Сама исходная БД осталась в файле " + data + "base_.fdb"),
+              std::string::npos)
+        << convertor.SummaryToStr();
+
     // A failed run: the new server it installed is stopped and disabled, and
     // the summary says so; one that was there before and runs is said to run.
+    // The source's server serves as the run found it.
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerV3", TJclServiceStartType::sstAuto));
+    ASSERT_EQ(T_Service::ServiceStart("FirebirdServerV3", 10).State, TJclServiceState::ssRunning);
     ASSERT_EQ(T_Service::ServiceStop("FirebirdServerV4", 0, false, 20).State, TJclServiceState::ssStopped);
     ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerV4", TJclServiceStartType::sstDisabled));
     testsupport::WriteBytes(data + "base_bad.fdb", "db");
@@ -382,6 +392,12 @@ TEST_F(SummaryFromTheRun, ReadsTheFilesTheServersAndTheClients) {
                                             "Служба Firebird Server - V4 для работы Firebird 4.0.11.33637, "
                                             "установленная ранее, работает через порт 3050\r\n" +
                                             folders + clients + kStarted + kTail);
+
+    // The source's server is said to be as it is: not "unchanged" when it no longer runs.
+    ASSERT_EQ(T_Service::ServiceStop("FirebirdServerV3", 0, false, 20).State, TJclServiceState::ssStopped);
+    EXPECT_NE(convertor.SummaryToStr().find("Старая служба Firebird Firebird Server - V3 НЕ ЗАПУЩЕНА\r\n"),
+              std::string::npos)
+        << convertor.SummaryToStr();
 }
 
 } // namespace

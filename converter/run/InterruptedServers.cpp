@@ -1,0 +1,314 @@
+#include "converter/run/InterruptedServers.h"
+
+#include "converter/run/RunJournalAdvice.h"
+#include "converter/run/TDBConvertor.h"
+#include "converter/servers/FirebirdConf.h"
+#include "converter/servers/TFirebird.h"
+#include "converter/servers/TFirebirdItem.h"
+#include "framework/log/FuncsLog.h"
+#include "framework/system/T_File.h"
+#include "framework/system/T_Service.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using S = TJclServiceState;
+using T = TJclServiceStartType;
+
+void Warning(const std::string& text) { WriteLog("Warning: InterruptedRun.Complete: " + text); }
+
+// The server the journal names by its service; unnamed, the one of the version.
+TFirebirdItem* ByService(const TFirebird& list, const std::string& service, int fbNum) {
+    if (service.empty())
+        return list.FindByFBNum(fbNum);
+    for (const auto& item : list.Items)
+        if (item->ServiceName == service)
+            return item.get();
+    return nullptr;
+}
+
+// The major version of a server; 0 when its version is not known.
+int MajorOf(const TFirebirdItem& server) {
+    try {
+        return server.FBNum();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::string PortOf(const TFirebirdItem& server) { return fbconf::PortOrDefault(server.FirebirdPort); }
+
+// The service manager's word, not the list's snapshot.
+TServiceRec Now(const TFirebirdItem& server) { return T_Service::ServiceByName(server.ServiceName); }
+
+bool Serves(const TFirebirdItem& server, const std::string& port) {
+    return PortOf(server) == port && Now(server).State == S::ssRunning;
+}
+
+// How a server's service is, for the summary: one that is to run, and one
+// that may be stopped (as it is, not as it was asked to be).
+std::string RunningText(const TFirebirdItem& server) {
+    return Now(server).State == S::ssRunning ? " работает" : " НЕ ЗАПУЩЕНА";
+}
+std::string StateText(const TFirebirdItem& server) {
+    const TServiceRec now = Now(server);
+    return now.State == S::ssRunning           ? " работает"
+           : now.StartType == T::sstDisabled ? " остановлена и отключена"
+                                             : " остановлена";
+}
+
+// A server as the start found it, to be put back so.
+struct Found {
+    TFirebirdItem* server;
+    std::string port;
+    T startType;
+    bool running;
+};
+
+// Puts the servers back as they were found: first those that did not run,
+// off the port they may have taken, then those that ran, on their ports.
+void GoBack(const std::vector<Found>& found) {
+    for (const bool running : {false, true})
+        for (const Found& f : found) {
+            if (f.running != running)
+                continue;
+            TFirebirdItem& server = *f.server;
+            server.ServiceState = Now(server).State;
+            if (!running)
+                server.ServiceStop();
+            if (PortOf(server) != f.port)
+                server.SetPort(f.port);
+            if (Now(server).StartType != f.startType && server.ServiceStartTypeSet(f.startType) &&
+                f.startType != T::sstDisabled)
+                server.ForgetFailedRunMark();
+            if (running)
+                server.ServiceStart();
+        }
+}
+
+} // namespace
+
+InterruptedServers::InterruptedServers(const RunJournalData& data, Ending ending) : data_(data), ending_(ending) {
+    const RunJournalAction* place = data_.Last(RunJournal::kPlace);
+    port_ = fbconf::PortOrDefault(place != nullptr ? place->Field("portOld") : data_.run.portOld);
+}
+
+InterruptedServers::Target InterruptedServers::FindTarget(const TFirebird& list) const {
+    const RunJournalRun& r = data_.run;
+    const RunJournalAction* place = data_.Last(RunJournal::kPlace);
+    std::string service = place != nullptr ? place->Field(Fresh() ? "newService" : "oldService") : std::string();
+    if (service.empty() && Fresh())
+        if (const RunJournalAction* chosen = data_.Last(RunJournal::kServerNew))
+            service = chosen->Field("service");
+    const int fbNum = Fresh() ? r.fbNumNew : r.fbNumOld;
+    Target target;
+    if (!service.empty()) {
+        target.server = ByService(list, service, fbNum);
+        if (target.server == nullptr)
+            target.missing = "служба " + service + " не найдена";
+        return target;
+    }
+    // Named by nothing: a server of the version on the database's port,
+    // running when there are several.
+    bool ofTheVersion = false;
+    for (const auto& item : list.Items) {
+        if (MajorOf(*item) != fbNum)
+            continue;
+        ofTheVersion = true;
+        if (PortOf(*item) == port_ && (target.server == nullptr || item->ServiceState == S::ssRunning))
+            target.server = item.get();
+    }
+    if (target.server == nullptr && ofTheVersion)
+        target.missing = "на порту " + port_ + " нет службы сервера Firebird " + std::to_string(fbNum);
+    return target;
+}
+
+TFirebirdItem* InterruptedServers::FindOther(const TFirebird& list) const {
+    if (!Conversion())
+        return nullptr;
+    const RunJournalRun& r = data_.run;
+    if (Fresh()) {
+        const RunJournalAction* place = data_.Last(RunJournal::kPlace);
+        return ByService(list, place != nullptr ? place->Field("oldService") : std::string(), r.fbNumOld);
+    }
+    const RunJournalAction* chosen = data_.Last(RunJournal::kServerNew);
+    if (!OwnNewServer() && chosen == nullptr)
+        return nullptr;
+    return ByService(list, chosen != nullptr ? chosen->Field("service") : std::string(), r.fbNumNew);
+}
+
+bool InterruptedServers::OwnNewServer() const {
+    const std::vector<std::string> installed = data_.Values(RunJournal::kServerInstall, "fbNum");
+    return std::find(installed.begin(), installed.end(), std::to_string(data_.run.fbNumNew)) != installed.end();
+}
+
+bool InterruptedServers::SwapDisabled(const TFirebirdItem& server) const {
+    if (ending_ != Ending::kSourceBack || !journaladvice::Placed(data_))
+        return false;
+    const RunJournalAction& place = *data_.Last(RunJournal::kPlace);
+    const std::string before = place.Field("oldStartType");
+    return place.Field("oldService") == server.ServiceName && !before.empty() &&
+           T_Service::ServiceStartTypeByName(before) != T::sstDisabled;
+}
+
+std::string InterruptedServers::CannotStart(const Target& target) const {
+    if (target.server == nullptr)
+        return target.missing.empty() ? std::string() : target.missing;
+    const TFirebirdItem& server = *target.server;
+    const TServiceRec now = Now(server);
+    if (now.Name == "none")
+        return "служба " + server.ServiceName + " не найдена";
+    // A program that is gone would be started at every start, and fail.
+    if (now.State != S::ssRunning && !T_File::FileExists(server.Executable()))
+        return "Не найдена программа службы " + server.Named() + ": " + server.Executable() +
+               ". Восстановите ее или установите сервер заново.";
+    if (now.StartType != T::sstDisabled || server.FailedRunMark() || SwapDisabled(server))
+        return {};
+    return TFirebirdItem::DisabledText(server.Named());
+}
+
+std::string InterruptedServers::Blocked() const {
+    const TFirebird list;
+    const Target target = FindTarget(list);
+    const std::string why = CannotStart(target);
+    if (why.empty())
+        return {};
+    Warning("Службы серверов Firebird оставлены как есть: " + why);
+    const std::string head = "Службы серверов Firebird оставлены как есть: ";
+    const std::string again = "запустите программу снова: она завершит операцию\r\n";
+    std::string lines;
+    if (target.server != nullptr && Now(*target.server).Name != "none")
+        lines = head + "БД на порту " + port_ + " должна обслуживать служба " + target.server->Named() +
+                ", а она не может быть запущена\r\n" + why + " Затем " + again;
+    else
+        lines = head + "не найдена служба, которая должна обслуживать БД на порту " + port_ + " (" + why +
+                "). Когда служба будет на месте, " + again;
+    return lines + journaladvice::ServersOfEitherEnding(data_);
+}
+
+std::string InterruptedServers::Settle() {
+    TFirebird list;
+    const Target target = FindTarget(list);
+    TFirebirdItem* other = FindOther(list);
+    std::vector<Found> found;
+    for (TFirebirdItem* server : {target.server, other})
+        if (server != nullptr) {
+            const TServiceRec now = Now(*server);
+            if (now.Name != "none")
+                found.push_back({server, PortOf(*server), now.StartType, now.State == S::ssRunning});
+        }
+    const bool servedBefore = std::any_of(found.begin(), found.end(),
+                                          [&](const Found& f) { return f.running && f.port == port_; });
+
+    bool targetStarted = false;
+    if (Fresh()) {
+        FinishSwap(target.server, other);
+    } else {
+        if (other != nullptr)
+            SettleNewServer(other);
+        if (target.server != nullptr) {
+            const bool ran = Now(*target.server).State == S::ssRunning;
+            PutTargetBack(target.server);
+            targetStarted = !ran && Now(*target.server).State == S::ssRunning;
+        }
+    }
+    std::string lines;
+    if (target.server != nullptr && servedBefore && !Serves(*target.server, port_)) {
+        Warning("Служба " + target.server->ServiceName + " не работает на порту " + port_ +
+                ": службы серверов Firebird возвращаются в прежнее состояние");
+        GoBack(found);
+        targetStarted = false;
+        lines = "Служба " + target.server->ServiceName + " не запустилась на порту " + port_ +
+                ": службы серверов Firebird возвращены в прежнее состояние\r\n";
+    }
+    // What the servers are now, whatever was asked of them.
+    if (Fresh()) {
+        if (target.server != nullptr)
+            lines += "Служба " + target.server->ServiceName + " на порту " + PortOf(*target.server) +
+                     RunningText(*target.server) + "\r\n";
+        if (other != nullptr)
+            lines += "Старая служба " + other->ServiceName + " на порту " + PortOf(*other) + StateText(*other) +
+                     "\r\n";
+    } else if (other != nullptr) {
+        lines += (OwnNewServer() ? "Новая служба " + other->ServiceName
+                                 : "Служба " + other->ServiceName + ", установленная ранее, на порту " + PortOf(*other)) +
+                 StateText(*other) + "\r\n";
+    }
+    if (!Fresh() && target.server != nullptr && ((Conversion() && journaladvice::Placed(data_)) || targetStarted)) {
+        lines += "Служба " + target.server->ServiceName + " исходной БД на порту " + PortOf(*target.server) +
+                 RunningText(*target.server) + "\r\n";
+    }
+    return lines;
+}
+
+// The new server takes the database's port; a failed run (or a start that
+// took the run for one) may have disabled it with its mark.
+void InterruptedServers::FinishSwap(TFirebirdItem* target, TFirebirdItem* old) {
+    // Nothing of the new version to take the old server's place: it stays.
+    if (target == nullptr)
+        return;
+    if (target->DisabledNow())
+        if (const std::optional<T> before = target->FailedRunMark())
+            target->EnableAfterFailure(*before);
+    const RunJournalAction* place = data_.Last(RunJournal::kPlace);
+    TDBConvertor::MoveServers(old, target, port_, place != nullptr ? place->Field("portNew") : std::string());
+}
+
+// Only a server the run installed is stopped and disabled; one that was there
+// before goes back to the port and the state the run found it in (disabled
+// again when the run had enabled it).
+void InterruptedServers::SettleNewServer(TFirebirdItem* server) {
+    server->ServiceState = Now(*server).State;
+    if (OwnNewServer()) {
+        TDBConvertor::DisableServer(server);
+        return;
+    }
+    const RunJournalAction& chosen = *data_.Last(RunJournal::kServerNew);
+    const std::vector<std::string> enabled = data_.Values(RunJournal::kServerEnable, "service");
+    const bool disabled = std::find(enabled.begin(), enabled.end(), server->ServiceName) != enabled.end();
+    TDBConvertor::PutServerBack(server, chosen.Field("port"), chosen.Field("running") == "1", disabled);
+}
+
+// The source's server: back on the database's port with the start type it
+// had before a swap that may have begun, and running. One found stopped by
+// someone else is started again, unless it is disabled.
+void InterruptedServers::PutTargetBack(TFirebirdItem* target) {
+    target->ServiceState = Now(*target).State;
+    if (Conversion() && journaladvice::Placed(data_)) {
+        const RunJournalAction& place = *data_.Last(RunJournal::kPlace);
+        if (const std::string startType = place.Field("oldStartType"); !startType.empty()) {
+            const T was = T_Service::ServiceStartTypeByName(startType);
+            if (Now(*target).StartType != was)
+                target->ServiceStartTypeSet(was);
+        }
+        if (PortOf(*target) != port_)
+            target->SetPort(port_);
+    }
+    if (Now(*target).StartType != T::sstDisabled)
+        target->ServiceStart();
+}
+
+std::string InterruptedServers::NotServed() const {
+    const TFirebird list;
+    const Target target = FindTarget(list);
+    if (target.server == nullptr)
+        return target.missing;
+    if (target.server->ServiceState != S::ssRunning)
+        return "служба " + target.server->ServiceName + " не запущена";
+    if (PortOf(*target.server) != port_)
+        return "служба " + target.server->ServiceName + " работает на порту " + PortOf(*target.server) +
+               ", а не на порту БД " + port_;
+    return {};
+}
+
+bool InterruptedServers::PortServed(const std::string& port) {
+    const TFirebird list;
+    for (const auto& item : list.Items)
+        if (item->ServiceState == S::ssRunning && PortOf(*item) == fbconf::PortOrDefault(port))
+            return true;
+    return false;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The Firebird servers at a start that completes an interrupted run
+// (InterruptedRun), decided from what the machine has now, not from what the
+// run left behind:
+//   - the server that must serve the database on its port once the run is
+//     complete (the target) is the new one of a conversion whose new
+//     database stays, else the source's;
+//   - it must be able to start: enabled, or disabled by a failed run of this
+//     program (its mark enables it again), or disabled by the run's own swap
+//     (its start type goes back). When it cannot (disabled by someone else,
+//     or gone), no server is changed at all: a server found serving is
+//     stopped only when the one that takes its place can start;
+//   - what is already as the ending needs stays as it is: a server serving
+//     the port keeps running, a swap done is not done again;
+//   - should the target still not serve the port in the end, the servers go
+//     back to how they were found: a start never leaves the database served
+//     by fewer servers than it found.
+#include "converter/run/RunJournal.h"
+
+#include <string>
+
+class TFirebird;
+class TFirebirdItem;
+
+class InterruptedServers {
+public:
+    // What the start leaves under the database's name.
+    enum class Ending { kNewInPlace, kSourceBack };
+
+    InterruptedServers(const RunJournalData& data, Ending ending);
+
+    // Why the servers must stay as they are, and what the administrator
+    // does then (summary lines, ending with CR LF); empty when they can be
+    // settled.
+    std::string Blocked() const;
+    // Brings the servers to the ending; the summary's lines on them, ending
+    // with CR LF, as the servers are afterwards.
+    std::string Settle();
+    // Why the database is not served (a phrase); empty when it is, or when
+    // nothing names a server to wait for.
+    std::string NotServed() const;
+
+    // A server of the machine runs on the port.
+    static bool PortServed(const std::string& port);
+
+private:
+    // The target as the machine has it: the server, or why there is none
+    // (empty when nothing names or expects one).
+    struct Target {
+        TFirebirdItem* server = nullptr;
+        std::string missing;
+    };
+    Target FindTarget(const TFirebird& list) const;
+    // The other server of a conversion: the source's when the new database
+    // stays, else the new one. Null for an optimisation or when unknown.
+    TFirebirdItem* FindOther(const TFirebird& list) const;
+    // Whether the target can start; its reason in the summary's words when not.
+    std::string CannotStart(const Target& target) const;
+    // The server is the source's, which the run's swap may have disabled
+    // (the journal holds the start type it had before).
+    bool SwapDisabled(const TFirebirdItem& server) const;
+    // The run installed the new server (none of its version was there).
+    bool OwnNewServer() const;
+
+    bool Conversion() const { return data_.run.fbNumOld != data_.run.fbNumNew; }
+    bool Fresh() const { return ending_ == Ending::kNewInPlace && Conversion(); }
+
+    void FinishSwap(TFirebirdItem* target, TFirebirdItem* old);
+    void SettleNewServer(TFirebirdItem* server);
+    void PutTargetBack(TFirebirdItem* target);
+
+    const RunJournalData& data_;
+    Ending ending_;
+    std::string port_; // the database's port
+};
