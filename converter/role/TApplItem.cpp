@@ -20,6 +20,7 @@ TApplItem::TApplItem(int ifIndex, uint32_t ifPID, std::string cfProcess, std::st
 std::string TApplItem::StateToStr() const { return T_Service::ServiceStateToStr(ServiceState); }
 
 bool TApplItem::ServiceStop(bool lfTaskkill) {
+    StopRefusal = TServiceRefusal::srNone;
     if (!IsService || !IsActive || ServiceState == TJclServiceState::ssStopped)
         return true;
     WriteLog("Info: TApplItem.ServiceStop: Остановка службы " + ServiceName + " процесса " + REMOTE_PROCESS + " (" +
@@ -29,6 +30,7 @@ bool TApplItem::ServiceStop(bool lfTaskkill) {
     const TServiceRec rec =
         T_Service::ServiceStop(ServiceName, REMOTE_PID, lfTaskkill && ProcessVerified(), PollSeconds);
     ServiceState = rec.State;
+    StopRefusal = T_Service::Refusal(rec);
     bool result = ServiceState == TJclServiceState::ssStopped;
     if (!rec.Error.empty()) {
         MsgError = rec.Error;

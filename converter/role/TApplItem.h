@@ -30,6 +30,9 @@ public:
     std::string MsgError;
     // Its Windows error number, as TServiceRec::ErrorCode.
     int MsgErrorCode = 0;
+    // What the manager's answer to the last ServiceStop call meant
+    // (T_Service::Refusal); srNone when that call sent nothing.
+    TServiceRefusal StopRefusal = TServiceRefusal::srNone;
     // One-second polls a service stop or start waits for its state.
     int PollSeconds = 10;
 

@@ -72,7 +72,7 @@ public:
     // The server of this database; not owned (an item of FirebirdList or one
     // a caller assigns). Null until loading finds one.
     TFirebirdItem* Firebird = nullptr;
-    // A service stop was refused with access denied.
+    // A service stop was refused with access denied, or for good.
     bool IsErrorCritical = false;
     std::unique_ptr<TConDB> ConDB;
     // Output or error text of the last gfix run.
@@ -157,7 +157,8 @@ public:
     // Stops services, known programs, every attachment on the server and at
     // last the verified local processes; True when nothing is attached any
     // more (or the file does not exist). A role that is not connected is
-    // connected first; when it cannot be, what is attached is unknown: False.
+    // connected first; when it cannot be, or the list of attached programs
+    // cannot be read, what is attached is unknown: False.
     bool ProcessTerminate();
     // The gentler form: no forced termination; programs are disconnected only
     // when every service stopped.
@@ -192,11 +193,15 @@ private:
     // when it could not, and then nothing may be done.
     bool RecordServiceStop(const TApplItem& item, const std::string& op);
     bool RecordProgramEnd(const TApplItem& item, const std::string& op);
+    // LoadConnectedAppl and LoadServiceParam. A list that could not be read
+    // tells nothing of what is still attached: False, logged for op.
+    bool Reload(const std::string& op);
     // The passes of ProcessTerminate and ProcessDisconnect (op names the
     // caller in the log lines). ServicePasses is False when a stop was refused
-    // or could not be recorded, or the run was cancelled.
+    // (with access denied, or for good) or could not be recorded, or the run
+    // was cancelled; both are False when a reload could not read the list.
     bool ServicePasses(const std::string& op);
-    void DisconnectPasses(const std::string& op);
+    bool DisconnectPasses(const std::string& op);
     // gfix with the switches; the command file and the log by their names.
     bool GFix(const std::string& op, const std::vector<std::string>& switches, const std::string& cmdName,
               const std::string& logName);

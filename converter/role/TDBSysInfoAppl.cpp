@@ -1,6 +1,7 @@
 // The programs attached to a role's database, and their stopping.
 #include "converter/role/TDBSysInfo.h"
 
+#include "framework/db/EFbError.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/Process.h"
@@ -9,6 +10,9 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_Service.h"
 #include "framework/text/CaseFold.h"
+#include "framework/text/Unicode.h"
+
+#include <vector>
 
 namespace {
 
@@ -17,11 +21,21 @@ using namespace std::chrono_literals;
 constexpr auto kPassPause = 10000ms;
 constexpr int kPasses = 5;
 
+// A client names its process as it likes. A name with characters that the
+// connection's character set lacks (Chinese in a WIN1251 connection) would
+// fail the whole select where the server converts it: the names are read as
+// their bytes and decoded here, so such a name never drops the others. A
+// name that is no UTF-8 at all the server refuses itself, with every row
+// (kNameNotUtf8).
 constexpr const char* kAttachmentsSql =
-    "select distinct MON$REMOTE_PID, MON$REMOTE_PROCESS, MON$REMOTE_ADDRESS, count(*) as cnt from MON$ATTACHMENTS "
+    "select distinct MON$REMOTE_PID, cast(MON$REMOTE_PROCESS as varchar(1020) character set octets) as "
+    "REMOTE_PROCESS, MON$REMOTE_ADDRESS, count(*) as cnt from MON$ATTACHMENTS "
     "where mon$remote_pid is not null and mon$remote_pid<>:p1 "
-    "group by MON$REMOTE_PID, MON$REMOTE_PROCESS, MON$REMOTE_ADDRESS ";
+    "group by 1, 2, 3 ";
 constexpr const char* kDeleteAttachmentsSql = "delete from mon$attachments where mon$remote_pid<>:p1";
+constexpr const char* kNameNotUtf8 =
+    "Сервер не выдает список подключений к БД: одна из подключенных программ сообщила о себе сведения (например, "
+    "имя процесса) не в кодировке UTF-8. Закройте ее вручную";
 
 // The product's programs that are ended by name, and the one service.
 constexpr const char* kClosedByName[] = {"SyncRecv.exe", "SyncSend.exe", "Renewer.exe"};
@@ -29,6 +43,13 @@ constexpr const char* kKeeperService = "TovanKeeper.exe";
 constexpr const char* kKeeperCheck = "TovanKeeperCheckFreeze.exe";
 
 int OwnPid() { return platform::CurrentProcessId(); }
+
+// One row of the attachment list.
+struct Attachment {
+    uint32_t pid;
+    std::string process;
+    std::string address;
+};
 
 std::string Pid(uint32_t pid) { return std::to_string(pid); }
 
@@ -65,28 +86,37 @@ bool TDBSysInfo::LoadConnectedAppl() {
         // The monitoring tables are a snapshot of the attachment's transaction:
         // a new attachment sees the present.
         TpFIBDatabase* db = ConDB->DB();
+        bool reopened = true;
         try {
             db->Close();
             db->Open();
-            for (const auto& item : Items)
-                item->IsActive = false;
         } catch (const std::exception& e) {
             WriteLog("Error: TDBSysInfo.LoadConnectedAppl: Ошибка переподключения к \"Исходной\" БД: " + db->DBName +
                      "\r\n" + e.what());
             result = false;
+            reopened = false;
         }
         const auto dataSet = GiveMeResultSet_(kAttachmentsSql, {OwnPid()}, ConDB->RdTr());
         try {
+            std::vector<Attachment> rows;
             for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
                 const text::Variant& pid = dataSet->FieldByName("MON$REMOTE_PID");
                 if (pid.isNull())
                     continue;
-                const auto id = static_cast<uint32_t>(FieldAsInt64(pid) & 0xFFFFFFFF);
-                const std::string address = dataSet->FieldByName("MON$REMOTE_ADDRESS").toString();
-                TApplItem* item = ItemsAdd(id, dataSet->FieldByName("MON$REMOTE_PROCESS").toString(), address);
+                rows.push_back({static_cast<uint32_t>(FieldAsInt64(pid) & 0xFFFFFFFF),
+                                text::ValidUtf8(dataSet->FieldByName("REMOTE_PROCESS").toString()),
+                                dataSet->FieldByName("MON$REMOTE_ADDRESS").toString()});
+            }
+            // The marks change only with a list read whole: one that failed
+            // half-way must not pass for a list with nobody attached.
+            if (reopened)
+                for (const auto& item : Items)
+                    item->IsActive = false;
+            for (const Attachment& row : rows) {
+                TApplItem* item = ItemsAdd(row.pid, row.process, row.address);
                 // An id seen from another computer is never taken for a local process.
-                if (!TApplItem::LocalAddress(address))
-                    item->REMOTE_ADDRESS = address;
+                if (!TApplItem::LocalAddress(row.address))
+                    item->REMOTE_ADDRESS = row.address;
                 item->IsActive = true;
             }
         } catch (const std::exception& e) {
@@ -99,6 +129,12 @@ bool TDBSysInfo::LoadConnectedAppl() {
         WriteLog(std::string("Error: TDBSysInfo.LoadConnectedAppl: Ошибка загрузки cписка подключенных к базе "
                              "приложений: ") +
                  e.what());
+        // The server checks every name it holds before it answers any query
+        // of its monitoring tables: one name that is no UTF-8 withholds the
+        // whole list, and no query of ours can get round it.
+        if (const auto* fbError = dynamic_cast<const EFbError*>(&e);
+            fbError != nullptr && fbError->HasCode(isc_malformed_string))
+            WriteLog("Error: TDBSysInfo.LoadConnectedAppl: " + std::string(kNameNotUtf8));
         result = false;
     }
     return result;
@@ -144,6 +180,15 @@ bool TDBSysInfo::LoadServiceParam() {
     return true;
 }
 
+bool TDBSysInfo::Reload(const std::string& op) {
+    const bool read = LoadConnectedAppl();
+    LoadServiceParam();
+    if (!read)
+        WriteLog("Error: TDBSysInfo." + op + ": Ошибка при остановке служб и приложений БД " + RoleText() +
+                 ": не удалось прочитать список подключенных к базе приложений");
+    return read;
+}
+
 bool TDBSysInfo::RecordServiceStop(const TApplItem& item, const std::string& op) {
     // Only what ServiceStop will act on: an active service not yet stopped.
     if (RunControl == nullptr || !item.IsService || !item.IsActive || item.ServiceState == TJclServiceState::ssStopped)
@@ -178,6 +223,13 @@ bool TDBSysInfo::ServicePasses(const std::string& op) {
                 WriteLog(error + "Отказано в доступе при остановке службы " + item->ServiceName);
                 return false;
             }
+            // No later pass would fare better.
+            if (item->StopRefusal == TServiceRefusal::srForGood) {
+                IsErrorCritical = true;
+                WriteLog(error + "Диспетчер служб отказал в остановке службы " + item->ServiceName +
+                         ", повторять остановку бесполезно");
+                return false;
+            }
         }
         auto close = [&](TApplItem* item) {
             if (!RecordProgramEnd(*item, op))
@@ -199,8 +251,8 @@ bool TDBSysInfo::ServicePasses(const std::string& op) {
         if (TApplItem* item = ItemsByProcess(kKeeperCheck); item != nullptr && !close(item))
             return false;
         Wait(kPassPause);
-        LoadConnectedAppl();
-        LoadServiceParam();
+        if (!Reload(op))
+            return false;
         if (IsErrorCritical) {
             WriteLog(error + "Критическая ошибка при остановке службы");
             return false;
@@ -209,7 +261,7 @@ bool TDBSysInfo::ServicePasses(const std::string& op) {
     return true;
 }
 
-void TDBSysInfo::DisconnectPasses(const std::string& op) {
+bool TDBSysInfo::DisconnectPasses(const std::string& op) {
     const std::string info = "Info: TDBSysInfo." + op + ": ", error = "Error: TDBSysInfo." + op + ": ";
     for (int pass = 1; pass <= kPasses && !AllProcessDisconnect && !Cancelled(); ++pass) {
         WriteLog(info + "Отключение приложений № " + std::to_string(pass));
@@ -222,9 +274,10 @@ void TDBSysInfo::DisconnectPasses(const std::string& op) {
             WriteLog(error + "Ошибка отключения подключенных к базе приложений: " + e.what());
         }
         Wait(kPassPause);
-        LoadConnectedAppl();
-        LoadServiceParam();
+        if (!Reload(op))
+            return false;
     }
+    return true;
 }
 
 bool TDBSysInfo::ProcessTerminate() {
@@ -240,16 +293,13 @@ bool TDBSysInfo::ProcessTerminate() {
                  RoleText());
         return false;
     }
-    LoadConnectedAppl();
-    LoadServiceParam();
+    if (!Reload("ProcessTerminate"))
+        return false;
     if (AllProcessDisconnect) {
         WriteLog(info + "Finish Успешная остановка служб и приложений");
         return true;
     }
-    if (!ServicePasses("ProcessTerminate"))
-        return false;
-    DisconnectPasses("ProcessTerminate");
-    if (Cancelled())
+    if (!ServicePasses("ProcessTerminate") || !DisconnectPasses("ProcessTerminate") || Cancelled())
         return false;
 
     WriteLog(info + "Принудительное завершение всех процессов через Terminate");
@@ -261,8 +311,8 @@ bool TDBSysInfo::ProcessTerminate() {
         WriteLog(info + "Завершается PID=" + Pid(item->REMOTE_PID) + " " + item->REMOTE_PROCESS);
     }
     Wait(kPassPause);
-    LoadConnectedAppl();
-    LoadServiceParam();
+    if (!Reload("ProcessTerminate"))
+        return false;
     if (AllProcessDisconnect)
         WriteLog(info + "Finish Успешная остановка служб и приложений БД " + RoleText());
     else
@@ -272,8 +322,8 @@ bool TDBSysInfo::ProcessTerminate() {
 
 bool TDBSysInfo::ProcessDisconnect() {
     WriteLog("Info: TDBSysInfo.ProcessDisconnect: Start");
-    LoadConnectedAppl();
-    LoadServiceParam();
+    if (!Reload("ProcessDisconnect"))
+        return false;
     if (AllProcessDisconnect)
         return true;
     if (!ServicePasses("ProcessDisconnect"))
@@ -283,7 +333,8 @@ bool TDBSysInfo::ProcessDisconnect() {
                  "будет выполняться");
         return false;
     }
-    DisconnectPasses("ProcessDisconnect");
+    if (!DisconnectPasses("ProcessDisconnect"))
+        return false;
     if (AllProcessDisconnect)
         WriteLog("Info: TDBSysInfo.ProcessDisconnect: Finish Успешная остановка служб и приложений");
     else

@@ -126,7 +126,7 @@ bool TFirebirdItem::ControlAttempts(bool stop) {
             if (!stop) {
                 StartRefused = refused;
                 if (refused)
-                    MsgError = StartRefusalText(rec.ErrorCode) + "\r\n" + rec.Error;
+                    MsgError = StartRefusalText(rec) + "\r\n" + rec.Error;
                 WriteLog("Error: TFirebirdItem.ServiceStart: " + MsgError);
             } else {
                 WriteLog("Error: TFirebirdItem.ServiceStop: " + ServiceName + "\r\n" + MsgError);
@@ -157,9 +157,12 @@ bool TFirebirdItem::ControlAttempts(bool stop) {
 
 std::string TFirebirdItem::Named() const { return DisplayName.empty() ? ServiceName : DisplayName; }
 
-std::string TFirebirdItem::StartRefusalText(int code) const {
+std::string TFirebirdItem::StartRefusalText(const TServiceRec& rec) const {
     const std::string service = Named();
-    switch (code) {
+    if (T_Service::Paused(rec))
+        return "Служба " + service + " приостановлена и не может быть запущена. Возобновите ее работу в " +
+               "диспетчере служб или остановите ее.";
+    switch (rec.ErrorCode) {
     case platform::kErrorServiceDisabled:
         return DisabledText(service);
     case platform::kErrorServiceDoesNotExist:
@@ -169,6 +172,12 @@ std::string TFirebirdItem::StartRefusalText(int code) const {
         return "Не найдена программа службы " + service + ": " + Executable();
     case platform::kErrorBadExeFormat:
         return "Программа службы " + service + " не может быть запущена: " + Executable();
+    case platform::kErrorFailedServiceControllerConnect:
+        return "Не найдена программа запуска служб: служба " + service +
+               " не может быть запущена. Переустановите программу.";
+    case platform::kErrorServiceLogonFailed:
+        return "Служба " + service + " не может быть запущена: не удалось войти в систему под ее учетной записью. " +
+               "Проверьте учетную запись службы в диспетчере служб.";
     case platform::kErrorAccessDenied:
         return "Отказано в доступе при запуске службы " + service + ".";
     default:

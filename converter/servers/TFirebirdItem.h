@@ -124,8 +124,8 @@ public:
 
 private:
     bool ControlAttempts(bool stop);
-    // The reason, in words, of a start refused with the Windows error code.
-    std::string StartRefusalText(int code) const;
+    // The reason, in words, of a start the manager refused for good.
+    std::string StartRefusalText(const TServiceRec& rec) const;
     // The mark's registry key string.
     std::string FailedRunMarkKey() const;
     void Wait(std::chrono::milliseconds ms) const;

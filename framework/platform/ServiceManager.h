@@ -5,14 +5,18 @@
 // without a Type are no services). Start and stop are requests: they return
 // once the manager has taken them, and the caller polls the state. Failures
 // are Windows error numbers (SystemError.h): 5 no right to control the
-// service, 123 a malformed name, 1056 already running, 1058 disabled,
-// 1060 no such service, 1061 busy starting or stopping, 1062 not running.
+// service, 123 a malformed name, 1056 already running (paused ones too, as on
+// Windows), 1058 disabled, 1060 no such service, 1061 busy starting or
+// stopping, 1062 not running; a start also 2 (its program missing), 1063 (the
+// service host missing) and 1069 (its account cannot log on).
 //
 // POSIX: each running service has a supervisor of ours (tovan-svchost,
-// detached in a session of its own) that runs the ImagePath's program and
-// keeps the service's state file under <root>/Tovan/services/; the state
-// outlives the caller, and pids in it are checked against their process
-// start time and boot, so a reused pid is never taken for the service.
+// detached in a session of its own: the service host) that runs the
+// ImagePath's program and keeps the service's state file under
+// <root>/Tovan/services/; the state outlives the caller, and pids in it are
+// checked against their process start time and boot, so a reused pid is
+// never taken for the service. The supervisor runs services under its own
+// user: only the built-in accounts log on (see tools/svchost/Supervisor.h).
 #include <cstdint>
 #include <string>
 #include <system_error>

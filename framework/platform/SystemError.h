@@ -28,7 +28,10 @@ enum WinErrorCode : int {
     kErrorServiceDoesNotExist = 1060,
     kErrorServiceCannotAcceptCtrl = 1061,
     kErrorServiceNotActive = 1062,
+    // Here: the service host (the supervisor that runs every service) is missing.
+    kErrorFailedServiceControllerConnect = 1063,
     kErrorProcessAborted = 1067,
+    kErrorServiceLogonFailed = 1069,
     kErrorInternal = 1359,
 };
 

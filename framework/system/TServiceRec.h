@@ -49,7 +49,7 @@ struct TServiceRec {
     TJclServiceTypes ServiceType;
     std::string Error; // failure of the last stop or start request, as shown
     // The Windows error number (framework/platform/SystemError.h) the manager
-    // refused that request with; 0 when it took it, or when it was never sent
-    // because the manager's list could not be read (Error says so).
+    // refused that request with, or would not give its list with (the request
+    // was then never sent; Error says so); 0 when it took it.
     int ErrorCode = 0;
 };

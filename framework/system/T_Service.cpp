@@ -60,11 +60,14 @@ void FillAll(TServiceRec& rec, const platform::ServiceInfo& info) {
     rec.ServiceType = TypesOf(info.serviceType);
 }
 
-// The manager's list; a failure leaves its text in error.
-std::vector<platform::ServiceInfo> Refresh(std::string& error) {
+// The manager's list; a failure leaves its text in error and, where asked,
+// its Windows number in code.
+std::vector<platform::ServiceInfo> Refresh(std::string& error, int* code = nullptr) {
     std::error_code ec;
     auto services = platform::EnumServices_sys(ec);
     error = ec ? platform::OsErrorText(ec) : std::string();
+    if (code != nullptr)
+        *code = platform::ToWinError(ec).value();
     return services;
 }
 
@@ -163,7 +166,10 @@ void Refused(TServiceRec& rec, const RequestKind& kind, const std::error_code& e
 TServiceRec Request(const RequestKind& kind, const std::string& cfName, int ifTimeOut) {
     TServiceRec rec;
     std::string error;
-    const auto services = Refresh(error);
+    // A list the manager would not give refuses the request as surely as the
+    // request itself would be refused: its code tells the caller whether to
+    // try again.
+    const auto services = Refresh(error, &rec.ErrorCode);
     if (!error.empty()) {
         rec.Error = kind.refreshFailed + error;
         return rec;
@@ -227,7 +233,14 @@ TServiceRec T_Service::ServiceStart(const std::string& cfName, int ifTimeOut) {
     return Request(kStart, cfName, ifTimeOut);
 }
 
+bool T_Service::Paused(const TServiceRec& rec) {
+    return rec.ErrorCode == platform::kErrorServiceAlreadyRunning &&
+           (rec.State == TJclServiceState::ssPaused || rec.State == TJclServiceState::ssPausePending);
+}
+
 TServiceRefusal T_Service::Refusal(const TServiceRec& rec) {
+    if (Paused(rec))
+        return TServiceRefusal::srForGood;
     switch (rec.ErrorCode) {
     case platform::kErrorSuccess:
         return TServiceRefusal::srNone;
@@ -238,6 +251,8 @@ TServiceRefusal T_Service::Refusal(const TServiceRec& rec) {
     case platform::kErrorBadExeFormat:
     case platform::kErrorServiceDisabled:
     case platform::kErrorServiceDoesNotExist:
+    case platform::kErrorFailedServiceControllerConnect:
+    case platform::kErrorServiceLogonFailed:
         return TServiceRefusal::srForGood;
     default:
         return TServiceRefusal::srWorthWaiting;

@@ -29,15 +29,21 @@ public:
     static TServiceRec ServiceStop(const std::string& cfName, uint32_t ifPID, bool lfTaskkill, int ifTimeOut);
     static TServiceRec ServiceStart(const std::string& cfName, int ifTimeOut);
     // What the manager's answer to the stop or start that rec reports means
-    // for another attempt, by rec.ErrorCode. srForGood: the service is
-    // disabled (1058) or not installed (1060), its program is missing or is
-    // no program (2, 3, 193), the caller may not control it (5), its name is
-    // malformed (123). srWorthWaiting: any other refusal: the service is on
-    // its way (1056 already running, 1061 cannot take a control now: a stop
-    // or start pending) or the reason is not known to last (1053 no answer in
-    // time, ...). srNone: nothing was refused. The one rule for the run, the
-    // recovery and the Firebird window.
+    // for another attempt, by rec.ErrorCode (a failure to read the manager's
+    // list counts as its answer). srForGood: the service is disabled (1058)
+    // or not installed (1060), its program is missing or is no program (2, 3,
+    // 193), the service host is missing (1063), its account cannot log on
+    // (1069), the caller may not control it (5), its name is malformed (123),
+    // or it is paused (see Paused). srWorthWaiting: any other refusal: the
+    // service is on its way (1056 already running, 1061 cannot take a control
+    // now: a stop or start pending) or the reason is not known to last (1053
+    // no answer in time, ...). srNone: nothing was refused. The one rule for
+    // the run, the recovery, the role and the Firebird window.
     static TServiceRefusal Refusal(const TServiceRec& rec);
+    // A start refused as "already running" (1056) by a service that is
+    // paused or pausing: it runs again only when someone continues it, which
+    // this program never asks; no start gets through, however long it waits.
+    static bool Paused(const TServiceRec& rec);
 
     static bool ServiceStartTypeSet(const std::string& cfName, TJclServiceStartType rfStartType);
     // The service's registry key; a name with a backslash would name another

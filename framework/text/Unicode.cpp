@@ -71,6 +71,14 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string ValidUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t pos = 0; pos < bytes.size();)
+        AppendUtf8(out, NextCodePoint(bytes, pos));
+    return out;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());

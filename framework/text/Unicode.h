@@ -12,6 +12,9 @@ namespace text {
 // yields U+FFFD and consumes one byte, so decoding never stalls.
 char32_t NextCodePoint(std::string_view s, size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
+// Bytes from outside that ought to be UTF-8 as UTF-8 text: well-formed
+// characters kept, each byte of anything else as U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);

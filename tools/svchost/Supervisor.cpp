@@ -43,6 +43,20 @@ std::string ReadText(const std::string& key, const std::string& name) {
 UniqueFd PidfdOpen(int pid) { return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); }
 void PidfdSignal(int pidfd, int sig) { ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0); }
 
+// Windows' own accounts, which log on without a password; a service runs
+// under our own user in each. Any other account (".\user", "DOMAIN\user")
+// would need a logon this host cannot make: its service is refused rather
+// than run with rights it was not given.
+bool BuiltInAccount(const std::string& account) {
+    const std::string upper = text::UpperAscii(account);
+    for (const char* name : {"", "LOCALSYSTEM", ".\\LOCALSYSTEM", "NT AUTHORITY\\SYSTEM", "NT AUTHORITY\\LOCALSERVICE",
+                             "NT AUTHORITY\\NETWORKSERVICE"})
+        if (upper == name)
+            return true;
+    // The virtual account of a service.
+    return upper.starts_with("NT SERVICE\\");
+}
+
 void Say(const std::string& text) { std::fprintf(stderr, "tovan-svchost: %s\n", text.c_str()); }
 
 } // namespace
@@ -54,7 +68,11 @@ Supervisor::Launch Supervisor::ReadLaunch(int& error) const {
     Launch launch;
     const std::string key = ServiceKeyPath(name_);
     launch.argv = SplitCommandLine(ReadText(key, "ImagePath"));
-    error = launch.argv.empty() || launch.argv[0].empty() || launch.argv[0][0] != '/' ? kErrorFileNotFound : 0;
+    // The logon comes before the program is looked for, as on Windows.
+    if (!BuiltInAccount(ReadText(key, "ObjectName")))
+        error = kErrorServiceLogonFailed;
+    else
+        error = launch.argv.empty() || launch.argv[0].empty() || launch.argv[0][0] != '/' ? kErrorFileNotFound : 0;
 
     // Services see the system's environment, not their starter's: a fixed
     // base, the machine, then the service's own "Environment" lines.

@@ -1,6 +1,8 @@
 #pragma once
-// One running service: its process, started from the registry's ImagePath,
-// watched until it ends, and the service's state file kept up to date.
+// One running service: its process, started from the registry's ImagePath
+// under the supervisor's own user (only Windows' built-in accounts log on:
+// another ObjectName is refused with 1069), watched until it ends, and the
+// service's state file kept up to date.
 //   START_PENDING  from the start until the process has lived kRunningAfter
 //   RUNNING        then
 //   STOP_PENDING   after a stop request (SIGTERM to the supervisor): the

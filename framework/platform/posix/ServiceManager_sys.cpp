@@ -248,9 +248,11 @@ std::error_code StartService_sys(const std::string& name) {
         return WinError(kErrorServiceDisabled);
     if (svc::EffectiveState(file.Read()) != ServiceState::Stopped)
         return WinError(kErrorServiceAlreadyRunning);
+    // Not the service's program that is missing, but our own host of every
+    // service: told apart, as the cure is another.
     const std::string supervisor = SupervisorPath();
     if (supervisor.empty())
-        return WinError(kErrorFileNotFound);
+        return WinError(kErrorFailedServiceControllerConnect);
 
     svc::ServiceRecord rec;
     rec.state = ServiceState::StartPending;

@@ -39,8 +39,12 @@ const char* WinText(int code) {
         return "The service cannot accept control messages at this time.";
     case kErrorServiceNotActive:
         return "The service has not been started.";
+    case kErrorFailedServiceControllerConnect:
+        return "The service process could not connect to the service controller.";
     case kErrorProcessAborted:
         return "The process terminated unexpectedly.";
+    case kErrorServiceLogonFailed:
+        return "The service did not start due to a logon failure.";
     case kErrorInternal:
         return "An internal error occurred.";
     default:

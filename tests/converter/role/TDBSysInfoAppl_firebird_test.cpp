@@ -9,6 +9,7 @@
 #include "tests/support/HelperProcess.h"
 
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -29,6 +30,10 @@ protected:
     }
     HelperProcess Attached(const std::string& exe) {
         return HelperProcess({exe, "attach", "127.0.0.1", Port(), db_, client_});
+    }
+    // The test helper attached under a process name of its own choosing.
+    HelperProcess AttachedAs(const std::string& name) {
+        return HelperProcess({TestHelperPath(), "attach", "127.0.0.1", Port(), db_, client_, name});
     }
     // The service "TovanKeeper": the program attached to the fixture database.
     void StartKeeper(const std::string& exe) {
@@ -151,6 +156,100 @@ TEST_F(AttachedProgramsTest, AnAccessDeniedServiceEndsTheStoppingAtOnce) {
               "Service=TovanKeeper " + T_Service::ServiceStateToStr(S::ssStopped) + "\r\n");
     EXPECT_TRUE(param->ServicesStart());
     EXPECT_EQ(T_Service::ServiceByName("TovanKeeper").State, S::ssRunning);
+}
+
+// A stop the manager refuses for good (here the service was removed while
+// its program runs: 1060) ends the stopping at once, as access denied does:
+// no later pass would fare better, and nothing else is touched.
+TEST_F(AttachedProgramsTest, AStopRefusedForGoodEndsTheStoppingAtOnce) {
+    const std::string syncRecv = Program("SyncRecv.exe"), keeper = Program("TovanKeeper.exe");
+    HelperProcess sync = Attached(syncRecv);
+    ASSERT_TRUE(sync.WaitReady());
+    StartKeeper(keeper);
+    const auto role = Role();
+    ASSERT_TRUE(role->Refresh());
+    LoadUntilKeeperAttached(*role);
+    ASSERT_NE(role->ItemsByProcess("TovanKeeper.exe"), nullptr);
+    ASSERT_TRUE(T_Service::ServiceUnInstall("TovanKeeper"));
+
+    EXPECT_FALSE(role->ProcessTerminate());
+    EXPECT_TRUE(role->IsErrorCritical);
+    EXPECT_TRUE(pauses_.empty());
+    EXPECT_TRUE(sync.Running());
+    const auto log = Log();
+    EXPECT_TRUE(AnyLineHas(log, "Error: TApplItem.ServiceStop: Error: T_Service.ServiceStop: NtSvc.Stop(False): "
+                                "System Error.  Code: 1060."));
+    EXPECT_EQ(log.back(), "Error: TDBSysInfo.ProcessTerminate: Диспетчер служб отказал в остановке службы "
+                          "TovanKeeper, повторять остановку бесполезно");
+}
+
+// A client names its process as it likes. A name with characters that the
+// connection's character set (the database's WIN1251) lacks drops no other:
+// the names are read as their bytes, each program is listed by its own name,
+// and the product's program is found and stopped.
+TEST_F(AttachedProgramsTest, ANameOutsideTheConnectionsCharacterSetDropsNoProgram) {
+    const std::string syncRecv = Program("SyncRecv.exe"), foreign = "/opt/tovan/同步 ☃/SyncRecv";
+    HelperProcess sync = Attached(syncRecv), named = AttachedAs(foreign);
+    ASSERT_TRUE(sync.WaitReady() && named.WaitReady());
+
+    const auto role = Role();
+    // The second load connects in the database's own character set, as a
+    // run's role is connected.
+    ASSERT_TRUE(role->Refresh());
+    ASSERT_EQ(role->CharSet, "WIN1251");
+    EXPECT_TRUE(role->Refresh());
+    std::map<int, std::string> listed;
+    for (const auto& item : role->Items)
+        listed[static_cast<int>(item->REMOTE_PID)] = item->REMOTE_PROCESS;
+    EXPECT_EQ(listed, (std::map<int, std::string>{{sync.pid(), syncRecv}, {named.pid(), foreign}}));
+    EXPECT_FALSE(AnyLineHas(Log(), "Error: TDBSysInfo.LoadConnectedAppl"));
+
+    // The other is disconnected on the server; its process is left alone, as
+    // it is not the program it named.
+    EXPECT_TRUE(role->ProcessTerminate());
+    EXPECT_TRUE(sync.WaitExit(5s).has_value());
+    EXPECT_TRUE(named.Running());
+    EXPECT_EQ(ForeignAttachments(*role), 0);
+}
+
+// A name that is no UTF-8 at all makes the server refuse the whole list (its
+// monitoring snapshot checks every name it holds), whatever the query. Then
+// nobody can tell what is attached: the stop touches nothing, fails and says
+// why, and never reports success; what was known before stays known.
+TEST_F(AttachedProgramsTest, AListTheServerWillNotGiveFailsTheStop) {
+    const std::string syncRecv = Program("SyncRecv.exe");
+    HelperProcess sync = Attached(syncRecv);
+    ASSERT_TRUE(sync.WaitReady());
+    const auto terminating = Role(), disconnecting = Role();
+    ASSERT_TRUE(terminating->Refresh() && disconnecting->Refresh());
+    HelperProcess bad = AttachedAs("/opt/tovan/\xFF\xFE/SyncRecv");
+    ASSERT_TRUE(bad.WaitReady());
+    const struct {
+        const char* op;
+        TDBSysInfo* role;
+        bool (TDBSysInfo::*stop)();
+    } ops[] = {{"ProcessTerminate", terminating.get(), &TDBSysInfo::ProcessTerminate},
+               {"ProcessDisconnect", disconnecting.get(), &TDBSysInfo::ProcessDisconnect}};
+    for (const auto& c : ops) {
+        SCOPED_TRACE(c.op);
+        const size_t before = Log().size();
+
+        EXPECT_FALSE((c.role->*c.stop)());
+        const std::vector<std::string> all = Log(), log(all.begin() + static_cast<long>(before), all.end());
+        EXPECT_TRUE(HasLine(log, "Error: TDBSysInfo.LoadConnectedAppl: Сервер не выдает список подключений к БД: одна "
+                                 "из подключенных программ сообщила о себе сведения (например, имя процесса) не в "
+                                 "кодировке UTF-8. Закройте ее вручную"));
+        EXPECT_TRUE(HasLine(log, "Error: TDBSysInfo." + std::string(c.op) +
+                                     ": Ошибка при остановке служб и приложений БД \"Исходная\" " + db_ +
+                                     ": не удалось прочитать список подключенных к базе приложений"));
+        EXPECT_FALSE(AnyLineHas(log, "Успешная остановка"));
+        ASSERT_EQ(c.role->Count(), 1);
+        EXPECT_TRUE(c.role->Item(0)->IsActive);
+        EXPECT_FALSE(c.role->AllProcessDisconnect);
+    }
+    EXPECT_TRUE(pauses_.empty());
+    EXPECT_TRUE(sync.Running());
+    EXPECT_TRUE(bad.Running());
 }
 
 } // namespace

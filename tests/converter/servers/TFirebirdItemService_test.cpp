@@ -5,11 +5,14 @@
 #include "converter/servers/TFirebirdItem.h"
 #include "framework/system/T_RegWin.h"
 #include "tests/framework/system/ServiceFixture.h"
+#include "tests/support/SmallDisk.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
+namespace fs = std::filesystem;
 using S = TJclServiceState;
 
 TEST_F(ServiceTest, AStopThatIsPendingIsWaitedForAndTriedAgain) {
@@ -92,6 +95,8 @@ TEST_F(ServiceTest, EachRefusalForGoodEndsTheStartAtOnceInItsOwnWords) {
         bool paused; // left paused by someone else
         int code;
         std::string words;
+        std::string account = "";
+        bool hostMissing = false; // the service host (the supervisor) is not there
     } cases[] = {
         {"Disabled", "", true, false, 1058, TFirebirdItem::DisabledText("Firebird Server - Disabled")},
         {"Paused", "", true, true, 1058, TFirebirdItem::DisabledText("Firebird Server - Paused")},
@@ -99,20 +104,40 @@ TEST_F(ServiceTest, EachRefusalForGoodEndsTheStartAtOnceInItsOwnWords) {
         {"NotDir", notDir, false, false, 3, "Не найдена программа службы Firebird Server - NotDir: " + notDir},
         {"Garbage", garbage, false, false, 193,
          "Программа службы Firebird Server - Garbage не может быть запущена: " + garbage},
-        {"Missing", "none", false, false, 1060, "Служба Firebird Server - Missing не установлена."}};
+        {"Missing", "none", false, false, 1060, "Служба Firebird Server - Missing не установлена."},
+        // Windows answers a paused service's start "already running": only a
+        // continue would run it again, which this program never asks.
+        {"PausedOnly", "", false, true, 1056,
+         "Служба Firebird Server - PausedOnly приостановлена и не может быть запущена. Возобновите ее работу в "
+         "диспетчере служб или остановите ее."},
+        {"Stranger", "", false, false, 1069,
+         "Служба Firebird Server - Stranger не может быть запущена: не удалось войти в систему под ее учетной "
+         "записью. Проверьте учетную запись службы в диспетчере служб.",
+         ".\\firebird"},
+        // Not the service's program that is missing, but the program that runs every service.
+        {"NoHost", "", false, false, 1063,
+         "Не найдена программа запуска служб: служба Firebird Server - NoHost не может быть запущена. "
+         "Переустановите программу.",
+         "", true}};
     for (const auto& c : cases) {
         const std::string name = "FirebirdServer" + std::string(c.instance);
         SCOPED_TRACE(name);
         const std::string commandLine = c.program.empty() ? "\"" + Helper() + "\" service"
                                                           : "\"" + c.program + "\" -s " + c.instance;
         if (c.program != "none") {
-            ASSERT_TRUE(T_Service::ServiceInstall(name, "", "", "", commandLine));
+            ASSERT_TRUE(T_Service::ServiceInstall(name, "", "", c.account, commandLine));
         }
         if (c.disabled) {
             ASSERT_TRUE(T_Service::ServiceStartTypeSet(name, TJclServiceStartType::sstDisabled));
         }
         if (c.paused)
             HoldInState(name, platform::ServiceState::Paused);
+        // An empty file system over the tools folder, for this thread only.
+        std::optional<testsupport::SmallDisk> noHost;
+        if (c.hostMissing) {
+            noHost.emplace(fs::path(SVCHOST_TOOL).parent_path(), 1 << 20);
+            ASSERT_FALSE(fs::exists(SVCHOST_TOOL));
+        }
         TFirebirdItem item;
         item.ServiceName = name;
         item.DisplayName = "Firebird Server - " + std::string(c.instance);

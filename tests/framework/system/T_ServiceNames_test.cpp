@@ -37,35 +37,46 @@ TEST(ServiceNames, StatesAndStartTypesByNameAndBack) {
         EXPECT_EQ(T_Service::ServiceStartTypeByName(c.text), c.type) << c.text;
 }
 
-// What a refused stop or start means, by its code alone: only the manager's
+// What a refused stop or start means, by its code (and, for a start refused
+// as already running, the state the service was in): only the manager's
 // refusals that no waiting changes are for good; a busy or running service
 // (a stop or start pending) and a reason not known to last may still come
-// round; a request taken, or never sent because the manager's list could not
-// be read, refused nothing.
+// round; a request taken refused nothing, and a text without a code is no
+// refusal either.
 TEST(ServiceNames, RefusalsByTheirCode) {
     using R = TServiceRefusal;
+    using S = TJclServiceState;
     const struct {
         int code;
         R refusal;
-    } cases[] = {{1058, R::srForGood},      // disabled
-                 {1060, R::srForGood},      // not installed
-                 {2, R::srForGood},         // its program missing
-                 {3, R::srForGood},         // its program's folder missing
-                 {193, R::srForGood},       // no program
-                 {5, R::srForGood},         // no right to control it
-                 {123, R::srForGood},       // a malformed name
-                 {1056, R::srWorthWaiting}, // already running: a stop still pending
-                 {1061, R::srWorthWaiting}, // cannot take a control now: a stop or start pending
-                 {1053, R::srWorthWaiting}, // no answer in time
-                 {1359, R::srWorthWaiting}, // the supervisor's own failure
+        S state = S::ssUnknown;
+    } cases[] = {{1058, R::srForGood},                              // disabled
+                 {1060, R::srForGood},                              // not installed
+                 {2, R::srForGood},                                 // its program missing
+                 {3, R::srForGood},                                 // its program's folder missing
+                 {193, R::srForGood},                               // no program
+                 {1063, R::srForGood},                              // the service host missing
+                 {1069, R::srForGood},                              // its account cannot log on
+                 {5, R::srForGood},                                 // no right to control it
+                 {123, R::srForGood},                               // a malformed name
+                 {1056, R::srForGood, S::ssPaused},                 // paused: only a continue would run it
+                 {1056, R::srForGood, S::ssPausePending},           // on its way to paused
+                 {1056, R::srWorthWaiting},                         // already running: a stop still pending
+                 {1056, R::srWorthWaiting, S::ssStopPending},       // the same, seen so
+                 {1056, R::srWorthWaiting, S::ssContinuePending},   // on its way back to running
+                 {1061, R::srWorthWaiting},                         // busy: a stop or start pending
+                 {1053, R::srWorthWaiting},                         // no answer in time
+                 {1359, R::srWorthWaiting},                         // the supervisor's own failure
                  {10580, R::srWorthWaiting},
-                 {0, R::srNone}};
+                 {0, R::srNone},
+                 {0, R::srNone, S::ssPaused}};
     for (const auto& c : cases) {
         TServiceRec rec;
         rec.ErrorCode = c.code;
-        EXPECT_EQ(T_Service::Refusal(rec), c.refusal) << c.code;
+        rec.State = c.state;
+        EXPECT_EQ(T_Service::Refusal(rec), c.refusal) << c.code << " in state " << static_cast<int>(c.state);
     }
-    TServiceRec unread;
-    unread.Error = "Error: ServiceStart: ScManager.Refresh(True): System Error.  Code: 5.\r\nAccess is denied.";
-    EXPECT_EQ(T_Service::Refusal(unread), R::srNone);
+    TServiceRec textOnly;
+    textOnly.Error = "Error: ServiceStart: ScManager.Refresh(True): System Error.  Code: 5.\r\nAccess is denied.";
+    EXPECT_EQ(T_Service::Refusal(textOnly), R::srNone);
 }

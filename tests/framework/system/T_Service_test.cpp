@@ -11,7 +11,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using platform::ServiceState;
@@ -186,6 +188,77 @@ TEST_F(ServiceTest, AStartRefusedForGoodIsNotWaitedFor) {
         EXPECT_EQ(rec.ErrorCode, r.code) << r.name;
         EXPECT_EQ(T_Service::Refusal(rec), TServiceRefusal::srForGood) << r.name;
     }
+}
+
+// The service host runs services in Windows' own accounts only (under its
+// own user); a service set to any other account cannot log on (1069): that
+// start is refused for good, at once, however long the caller would wait.
+TEST_F(ServiceTest, OnlyTheBuiltInAccountsLogOn) {
+    const struct {
+        const char* account;
+        bool logsOn;
+    } accounts[] = {{"", true},
+                    {"LocalSystem", true},
+                    {"NT AUTHORITY\\LocalService", true},
+                    {"nt authority\\networkservice", true},
+                    {"NT SERVICE\\TovanKeeper", true},
+                    {".\\tovan", false},
+                    {"OFFICE\\admin", false},
+                    {"LocalSystem2", false}};
+    int n = 0;
+    for (const auto& a : accounts) {
+        SCOPED_TRACE(a.account);
+        const std::string name = "Account" + std::to_string(++n);
+        ASSERT_TRUE(T_Service::ServiceInstall(name, "", "", a.account, "\"" + Helper() + "\" service"));
+        const TServiceRec rec = Start(name, a.logsOn ? 10 : 600);
+        if (a.logsOn) {
+            EXPECT_EQ(rec.Error, "");
+            EXPECT_EQ(rec.State, S::ssRunning);
+            continue;
+        }
+        EXPECT_NE(rec.Error.find("Error: ServiceStart: NtSvc.Start(False): System Error.  Code: 1069.\r\n"),
+                  std::string::npos)
+            << rec.Error;
+        EXPECT_EQ(rec.ErrorCode, platform::kErrorServiceLogonFailed);
+        EXPECT_EQ(T_Service::Refusal(rec), TServiceRefusal::srForGood);
+        EXPECT_EQ(rec.State, S::ssStopped);
+    }
+}
+
+// A list the manager will not give refuses the stop or start as the manager
+// itself would: the record carries the code beside the text, so a caller can
+// tell a refusal for good (here access denied: the caller may not read the
+// machine's services) from one that may pass.
+TEST_F(ServiceTest, AListTheManagerWillNotGiveRefusesWithItsCode) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to read as nobody";
+    InstallHelper("Listed");
+    const std::string hive = HiveFile(), kept = testsupport::ReadBytes(hive);
+
+    // Readable by its owner only, and read as nobody: by a thread whose file
+    // system user is nobody's (a Linux thread's own credential).
+    std::filesystem::permissions(hive, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    TServiceRec denied;
+    std::thread([&] {
+        ::setfsuid(65534);
+        ::setfsgid(65534);
+        denied = T_Service::ServiceStop("Listed", 0, false, 600);
+    }).join();
+    EXPECT_NE(denied.Error.find("Error: T_Service.ServiceStop: ScManager.Refresh(True): System Error.  Code: 5.\r\n"),
+              std::string::npos)
+        << denied.Error;
+    EXPECT_EQ(denied.ErrorCode, platform::kErrorAccessDenied);
+    EXPECT_EQ(T_Service::Refusal(denied), TServiceRefusal::srForGood);
+
+    // A hive that is no hive at all: a reason not known to last.
+    testsupport::WriteBytes(hive, "not a hive");
+    const TServiceRec corrupt = T_Service::ServiceStart("Listed", 600);
+    EXPECT_NE(corrupt.Error.find("Error: ServiceStart: ScManager.Refresh(True): System Error.  Code: 1009.\r\n"),
+              std::string::npos)
+        << corrupt.Error;
+    EXPECT_EQ(corrupt.ErrorCode, platform::kErrorBadDb);
+    EXPECT_EQ(T_Service::Refusal(corrupt), TServiceRefusal::srWorthWaiting);
+    testsupport::WriteBytes(hive, kept);
 }
 
 TEST_F(ServiceTest, AServiceSlowToStopRefusesASecondStop) {

@@ -64,3 +64,20 @@ TEST(Unicode, NoSpellingButTheShortestDecodes) {
     };
     for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
 }
+
+// Outside bytes that should be UTF-8 (a client's process name) keep every
+// character they spell; each byte of the rest becomes U+FFFD, so the text is
+// shown, not refused.
+TEST(Unicode, BytesThatAreNoUtf8KeepTheirCharacters) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"/opt/tovan/\xFF\xFE/SyncRecv", "/opt/tovan/\uFFFD\uFFFD/SyncRecv"},
+        {"/srv/Кит/\xD0", "/srv/Кит/\uFFFD"},               // cut short
+        {"a\xC0\x8A", "a\uFFFD\uFFFD"},                      // an overlong line feed
+        {"\xED\xA0\x80z", "\uFFFD\uFFFD\uFFFDz"},           // a surrogate
+        {"𝄞 \uFFFD", "𝄞 \uFFFD"},                            // well-formed, as it is
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValidUtf8(c.in), c.out) << c.in;
+}

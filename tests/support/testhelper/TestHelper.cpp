@@ -5,8 +5,11 @@
 // DBC_TESTHELPER_PROGRAM names the program path the framework starts with
 // (its folder gets the Logs/), else the helper's own.
 #include "framework/FrameworkStartup.h"
+#include "framework/db/FbCharSet.h"
+#include "framework/db/FbHandles.h"
 #include "framework/db/rConDB.h"
 #include "framework/platform/FileShare.h"
+#include "framework/platform/TextLocale.h"
 #include "framework/system/T_Appl.h"
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_RegWin.h"
@@ -181,17 +184,43 @@ int Service(const Args& a) {
     return 0;
 }
 
-// attach HOST PORT DATABASE LIBRARY: a program attached to a database
-// through the client library (as ISC_USER, default SYSDBA, with ISC_PASSWORD),
-// until SIGTERM ends it; run as a service it stops on request. Exit 2 when
-// the connection fails.
+// A plain attachment under a process name of the caller's choosing, in any
+// bytes: the server is told the name, not the program's path.
+bool AttachAs(const Args& a, const std::string& user, const std::string& password, fb::AttachmentHandle& handle) {
+    fb::ParamBuffer dpb = fb::BuildDpb({user, password, "WIN1251"});
+    dpb.AddString(isc_dpb_process_name, a.at(4));
+    try {
+        // The database's path is UTF-8: the client takes it so in a UTF-8 locale only.
+        const platform::ScopedUtf8TextLocale utf8;
+        handle.Attach(fb::LoadClientLibrary(a.at(3)), TConDB::DatabaseName(a.at(0), a.at(1), a.at(2)), dpb,
+                      fb::kCsWin1251);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "attach: %s\n", e.what());
+        return false;
+    }
+}
+
+// attach HOST PORT DATABASE LIBRARY [PROCESS_NAME]: a program attached to a
+// database through the client library (as ISC_USER, default SYSDBA, with
+// ISC_PASSWORD), until SIGTERM ends it; run as a service it stops on request.
+// With PROCESS_NAME it names its process so to the server. Exit 2 when the
+// connection fails.
 int Attach(const Args& a) {
-    const char* user = std::getenv("ISC_USER");
-    const char* password = std::getenv("ISC_PASSWORD");
+    const char* userVar = std::getenv("ISC_USER");
+    const char* passwordVar = std::getenv("ISC_PASSWORD");
+    const std::string user = userVar != nullptr ? userVar : "SYSDBA";
+    const std::string password = passwordVar != nullptr ? passwordVar : "masterkey";
     TConDB con;
-    con.Connect(a.at(0), a.at(1), "WIN1251", user != nullptr ? user : "SYSDBA",
-                password != nullptr ? password : "masterkey", a.at(2), a.at(3));
-    if (!con.IsConnected()) {
+    fb::AttachmentHandle named;
+    bool connected = false;
+    if (a.size() > 4) {
+        connected = AttachAs(a, user, password, named);
+    } else {
+        con.Connect(a.at(0), a.at(1), "WIN1251", user, password, a.at(2), a.at(3));
+        connected = con.IsConnected();
+    }
+    if (!connected) {
         std::fprintf(stderr, "attach %s: not connected\n", a.at(2).c_str());
         return 2;
     }
