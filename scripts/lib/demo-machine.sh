@@ -28,8 +28,10 @@ export ISC_USER=SYSDBA
 export ISC_PASSWORD="${ISC_PASSWORD:-masterkey}"
 serve_pid=""
 
-# Takes the machine for the rest of the script, or refuses with nothing changed.
+# Takes the machine for the rest of the script, or refuses with nothing
+# changed. Taking it again (machine_fresh after machine_lock) keeps it.
 machine_lock() {
+  if [ -n "${machine_locked:-}" ]; then return 0; fi
   mkdir -p "$(dirname "$root")"
   exec 9>>"$root.lock"
   if ! flock -n 9; then
@@ -38,6 +40,7 @@ machine_lock() {
       "its own (DEMO_ROOT=..., BENCH_ROOT=... for bench/run)." >&2
     exit 1
   fi
+  machine_locked=1
   # A signal ends the script through its EXIT trap, which stops what it started.
   trap 'exit 129' HUP
   trap 'exit 143' TERM
@@ -88,6 +91,29 @@ machine_service_supervisor() { # NAME (in capitals)
 machine_stop_services() {
   local s
   for s in $(machine_services); do "$sc" stop "$s" 60 >/dev/null 2>&1 || true; done
+}
+
+# The machine's Firebird services that do not run are started, but for a
+# disabled one (by the administrator or a failed conversion): it stays so.
+machine_start_servers() {
+  local s
+  for s in $("$sc" list | awk '$1 ~ /^FirebirdServer/ {print $1}'); do
+    if [ -n "$(machine_service_supervisor "${s^^}")" ]; then continue; fi
+    if [ "$("$sc" query "$s" | sed -n 's/^START_TYPE *: //p')" = "Отключена" ]; then
+      echo "The service $s is disabled: not started (the Firebird window shows it)"
+      continue
+    fi
+    echo "Starting the service $s"
+    "$sc" start "$s" 30 >/dev/null || echo "The service $s did not start (see above)" >&2
+  done
+}
+
+# The error records of a program log (UTF-16LE): a record's first line only
+# (a time stamp, the thread, then "Error:"); its further lines begin with four
+# blanks and may quote anything.
+machine_error_records() { # log
+  iconv -f UTF-16LE -t UTF-8 "$1" | tr -d '\r' | sed 's/^\xEF\xBB\xBF//' |
+    grep -E '^[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9:]+ \[[^]]*\] Error: ' || true
 }
 
 machine_stop_download_server() {

@@ -7,7 +7,13 @@
 #       process and its service (by the pids of its state file) are stopped,
 #       an unrecorded process and a recorded pid now used by another process
 #       are not, and the folder is made afresh;
-#   AFolderThatIsNoMachineIsNotDeleted.
+#   AFolderThatIsNoMachineIsNotDeleted;
+#   ARefusedDemoBuildsNothing   scripts/demo refuses a machine in use before
+#       it builds anything;
+#   OnlyErrorRecordsCount   a record's further lines that quote "Error:" are
+#       no error records;
+#   ADisabledServerIsNotStarted   of the machine's Firebird services, those
+#       not running are started, but a disabled one.
 #   demo-machine_test.sh <source tree> <build tree> <case>
 set -euo pipefail
 src=$1 bin=$2 case=$3
@@ -73,6 +79,53 @@ AFolderThatIsNoMachineIsNotDeleted)
   touch "$tmp/m/notes.txt"
   if machine "$tmp/m" machine_fresh 2>/dev/null; then fail "a folder that is no machine was taken"; fi
   [ -f "$tmp/m/notes.txt" ] || fail "a folder that is no machine was deleted"
+  ;;
+ARefusedDemoBuildsNothing)
+  # The demo of a tree whose build only leaves a mark.
+  mkdir -p "$tmp/tree/scripts/lib"
+  cp "$src/scripts/demo" "$tmp/tree/scripts/"
+  cp "$src/scripts/lib/demo-machine.sh" "$tmp/tree/scripts/lib/"
+  printf '#!/usr/bin/env bash\ntouch "%s/built"\n' "$tmp" > "$tmp/tree/scripts/build"
+  chmod +x "$tmp/tree/scripts/build"
+  mkdir -p "$tmp/m/Tovan"
+  exec 8>>"$tmp/m.lock"
+  flock 8
+  if DEMO_ROOT="$tmp/m" "$tmp/tree/scripts/demo" > /dev/null 2> "$tmp/err"; then fail "the demo went on"; fi
+  grep -q "is in use by another run" "$tmp/err" || fail "no reason given: $(cat "$tmp/err")"
+  [ ! -e "$tmp/built" ] || fail "the refused demo built"
+  [ -d "$tmp/m/Tovan" ] || fail "the machine in use was changed"
+  exec 8>&-
+  ;;
+OnlyErrorRecordsCount)
+  {
+    printf '\xEF\xBB\xBF13.12.2026 10:00:00:001 [main] Info: start\r\n'
+    printf '13.12.2026 10:00:01:002 [12] Info: TDBSysInfo: name\r\n'
+    printf '    13.12.2026 10:00:02:003 [12] Error: a forged line, quoted\r\n'
+    printf '13.12.2026 10:00:03:004 [12] Error: TDBConvertor.MakeBackup: real\r\n'
+    printf '    its second line with Error: in it\r\n'
+  } | iconv -f UTF-8 -t UTF-16LE > "$tmp/log.txt"
+  errors=$(bash -c 'set -euo pipefail; here=$1 build=$2 root=$3; . "$here/scripts/lib/demo-machine.sh";
+                    machine_error_records "$4"' machine "$src" "$bin" "$tmp/m" "$tmp/log.txt")
+  [ "$errors" = "13.12.2026 10:00:03:004 [12] Error: TDBConvertor.MakeBackup: real" ] ||
+    fail "error records: $errors"
+  ;;
+ADisabledServerIsNotStarted)
+  mkdir -p "$tmp/m/Tovan"
+  for s in FirebirdServerRuns FirebirdServerOff; do
+    TOVAN_MACHINE_ROOT="$tmp/m" "$bin/tools/tovan-sc" create "$s" "/bin/sleep 600" >/dev/null
+  done
+  TOVAN_MACHINE_ROOT="$tmp/m" "$bin/tools/tovan-sc" config FirebirdServerOff start= disabled
+  machine "$tmp/m" machine_start_servers > "$tmp/out" 2>&1 || fail "$(cat "$tmp/out")"
+  for s in RUNS OFF; do
+    sup=$(sed -n 's/^supervisor=//p' "$tmp/m/Tovan/services/FIREBIRDSERVER$s.state" 2>/dev/null || true)
+    if [ -n "$sup" ]; then started+=("$sup"); fi
+  done
+  grep -q "FirebirdServerOff is disabled: not started" "$tmp/out" || fail "$(cat "$tmp/out")"
+  TOVAN_MACHINE_ROOT="$tmp/m" "$bin/tools/tovan-sc" query FirebirdServerRuns | grep -q "^STATE *: Выполняется" ||
+    fail "the enabled server was not started: $(TOVAN_MACHINE_ROOT="$tmp/m" "$bin/tools/tovan-sc" query FirebirdServerRuns)"
+  ! TOVAN_MACHINE_ROOT="$tmp/m" "$bin/tools/tovan-sc" query FirebirdServerOff | grep -q "^STATE *: Выполняется" ||
+    fail "the disabled server was started"
+  TOVAN_MACHINE_ROOT="$tmp/m" "$bin/tools/tovan-sc" stop FirebirdServerRuns 30 >/dev/null || true
   ;;
 *) fail "no case $case" ;;
 esac
