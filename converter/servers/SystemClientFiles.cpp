@@ -8,6 +8,7 @@
 #include "framework/platform/SystemErrorText.h"
 #include "framework/platform/SystemFolder.h"
 #include "framework/platform/UniqueFd.h"
+#include "framework/system/SetAside.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/system/T_WinInfo.h"
@@ -71,15 +72,20 @@ namespace {
 // Where the target goes while its successor comes in: kept for good under a
 // time-stamped name (a library that is not ours); "_tmp" for one another
 // process holds (Windows lets a loaded library be renamed but not deleted;
-// here the holder keeps the file it opened); else a name dropped once the
-// successor and its record are in place. Empty when it stays (held, and not
-// to be moved).
-std::string AsideName(const std::string& target, bool moveAside, bool keepOld) {
-    if (keepOld)
-        return T_FileName::FileNameBackup(target); // not "_tmp": the next library in use takes that
+// here the holder keeps the file it opened); else a name nothing has, the
+// file dropped once the successor and its record are in place. Empty when
+// it stays (held, and not to be moved).
+struct Aside {
+    std::string name;
+    bool dropped = false;
+};
+
+Aside AsideOf(const std::string& target, ReplaceChoices choices) {
+    if (choices.keepOld)
+        return {T_FileName::FileNameBackup(target)}; // not "_tmp": the next library in use takes that
     if (!platform::FileHeldByOther(target))
-        return target + ".old";
-    return moveAside ? target + "_tmp" : std::string();
+        return {setaside::FreeName(target + ".old-"), true};
+    return {choices.moveHeldAside ? target + "_tmp" : std::string()};
 }
 
 // The version record of the file set aside back under the target's name.
@@ -89,11 +95,15 @@ void RecordBack(const std::string& aside, const std::string& target) {
         WriteLog("Error: fbkit.ReplaceInstalledFile: " + target + ".version: " + platform::OsErrorText(ec));
 }
 
-// The file set aside back under its name, over its successor (just put
-// there), with its version record: what was there before the replace began.
-void PutBack(const std::string& aside, const std::string& target) {
+// What was there before the replace began, back under the target's name
+// over its successor (just put there), with its version record; where
+// nothing was there, nothing stays: the successor's record goes first, then
+// the successor, so that no record is left naming a library not there.
+void RestoreOver(const std::string& aside, const std::string& target) {
+    std::error_code ec;
     if (aside.empty()) {
-        // Nothing was there: nothing stays, rather than a library of no known version.
+        if (!platform::RemoveFileVersion_sys(target, ec))
+            WriteLog("Error: fbkit.ReplaceInstalledFile: " + target + ".version: " + platform::OsErrorText(ec));
         T_File::FileDelete(target);
         return;
     }
@@ -107,10 +117,10 @@ void PutBack(const std::string& aside, const std::string& target) {
 
 } // namespace
 
-bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside, bool keepOld,
+bool ReplaceInstalledFile(const std::string& source, const std::string& target, ReplaceChoices choices,
                           std::string* why) {
-    const std::string fresh = target + ".new";
-    T_File::FileDelete(fresh);
+    // A name of its own beside the target: a file someone keeps there is not touched.
+    const std::string fresh = setaside::FreeName(target + ".new-");
     std::error_code ec;
     const auto told = [&] {
         if (why != nullptr)
@@ -119,7 +129,6 @@ bool ReplaceInstalledFile(const std::string& source, const std::string& target, 
     if (!platform::CopyFileNoReplace(source, fresh, ec)) {
         WriteLog("Error: fbkit.ReplaceInstalledFile: " + source + " -> " + fresh + ": " + platform::OsErrorText(ec));
         told();
-        T_File::FileDelete(fresh);
         return false;
     }
     const auto failed = [&](const std::string& what) {
@@ -133,39 +142,43 @@ bool ReplaceInstalledFile(const std::string& source, const std::string& target, 
     // on disk: when it cannot be written, the library goes back with its own;
     // a power cut on the way leaves a library without a record (of no known
     // version, so installed again), never one under the record of another.
-    std::string aside;
+    Aside aside;
     if (platform::NameExists(target)) {
-        aside = AsideName(target, moveAside, keepOld);
-        if (aside.empty()) {
+        aside = AsideOf(target, choices);
+        if (aside.name.empty()) {
             if (why != nullptr)
                 *why = "файл занят другим процессом";
             T_File::FileDelete(fresh);
             return false;
         }
-        if (!keepOld) T_File::FileDelete(aside);
-        if (!platform::MoveFileVersion_sys(target, aside, ec))
+        if (aside.name == target + "_tmp")
+            T_File::FileDelete(aside.name); // an older one in use goes: held, it lives on
+        if (!platform::MoveFileVersion_sys(target, aside.name, ec))
             return failed(target + ".version");
-        if (!platform::MoveFileNoReplace(target, aside, ec)) {
-            const std::string why = target + " -> " + aside;
-            RecordBack(aside, target);
-            return failed(why);
+        if (!setaside::SetAside(target, aside.name, ec)) {
+            const std::string what = target + " -> " + aside.name;
+            RecordBack(aside.name, target);
+            return failed(what);
         }
     }
     if (!platform::MoveFileNoReplace(fresh, target, ec)) {
-        const std::string why = fresh + " -> " + target;
+        const std::string what = fresh + " -> " + target;
         std::error_code back;
-        if (!aside.empty() && platform::MoveFileNoReplace(aside, target, back))
-            RecordBack(aside, target);
-        return failed(why);
+        if (!aside.name.empty() && setaside::PutBack(aside.name, target, back))
+            RecordBack(aside.name, target);
+        return failed(what);
     }
     if (!platform::CopyFileVersion_sys(source, target, ec)) {
         WriteLog("Error: fbkit.ReplaceInstalledFile: " + target + ".version: " + platform::OsErrorText(ec));
         told();
-        PutBack(aside, target);
+        RestoreOver(aside.name, target);
         return false;
     }
-    if (aside == target + ".old") T_File::FileDelete(aside);
-    if (!keepOld && !aside.empty()) platform::RemoveFileVersion_sys(aside, ec);
+    std::error_code dropped;
+    if (aside.dropped && !setaside::Drop(aside.name, dropped))
+        WriteLog("Warning: fbkit.ReplaceInstalledFile: " + aside.name + ": " + platform::OsErrorText(dropped));
+    if (!choices.keepOld && !aside.name.empty())
+        platform::RemoveFileVersion_sys(aside.name, ec);
     return true;
 }
 

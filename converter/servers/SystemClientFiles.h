@@ -29,18 +29,29 @@ long long LibraryVersionValue(const std::string& file, int offset, int parts);
 // message file; 0 otherwise and for a missing file.
 int MessageFileClass(const std::string& file);
 
+// How ReplaceInstalledFile treats the file it replaces.
+struct ReplaceChoices {
+    // A target another process holds (a loaded library, which may still be
+    // renamed) goes to "<target>_tmp", replacing an older one; else such a
+    // target is not replaced.
+    bool moveHeldAside = false;
+    // The target is kept for good under a time-stamped name, not deleted:
+    // a library that is not ours.
+    bool keepOld = false;
+};
+
 // Puts a copy of source where target is. The copy is made beside the target
-// first, so a failed copy leaves the target as it was. A target that cannot
-// be deleted (another process holds it) is moved aside to "<target>_tmp",
-// replacing an older one, when moveAside allows; the process keeps the file
-// it opened. The file's version travels with it: the target's record is
-// removed before the target goes and the copy's written after it came, and
-// when that cannot be written the target is put back with its own. False
-// when the target could not be replaced; then it is still there. keepOld:
-// the target is not deleted but kept aside in any case, under a
-// time-stamped name: a library that is not ours. why, when given, receives
-// the reason of a failure in words.
-bool ReplaceInstalledFile(const std::string& source, const std::string& target, bool moveAside, bool keepOld = false,
+// first, so a failed copy leaves the target as it was; the target waits
+// under a name of its own (free when taken, never another file's) until
+// its successor and the successor's record are in place, as `choices` say.
+// The file's version travels with it: the target's record is removed
+// before the target goes and the copy's written after it came, and when
+// that cannot be written the target is put back with its own, or, where
+// there was none, the copy goes with its record: a record never stays
+// without its library. False when the target could not be replaced; then
+// it is still there. why, when given, receives the reason of a failure in
+// words.
+bool ReplaceInstalledFile(const std::string& source, const std::string& target, ReplaceChoices choices,
                           std::string* why = nullptr);
 
 // Replaces target's content by source's as a whole (readers keep the old).

@@ -18,8 +18,12 @@ constexpr const char* kHead = "TFirebird.SystFBClientInst: ";
 constexpr int kFirebirdVersionOffset = 4;
 constexpr int kVersionParts = 2;
 
-// The major version digit of a Firebird library's version text; 0 when none.
+// The major version digit of a Firebird library's version text; 0 when none
+// or when the library itself is not there (a record left without it names
+// nothing installed).
 char MajorDigit(const std::string& file) {
+    if (!T_File::FileExists(file))
+        return '\0';
     const std::string v = GetFileVersion(file);
     return v.size() > 4 ? v[4] : '\0';
 }
@@ -32,8 +36,8 @@ constexpr long long kUnreadableVersion = -1;
 // judged again. The log lines name the values by the texts shown. A target
 // of unreadable version is replaced but kept aside.
 template <class Value, class Shown>
-bool InstallOne(const std::string& source, const std::string& target, bool moveAside, Value value, Shown shown,
-                std::string* reasons) {
+bool InstallOne(const std::string& source, const std::string& target, fbkit::ReplaceChoices choices, Value value,
+                Shown shown, std::string* reasons) {
     auto fail = [&](const std::string& text) {
         if (reasons != nullptr)
             *reasons += (reasons->empty() ? "" : "\r\n") + text;
@@ -51,7 +55,8 @@ bool InstallOne(const std::string& source, const std::string& target, bool moveA
         return true;
     const std::string before = shown(target);
     std::string why;
-    if (fbkit::ReplaceInstalledFile(source, target, moveAside, present == kUnreadableVersion, &why) &&
+    choices.keepOld = present == kUnreadableVersion;
+    if (fbkit::ReplaceInstalledFile(source, target, choices, &why) &&
         value(target) == wanted) {
         WriteLog("Выполнено обновление файла: " + target + " на версию: " + shown(source));
         return true;
@@ -63,7 +68,7 @@ bool InstallOne(const std::string& source, const std::string& target, bool moveA
 bool InstallLibrary(const std::string& source, const std::string& target, int offset, int parts,
                     std::string* reasons) {
     return InstallOne(
-        source, target, true,
+        source, target, {.moveHeldAside = true},
         [&](const std::string& f) {
             try {
                 return fbkit::LibraryVersionValue(f, offset, parts);
@@ -76,7 +81,7 @@ bool InstallLibrary(const std::string& source, const std::string& target, int of
 
 bool InstallMessages(const std::string& source, const std::string& target, std::string* reasons) {
     const auto cls = [](const std::string& f) { return fbkit::MessageFileClass(f); };
-    return InstallOne(source, target, false, cls, [&](const std::string& f) { return std::to_string(cls(f)); },
+    return InstallOne(source, target, {}, cls, [&](const std::string& f) { return std::to_string(cls(f)); },
                       reasons);
 }
 } // namespace

@@ -364,8 +364,12 @@ void TZipper::Extract(const std::string& FolderName, std::vector<std::string>* s
         made.Keep();
         return;
     }
-    // What an unpack into the folder that was killed had set aside is back first.
-    TUnpackStaging::Settle(folder);
+    // What an unpack into the folder that was killed had set aside is back
+    // first; one that cannot be finished keeps the folder from any other.
+    if (const auto unfinished = TUnpackStaging::Settle(folder))
+        throw Fail("extracting", unfinished->entry,
+                   "не удалось завершить прерванную распаковку в эту папку: " + unfinished->reason,
+                   unfinished->code ? unfinished->code.message() : "");
     const platform::UniqueFd archive = OpenArchive(FFilename, ec);
     if (!archive)
         throw SystemCallFailure("extracting", "", FFilename, kCannotOpen, ec);

@@ -4,6 +4,7 @@
 #include "framework/platform/FileOps.h"
 #include "framework/platform/FileShare.h"
 #include "framework/platform/SystemErrorText.h"
+#include "framework/system/SetAside.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -16,12 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder, not a link to one: a link in the target is replaced, never merged into.
-bool IsRealFolder(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(fs::symlink_status(path, ec));
-}
 
 TUnpackStaging::Failure SystemCallFailure(const std::string& entry, const std::error_code& ec) {
     return {entry, ec, platform::SystemErrorText(ec)};
@@ -60,7 +55,7 @@ std::optional<TUnpackStaging::Failure> SyncTree(const std::string& folder, const
 }
 
 constexpr const char* kPrefix = ".unpack-";
-constexpr size_t kUniquePart = 6; // mkdtemp's
+constexpr const char* kRole = "unpack"; // the staging folder's mark
 constexpr const char* kAside = "aside/";
 constexpr const char* kNew = "new/";
 // Made (on disk) once every unpacked entry is: from then on the move-in may
@@ -77,26 +72,26 @@ platform::UniqueFd LockStaging(const std::string& root, std::error_code& ec) {
 }
 
 // Puts each entry below aside + rel back at target + rel when that name is
-// free; the folders of aside only lead to them. False when one could not go back.
+// free, and drops it when its successor is in place; the folders of aside
+// only lead to them. False when one could be neither.
 bool PutBackAside(const std::string& aside, const std::string& target, const std::string& rel) {
     std::error_code ec;
     bool ok = true;
     for (const std::string& name : NamesIn(aside + rel, ec)) {
         const std::string entry = rel + name;
-        if (IsRealFolder(aside + entry)) {
+        if (platform::IsRealFolder(aside + entry)) {
             ok = PutBackAside(aside, target, entry + "/") && ok;
             continue;
         }
-        if (platform::NameExists(target + entry))
-            continue; // its successor is in place
-        if (!platform::MoveFileNoReplace(aside + entry, target + entry, ec) ||
-            !platform::SyncFolder(fs::path(target + entry).parent_path().string(), ec)) {
-            WriteLog("Не удалось вернуть " + target + entry + " из " + aside + entry + ": " +
-                     platform::SystemErrorLogText(ec));
+        setaside::Settled how{};
+        if (!setaside::Settle(aside + entry, target + entry, how, ec)) {
+            WriteLog((how == setaside::Settled::PutBack ? "Не удалось вернуть " + target + entry + " из "
+                                                        : "Не удалось удалить замененный файл ") +
+                     aside + entry + ": " + platform::SystemErrorLogText(ec));
             ok = false;
-            continue;
+        } else if (how == setaside::Settled::PutBack) {
+            WriteLog("Возвращен на место " + target + entry + ", замененный прерванной распаковкой");
         }
-        WriteLog("Возвращен на место " + target + entry + ", замененный прерванной распаковкой");
     }
     return ok;
 }
@@ -110,31 +105,29 @@ struct Placed {
 
 } // namespace
 
-void TUnpackStaging::Settle(const std::string& folder) {
-    std::error_code ec;
-    for (const std::string& name : NamesIn(folder, ec)) {
-        const std::string root = folder + name + "/";
-        if (name.size() != std::string(kPrefix).size() + kUniquePart || !name.starts_with(kPrefix) ||
-            !IsRealFolder(folder + name))
-            continue;
-        std::error_code busy;
-        const platform::UniqueFd lock = LockStaging(root, busy);
+std::optional<TUnpackStaging::Failure> TUnpackStaging::Settle(const std::string& folder) {
+    std::optional<Failure> unfinished;
+    for (const std::string& found : setaside::MarkedFolders(folder, kPrefix, kRole)) {
+        const std::string root = found + "/";
+        std::error_code ec;
+        const platform::UniqueFd lock = LockStaging(root, ec);
         if (!lock)
             continue; // an unpack under way, or nothing to open
-        // The form before "aside/" numbered what it kept: whence is not known.
-        if (platform::NameExists(root + "old")) {
-            WriteLog("Папка " + root + " прерванной распаковки оставлена: в ней файлы, замененные распаковкой");
-            continue;
-        }
         // Killed while moving in what was all on disk: the move-in is
         // finished, so no name keeps its old file beside another's new one.
+        // One that fails again keeps all it has (the mark, what is set
+        // aside) for the next attempt: the names moved in before the kill
+        // have their old files nowhere else.
         if (platform::NameExists(root + kMoving) && !NamesIn(root + kNew, ec).empty() && !ec) {
             TUnpackStaging resumed(folder, root);
-            if (const auto failure = resumed.MoveIn())
+            if (auto failure = resumed.MoveIn()) {
                 WriteLog("Не удалось завершить прерванную распаковку в папку " + folder + ": " + failure->entry +
-                         ": " + failure->reason);
-            else
-                WriteLog("Завершена прерванная распаковка в папку " + folder);
+                         ": " + failure->reason + "; она оставлена в папке " + root);
+                if (!unfinished)
+                    unfinished = std::move(failure);
+                continue;
+            }
+            WriteLog("Завершена прерванная распаковка в папку " + folder);
         }
         if (!PutBackAside(root + kAside, folder, "")) {
             WriteLog("Файлы, которые не удалось вернуть на место, оставлены в папке " + root + kAside);
@@ -143,6 +136,7 @@ void TUnpackStaging::Settle(const std::string& folder) {
         if (!platform::RemoveTree(root, ec))
             WriteLog("Не удалось удалить папку " + root + ": " + platform::SystemErrorLogText(ec));
     }
+    return unfinished;
 }
 
 TUnpackStaging::TUnpackStaging(const std::string& folder, const std::string& root)
@@ -150,7 +144,7 @@ TUnpackStaging::TUnpackStaging(const std::string& folder, const std::string& roo
 
 TUnpackStaging::TUnpackStaging(const std::string& folder) : target_(folder) {
     std::error_code ec;
-    const std::string made = platform::MakeUniqueFolder(folder + kPrefix, ec);
+    const std::string made = setaside::MakeMarkedFolder(folder, kPrefix, kRole, ec);
     if (made.empty())
         throw std::system_error(ec, "the unpacking folder in " + folder);
     root_ = made + "/";
@@ -206,8 +200,8 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
                 failure = Failure{entry, {}, "имя совпадает с именем папки распаковки"};
                 return false;
             }
-            const bool fromFolder = IsRealFolder(from);
-            if (fromFolder && IsRealFolder(to)) {
+            const bool fromFolder = platform::IsRealFolder(from);
+            if (fromFolder && platform::IsRealFolder(to)) {
                 if (!self(self, entry + "/"))
                     return false;
                 continue;
@@ -215,15 +209,12 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
             Placed step{to, {}};
             if (platform::NameExists(to)) {
                 // A folder is never swapped for a file: what it holds is not the archive's.
-                if (IsRealFolder(to)) {
+                if (platform::IsRealFolder(to)) {
                     failure = Failure{entry, {}, "на его месте находится папка"};
                     return false;
                 }
                 step.kept = old_ + entry;
-                fs::create_directories(fs::path(step.kept).parent_path(), ec);
-                if (!ec)
-                    fs::rename(to, step.kept, ec);
-                if (ec) {
+                if (!setaside::SetAside(to, step.kept, ec)) {
                     failure = SystemCallFailure(entry, ec);
                     return false;
                 }
@@ -250,14 +241,17 @@ std::optional<TUnpackStaging::Failure> TUnpackStaging::MoveIn() {
     };
     if (merge(merge, "") && synced())
         return std::nullopt;
+    // A killed unpack's completion is never undone: the names it moved in
+    // before the kill have their old files only in old_.
+    if (adopted_)
+        return failure;
     // Back to what was there, last step first.
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
         std::error_code ec;
         if (it->movedIn && !platform::RemoveTree(it->path, ec))
             WriteLog("Не удалось удалить " + it->path + ": " + platform::SystemErrorLogText(ec));
         if (!it->kept.empty()) {
-            fs::rename(it->kept, it->path, ec);
-            if (ec) {
+            if (!setaside::PutBack(it->kept, it->path, ec)) {
                 WriteLog("Не удалось вернуть " + it->path + " из " + it->kept + ": " +
                          platform::SystemErrorLogText(ec));
                 oldKept_ = true;

@@ -9,10 +9,13 @@
 // in is on disk first, and so are the moves once they are complete: a power
 // cut never leaves names in the target whose content was never written.
 // What a name replaced waits at the same relative path in the staging
-// folder's "aside/", which the staging holds locked while it lives. After a
-// kill the next unpack into the target finishes a move-in that had begun
-// (its entries were all on disk), then puts each entry aside back when its
-// name is free, and drops it when its successor is in place.
+// folder's "aside/" (SetAside.h), which the staging holds locked while it
+// lives; the staging folder is free when made and carries the program's
+// mark, and a folder without it is never taken for one. After a kill the
+// next unpack into the target finishes a move-in that had begun (its
+// entries were all on disk), then puts each entry aside back when its name
+// is free, and drops it when its successor is in place. A completion that
+// fails again is never undone: it keeps everything for the next attempt.
 #include "framework/platform/UniqueFd.h"
 
 #include <optional>
@@ -30,8 +33,10 @@ public:
     // Completes the unpacks into folder (with trailing delimiter) that a
     // kill cut short, as said above; the staging folders of unpacks still
     // under way are left alone. What it could not put back is logged and
-    // kept.
-    static void Settle(const std::string& folder);
+    // kept. A move-in it could not finish is the failure: the folder then
+    // holds old and new files side by side until a later attempt succeeds,
+    // and no other unpack may go into it.
+    static std::optional<Failure> Settle(const std::string& folder);
 
     // Makes the staging folder inside folder (with trailing delimiter);
     // throws std::system_error when it cannot.

@@ -2,6 +2,7 @@
 
 #include "framework/http/AnswerLimit.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/FileOps.h"
 #include "framework/platform/FileShare.h"
 #include "framework/platform/SystemError.h"
 #include "framework/platform/SystemErrorText.h"
@@ -148,7 +149,7 @@ std::string TDownloadPart::ErrorPage() const {
 }
 
 bool TDownloadPart::PlaceAs(const std::string& target, std::error_code& ec) {
-    if (fs::is_directory(fs::symlink_status(target, ec))) {
+    if (platform::IsRealFolder(target)) {
         ec = std::make_error_code(std::errc::is_a_directory);
         return false;
     }

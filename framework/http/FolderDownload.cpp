@@ -4,12 +4,16 @@
 #include "framework/http/T_Http.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
+#include "framework/platform/FileShare.h"
 #include "framework/platform/SystemErrorText.h"
+#include "framework/platform/UniqueFd.h"
+#include "framework/system/SetAside.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 
+#include <fcntl.h>
 #include <filesystem>
-#include <vector>
+#include <sys/file.h>
 
 namespace fs = std::filesystem;
 
@@ -17,9 +21,13 @@ namespace {
 
 constexpr const char* kLogHead = "DownloadFolder: ";
 
-// Where the folder there waits while its successor moves in, where the next
-// fetch (or the next look for the folder) finds it after a kill.
-std::string AsideOf(const std::string& to) { return to + ".old"; }
+// The fetch's own folder: its name's beginning and the mark's role, which
+// ties it to the one folder it fetches.
+std::string WorkPrefix(const std::string& folderName) { return folderName + ".fetch-"; }
+std::string WorkRole(const std::string& folderName) { return "folder fetch " + folderName; }
+// In it: the unpacked archive, and the folder replaced while the new one moves in.
+std::string UnpackOf(const std::string& work) { return work + "/unpack/"; }
+std::string AsideOf(const std::string& work, const std::string& folderName) { return work + "/aside/" + folderName; }
 
 // A failure's text for the user, the system's reason in Russian; its own
 // words are logged.
@@ -28,82 +36,107 @@ std::string Failed(const std::string& what, const std::error_code& ec) {
     return what + ": " + platform::SystemErrorText(ec);
 }
 
-bool IsFolder(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(fs::symlink_status(path, ec));
+// The folder replaced could not go back under its name: it is left aside,
+// and the log says where.
+bool LeftAside(const std::string& to, const std::string& aside, const std::error_code& ec) {
+    WriteLog("Error: " + std::string(kLogHead) + "Папка " + to + " не возвращена на место, она оставлена в " + aside +
+             ": " + platform::SystemErrorLogText(ec));
+    return true;
 }
 
-// A folder set aside by an earlier fetch goes back under its name when the
-// name is free, else (its successor is in place) it goes. Empty when nothing
-// was there or it was settled, else why not.
-std::string SettleAside(const std::string& aside, const std::string& to, const std::string& baseDir) {
-    std::error_code ec;
-    if (platform::NameExists(to)) {
-        if (platform::RemoveTree(aside, ec))
-            WriteLog(std::string("Info: ") + kLogHead + "Удалена папка " + aside + ", замененная папкой " + to);
-        return ec ? Failed("Не удалена папка " + aside, ec) : std::string();
-    }
-    if (!platform::MoveFileNoReplace(aside, to, ec) || !platform::SyncFolder(baseDir, ec))
-        return Failed("Папка " + aside + " не возвращена в " + to, ec);
-    WriteLog(std::string("Info: ") + kLogHead + "Папка " + to + " возвращена на место из " + aside +
-             ", куда ее отложила прерванная загрузка");
-    return {};
+// The lock of the fetches into baseDir: an exclusive flock on the folder
+// itself, waited for by a fetch, tried once by a look. Empty when not taken
+// (ec: resource_unavailable_try_again while a fetch holds it).
+platform::UniqueFd LockFetches(const std::string& baseDir, bool wait, std::error_code& ec) {
+    platform::UniqueFd fd = platform::OpenFd(baseDir, O_RDONLY | O_DIRECTORY, 0, ec);
+    if (fd && !(wait ? platform::Flock(fd.get(), LOCK_EX, ec) : platform::TryFlock(fd.get(), LOCK_EX, ec)))
+        return {};
+    return fd;
 }
 
-// Moves the unpacked folder (already on disk) to its place, replacing what
-// is there; the move is on disk too when it returns, else what was there is
-// back: a folder a power cut could leave without its content never counts
-// as fetched, and a failed fetch keeps the folder it found. Where the file
-// system swaps two names in one step, the name never goes without a folder;
-// elsewhere the folder there goes aside first, under the name the next
-// fetch settles. Empty on success, else why not.
-std::string PutInPlace(const std::string& staged, const std::string& baseDir, const std::string& target) {
-    const std::string failed = "Ошибка при перемещении папки " + staged + " в " + baseDir;
-    const std::string from = T_FileName::FolderSlejDel(staged);
-    const std::string to = T_FileName::FolderSlejDel(target);
-    std::error_code ec;
-    if (T_File::FolderExists(target) && platform::ExchangeNames(from, to, ec)) {
-        // The folder replaced is in the unpacking folder now, and goes with it.
-        if (platform::SyncFolder(baseDir, ec))
-            return {};
-        const std::error_code why = ec;
-        std::error_code ignored;
-        if (platform::ExchangeNames(from, to, ignored))
-            platform::SyncFolder(baseDir, ignored);
-        else
-            WriteLog("Error: " + std::string(kLogHead) + "Папка " + to + " не возвращена на место, она оставлена в " +
-                     from + ": " + platform::SystemErrorLogText(ignored));
-        return Failed(failed, why);
+// Completes what fetches killed in baseDir left (the lock held): a folder
+// set aside goes back under its name when the name is free, else (its
+// successor is in place) it goes; the rest of a fetch's folder goes with
+// it. Empty when nothing was left or all was settled, else why not (logged;
+// what could not be settled stays).
+std::string SettleLocked(const std::string& baseDir, const std::string& folderName) {
+    const std::string to = T_FileName::FolderSlejDel(baseDir + folderName);
+    std::string failures;
+    for (const std::string& work : setaside::MarkedFolders(baseDir, WorkPrefix(folderName), WorkRole(folderName))) {
+        const std::string aside = AsideOf(work, folderName);
+        std::error_code ec;
+        std::string why;
+        if (setaside::Settled how{}; platform::NameExists(aside)) {
+            if (!setaside::Settle(aside, to, how, ec))
+                why = Failed(how == setaside::Settled::PutBack ? "Папка " + aside + " не возвращена в " + to
+                                                               : "Не удалена папка " + aside,
+                             ec);
+            else if (how == setaside::Settled::Dropped)
+                WriteLog(std::string("Info: ") + kLogHead + "Удалена папка " + aside + ", замененная папкой " + to);
+            else
+                WriteLog(std::string("Info: ") + kLogHead + "Папка " + to + " возвращена на место из " + aside +
+                         ", куда ее отложила прерванная загрузка");
+        }
+        if (why.empty() && !setaside::Drop(work, ec))
+            why = Failed("Не удалена папка " + work, ec);
+        if (!why.empty())
+            failures += (failures.empty() ? "" : "\r\n") + why;
     }
-    if (ec && ec != std::errc::operation_not_supported)
-        return Failed(failed, ec);
-    std::string aside;
-    if (T_File::FolderExists(target)) {
-        aside = AsideOf(to);
-        if (!platform::MoveFileNoReplace(to, aside, ec))
+    return failures;
+}
+
+// Moves the unpacked folder `from` (already on disk) to its place `to`,
+// replacing what is there, which waits at `aside` meanwhile; the move is on
+// disk too when it returns, else what was there is back: a folder a power
+// cut could leave without its content never counts as fetched, and a failed
+// fetch keeps the folder it found. Where the file system swaps two names in
+// one step the name never goes without a folder. asideLeft: what is at
+// `aside` could not go back and stays there, as the log says. Empty on
+// success, else why not.
+std::string PutInPlace(const std::string& from, const std::string& to, const std::string& aside,
+                       const std::string& baseDir, bool& asideLeft) {
+    const std::string failed = "Ошибка при перемещении папки " + from + "/ в " + baseDir;
+    asideLeft = false;
+    std::error_code ec;
+    if (T_File::FolderExists(to)) {
+        // The new folder waits where the old one goes, so that whatever a
+        // kill leaves there, the new one before the swap or the old one
+        // after it, is the one to drop: the name has a folder throughout.
+        if (!setaside::SetAside(from, aside, ec))
+            return Failed(failed, ec);
+        if (platform::ExchangeNames(to, aside, ec)) {
+            if (platform::SyncFolder(baseDir, ec))
+                return {};
+            const std::error_code why = ec;
+            std::error_code ignored;
+            if (platform::ExchangeNames(to, aside, ignored))
+                platform::SyncFolder(baseDir, ignored);
+            else
+                asideLeft = LeftAside(to, aside, ignored);
+            return Failed(failed, why);
+        }
+        if (ec != std::errc::operation_not_supported)
+            return Failed(failed, ec);
+        // No swap in one step: the old folder goes aside, the new one in.
+        if (!platform::MoveFileNoReplace(aside, from, ec) || !setaside::SetAside(to, aside, ec))
             return Failed(failed, ec);
     }
+    const bool replacing = platform::NameExists(aside);
     auto putBack = [&] {
-        if (aside.empty())
-            return;
         std::error_code refused;
-        if (!platform::MoveFileNoReplace(aside, to, refused))
-            WriteLog("Error: " + std::string(kLogHead) + "Папка " + to + " не возвращена на место, она оставлена как " +
-                     aside + ": " + platform::SystemErrorLogText(refused));
+        if (replacing && !setaside::PutBack(aside, to, refused))
+            asideLeft = LeftAside(to, aside, refused);
     };
     if (!platform::MoveFileNoReplace(from, to, ec)) {
         putBack();
         return Failed(failed, ec);
     }
-    if (platform::SyncFolder(baseDir, ec)) {
-        if (!aside.empty())
-            T_File::FolderDelete(aside);
+    if (platform::SyncFolder(baseDir, ec))
         return {};
-    }
     const std::error_code why = ec;
     std::error_code ignored;
     if (!platform::MoveFileNoReplace(to, from, ignored))
-        T_File::FolderDelete(target);
+        T_File::FolderDelete(to);
     putBack();
     // The folder back is the one that was on disk before: a flush that fails
     // again changes nothing of that.
@@ -114,58 +147,53 @@ std::string PutInPlace(const std::string& staged, const std::string& baseDir, co
 } // namespace
 
 std::string SettleFolderSwap(const std::string& baseDir, const std::string& folderName) {
-    const std::string to = T_FileName::FolderSlejDel(baseDir + folderName);
-    std::string failures;
-    const auto settle = [&](const std::string& aside) {
-        if (std::string why = SettleAside(aside, to, baseDir); !why.empty()) {
-            WriteLog("Error: " + std::string(kLogHead) + why);
-            failures += (failures.empty() ? "" : "\r\n") + why;
-        }
-    };
-    if (IsFolder(AsideOf(to)))
-        settle(AsideOf(to));
-    // The earlier form: the folder inside a folder "<name>.oldXXXXXX" of its own.
-    constexpr size_t kUniquePart = 6;
-    const std::string earlier = folderName + ".old";
-    std::vector<std::string> holders;
+    if (!T_File::FolderExists(baseDir))
+        return {};
     std::error_code ec;
-    for (auto it = fs::directory_iterator(baseDir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == earlier.size() + kUniquePart && name.starts_with(earlier))
-            holders.push_back(it->path().string());
+    const platform::UniqueFd lock = LockFetches(baseDir, false, ec);
+    if (!lock) {
+        if (ec == std::errc::resource_unavailable_try_again)
+            return {}; // a fetch under way: it settles what it set aside itself
+        return Failed("Не удалось заблокировать папку " + baseDir, ec);
     }
-    for (const std::string& holder : holders) {
-        if (!IsFolder(holder) || !IsFolder(holder + "/" + folderName))
-            continue;
-        settle(holder + "/" + folderName);
-        std::error_code removed;
-        if (!platform::NameExists(holder + "/" + folderName))
-            platform::RemoveTree(holder, removed);
-    }
-    return failures;
+    return SettleLocked(baseDir, folderName);
 }
 
 std::string DownloadFolder(const TFolderDownload& fetch) {
-    const std::string staging = T_FileName::FolderSlejIns(fetch.baseDir + fetch.folderName + ".unpack");
-    const std::string staged = T_FileName::FolderSlejIns(staging + fetch.folderName);
+    const std::string& base = fetch.baseDir;
+    const std::string to = T_FileName::FolderSlejDel(base + fetch.folderName);
+    std::error_code ec;
+    if (fs::create_directories(base, ec); ec)
+        return Failed("Не удалось создать папку " + base, ec);
+    const platform::UniqueFd lock = LockFetches(base, true, ec);
+    if (!lock)
+        return Failed("Не удалось заблокировать папку " + base, ec);
     // A folder an interrupted fetch had set aside is back, or gone, first:
     // else the move in below would take its place for the folder missing.
-    if (std::string why = SettleFolderSwap(fetch.baseDir, fetch.folderName); !why.empty())
+    if (std::string why = SettleLocked(base, fetch.folderName); !why.empty())
         return why;
-    T_File::FolderDelete(staging);
     // An archive left from an interrupted run would match its checksum and
     // then be neither fetched nor unpacked.
     T_File::FileDelete(fetch.archiveFile);
+    const std::string work = setaside::MakeMarkedFolder(base, WorkPrefix(fetch.folderName),
+                                                        WorkRole(fetch.folderName), ec);
+    if (work.empty())
+        return Failed("Не удалось создать папку загрузки в " + base, ec);
+    const std::string staged = UnpackOf(work) + fetch.folderName + "/";
 
     // The folder's links must stay inside it: it is moved away from the
     // rest of the unpacking folder, beside the other folders of baseDir.
     std::string res = T_Http::DownloadFile(fetch.url, fetch.archiveFile, fetch.frame, uwDontUpdate,
-                                           fetch.url + maker::kCrcSuffix, fetch.frameCaption, staging,
+                                           fetch.url + maker::kCrcSuffix, fetch.frameCaption, UnpackOf(work),
                                            fetch.qtyRepeat, fetch.mainThread, fetch.folderName);
     if (res.empty() && fetch.check)
         res = fetch.check(staged);
+    bool asideLeft = false;
     if (res.empty())
-        res = PutInPlace(staged, fetch.baseDir, T_FileName::FolderSlejIns(fetch.baseDir + fetch.folderName));
-    T_File::FolderDelete(staging);
+        res = PutInPlace(T_FileName::FolderSlejDel(staged), to, AsideOf(work, fetch.folderName), base, asideLeft);
+    // What the log says was left stays, in a folder the next fetch or look settles.
+    if (!asideLeft && !setaside::Drop(work, ec))
+        WriteLog("Error: " + std::string(kLogHead) + "Не удалена папка " + work + ": " +
+                 platform::SystemErrorLogText(ec));
     return res;
 }

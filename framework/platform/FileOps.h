@@ -6,6 +6,7 @@
 // replaced as a whole, so a reader never sees it half written. A copy counts
 // only when it holds the whole source, and a flush that fails where a call
 // promises the disk fails the call.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace platform {
 
 // Something has the name: a file, a folder or a link, dangling or not.
 bool NameExists(const std::string& path);
+
+// A folder, not a link to one: a link is replaced or removed, never entered.
+bool IsRealFolder(const std::string& path);
 
 // Copies a file to a name that must not exist. The source is held with an
 // exclusive flock during the copy, so a database that a server holds is
@@ -42,8 +46,9 @@ bool ExchangeNames(const std::string& a, const std::string& b, std::error_code& 
 bool RemoveTree(const std::string& path, std::error_code& ec);
 
 // Makes a new folder, readable by its owner only, named prefix followed by a
-// random part no other caller gets; returns its name, empty with ec set when
-// it cannot be made.
+// random part of kUniquePartLength characters that no other caller gets;
+// returns its name, empty with ec set when it cannot be made.
+inline constexpr size_t kUniquePartLength = 6;
 std::string MakeUniqueFolder(const std::string& prefix, std::error_code& ec);
 
 // Writes the bytes to a new file next to path, then renames it over path:

@@ -218,6 +218,11 @@ bool NameExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool IsRealFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool CopyFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
     UniqueFd in;
     return CopyLocked(from, to, in, Flush::ToDisk, ec);
@@ -262,7 +267,7 @@ bool RemoveTree(const std::string& path, std::error_code& ec) {
 }
 
 std::string MakeUniqueFolder(const std::string& prefix, std::error_code& ec) {
-    std::string name = prefix + "XXXXXX";
+    std::string name = prefix + std::string(kUniquePartLength, 'X'); // mkdtemp takes exactly six
     if (::mkdtemp(name.data()) == nullptr) {
         Fail(ec);
         return {};

@@ -125,36 +125,39 @@ TEST_F(ClientDownloadTest, AFailedFetchLeavesWhatWasThere) {
     EXPECT_EQ(ReadBytes(Base() + name + "/firebird.msg"), ReadBytes(Built(name + "/firebird.msg")));
 }
 
-// A client folder that a fetch killed between its renames left aside (under
-// the name it uses now, or in a folder of its own as it did before) is back
-// under its name when the client is looked for, and nothing is fetched; one
-// whose successor is in place is removed.
-TEST_F(ClientDownloadTest, AClientSetAsideByAKilledFetchIsFoundWithoutAFetch) {
+// Folders beside the client folders that no fetch of the program set
+// aside: one kept by hand as "<name>.old" (the name an earlier version set
+// aside under), or one an earlier version left in a folder of its own. The
+// client is looked for, and fetched when missing, as if they were not
+// there; they stay as they are.
+TEST_F(ClientDownloadTest, AClientFolderKeptBesideIsLeftAlone) {
     const std::string name = TFirebirdClient::ClientName(3);
     const std::string client = Base() + name + "/libfbclient.so";
     const struct {
         const char* what;
-        std::string aside; // the folder as the killed fetch left it
-        bool successorInPlace;
+        std::string kept;
+        bool clientThere;
     } cases[] = {
-        {"aside", Base() + name + ".old", false},
-        {"in a folder of its own", Base() + name + ".oldAb12Cd/" + name, false},
-        {"replaced", Base() + name + ".old", true},
+        {"kept by hand", Base() + name + ".old", false},
+        {"in an earlier version's folder of its own", Base() + name + ".oldAb12Cd/" + name, false},
+        {"kept beside the client", Base() + name + ".old", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(Base());
-        fs::create_directories(c.aside);
-        WriteBytes(c.aside + "/libfbclient.so", "aside");
-        if (c.successorInPlace) {
+        fs::create_directories(c.kept);
+        WriteBytes(c.kept + "/libfbclient.so", "kept");
+        if (c.clientThere) {
             fs::create_directories(Base() + name);
-            WriteBytes(client, "successor");
+            WriteBytes(client, "in place");
         }
+        const int fetches = server_.Hits(name + ".zip");
         EXPECT_EQ(TFirebirdClient::FBClientFile("3"), client);
-        EXPECT_TRUE(ReadBytes(client) == (c.successorInPlace ? "successor" : "aside")) << "another client in place";
-        EXPECT_EQ(std::distance(fs::directory_iterator(Base()), fs::directory_iterator()), 1);
+        EXPECT_EQ(ReadBytes(c.kept + "/libfbclient.so"), "kept");
+        EXPECT_EQ(server_.Hits(name + ".zip"), fetches + (c.clientThere ? 0 : 1));
+        EXPECT_EQ(ReadBytes(client), c.clientThere ? "in place" : ReadBytes(Built(name + "/libfbclient.so")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(Base()), fs::directory_iterator()), 2);
     }
-    EXPECT_EQ(server_.http().TotalHits(), 0);
 }
 
 TEST_F(ClientDownloadTest, AKitWithAWrongChecksumIsRefusedAndNothingIsInstalled) {
@@ -233,7 +236,8 @@ TEST_F(ClientDownloadTest, AKitWhoseLinkReachesANeighbourIsRefused) {
         EXPECT_EQ(fbkit::FetchFolder("Firebird_4_x64", fbkit::kConfFile, Kits(), archive, 0), c.error);
         EXPECT_EQ(ReadBytes(neighbour), "the neighbour's users");
         EXPECT_EQ(fs::exists(Kits() + "Firebird_4_x64"), c.error.empty());
-        EXPECT_FALSE(fs::exists(Kits() + "Firebird_4_x64.unpack"));
+        for (const auto& e : fs::directory_iterator(Kits()))
+            EXPECT_FALSE(e.path().filename().string().starts_with("Firebird_4_x64.")) << e.path();
     }
     EXPECT_EQ(fs::read_symlink(Kits() + "Firebird_4_x64/libfbclient.so.3"), "libfbclient.so");
     EXPECT_EQ(ReadBytes(Kits() + "Firebird_4_x64/libfbclient.so.3"), "client");

@@ -7,6 +7,7 @@
 #include "tests/support/faultshim/FaultShim.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 using namespace testsupport;
@@ -86,4 +87,34 @@ TEST_F(ServerFilesFaults, ALibraryNeverLiesUnderTheRecordOfAnother) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"firebird.msg", "libfbclient.so", "libfbclient.so.version", "libgds.so",
                                                "libgds.so.version"}));
+}
+
+// A first install of the system client whose library is in place but whose
+// version record cannot be put on disk (the system folder's flush fails
+// from then on): the library goes, and so does its record, so that the next
+// request finds no client installed and installs it.
+TEST_F(ServerFilesFaults, ALibraryThatGoesTakesItsRecordAlong) {
+    const std::string sys = Root() + "usr/local/lib/";
+    const std::string client = sys + fbkit::kClientLibrary;
+    fs::create_directories(sys);
+    WriteBytes(sys + fbkit::kGdsLibrary, "gds 3");
+    WriteBytes(sys + fbkit::kGdsLibrary + ".version", "LI-V3.0.11.33637\n");
+    TFirebird list;
+    list.IsMsAdmin = true;
+    {
+        std::optional<FaultShim> flush;
+        const FaultShim movedIn(Fault::BeforeRename, client,
+                                [&] { flush.emplace(Fault::FsyncFails, fs::path(sys).parent_path().string()); });
+        EXPECT_FALSE(list.SystFBClientInst(3, true));
+        ASSERT_TRUE(flush) << "the library never moved in";
+        EXPECT_GT(flush->Hits(), 0) << "the fault was never met";
+    }
+    EXPECT_FALSE(fs::exists(client));
+    EXPECT_FALSE(fs::exists(client + ".version")) << "a record without its library";
+
+    EXPECT_TRUE(list.SystFBClientInst(3, true));
+    EXPECT_FALSE(Logged("Info: TFirebird.SystFBClientInst: Системный клиент Firebird 3 уже установлен. Установка "
+                        "системного клиента Firebird не требуется"));
+    EXPECT_EQ(fs::file_size(client), fs::file_size(Built("firebird_3_client/libfbclient.so")));
+    EXPECT_EQ(ReadBytes(client + ".version"), "LI-V3.0.11.33637\n");
 }

@@ -233,6 +233,20 @@ TEST_F(SystemClientTest, ForeignLibrariesAreKeptAsideAndAMissingFolderIsMade) {
         EXPECT_FALSE(m.starts_with("Error:")) << m;
 }
 
+// Version records left without their libraries name no installed client:
+// the client is installed, over the records.
+TEST_F(SystemClientTest, ARecordWithoutItsLibraryIsNoInstalledClient) {
+    fs::create_directories(Sys());
+    for (const char* name : {fbkit::kClientLibrary, fbkit::kGdsLibrary})
+        WriteBytes(Sys() + name + ".version", "LI-V3.0.11.33637\n");
+    EXPECT_TRUE(list_.SystFBClientInst(3, true));
+    EXPECT_FALSE(Logged("Info: TFirebird.SystFBClientInst: Системный клиент Firebird 3 уже установлен. Установка "
+                        "системного клиента Firebird не требуется"));
+    const long long library = BuiltSize("firebird_3_client/libfbclient.so");
+    EXPECT_EQ(Table()[0], (Present{"libfbclient.so", "LI-V3.0.11.33637", library}));
+    EXPECT_EQ(Table()[1], (Present{"libgds.so", "LI-V3.0.11.33637", library}));
+}
+
 // A source whose read fails (a folder: EISDIR) must not replace the installed
 // file or its version record with the part read, and is reported as failed.
 TEST_F(SystemClientTest, AnUnreadableSourceLeavesTheInstalledFileAlone) {
@@ -245,6 +259,6 @@ TEST_F(SystemClientTest, AnUnreadableSourceLeavesTheInstalledFileAlone) {
     Place(fbkit::kGdsLibrary, "installed gds", "LI-V3.0.11.33637");
     WriteBytes(folder + "libgds.so", "new gds");
     fs::create_directories(folder + "libgds.so.version");
-    EXPECT_FALSE(fbkit::ReplaceInstalledFile(folder + "libgds.so", Sys() + "libgds.so", false));
+    EXPECT_FALSE(fbkit::ReplaceInstalledFile(folder + "libgds.so", Sys() + "libgds.so", {}));
     EXPECT_EQ(ReadBytes(Sys() + "libgds.so.version"), "LI-V3.0.11.33637\n");
 }

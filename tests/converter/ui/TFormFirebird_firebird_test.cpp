@@ -75,7 +75,7 @@ protected:
             if (!fs::exists(dir))
                 continue;
             for (const auto& entry : fs::directory_iterator(dir))
-                EXPECT_FALSE(entry.path().filename().string().ends_with(".unpack") ||
+                EXPECT_FALSE(entry.path().filename().string().find(".fetch-") != std::string::npos ||
                              entry.path().extension() == ".zip")
                     << entry.path();
         }

@@ -12,7 +12,9 @@
 #include "tests/support/faultshim/FaultShim.h"
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,5 +142,82 @@ TEST_F(ZipperFaults, AnUnpackKilledWhileMovingInIsFinishedByTheNext) {
         EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"a.conf", "b.conf"}));
         EXPECT_EQ(ReadBytes(target + "/a.conf"), "new a");
         EXPECT_EQ(ReadBytes(target + "/b.conf"), "new b");
+    }
+}
+
+// The completion of a killed unpack fails in its turn (a disk out of room
+// for the folder it sets the next old file aside in, a flush that fails):
+// it is not undone, for the names moved in before the kill have their old
+// files nowhere but set aside. Everything stays for the next attempt, no
+// other unpack goes into the folder meanwhile, and the next attempt with
+// the fault gone leaves every name with its new file.
+TEST_F(ZipperFaults, AKilledUnpacksCompletionThatFailsKeepsAllForTheNext) {
+    const std::string target = root_ / "target";
+    const std::string archive = root_ / "kit.tar";
+    const std::string evil = root_ / "evil.tar";
+    testsupport::WriteArchive(archive,
+                              {FileEntry("a.conf", "new a"), FileEntry("b.conf", "new b"),
+                               FileEntry("sub/c.conf", "new c")},
+                              "tar");
+    testsupport::WriteArchive(evil, {FileEntry("../out.conf", "x")}, "tar");
+    const std::vector<std::string> names = {"a.conf", "b.conf", "sub", "sub/c.conf"};
+    const struct {
+        const char* what;
+        bool diskFull; // else the flush of the folder fails
+        const char* reason;
+    } cases[] = {
+        {"a full disk", true, "нет места на диске"},
+        {"a flush that fails", false, "ошибка ввода-вывода"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(target);
+        // Room for the files and the unpack's own folders, then not one more.
+        std::optional<testsupport::SmallDisk> disk;
+        if (c.diskFull)
+            disk.emplace(target, 16 << 20, 64);
+        fs::create_directories(target + "/sub");
+        testsupport::WriteBytes(target + "/a.conf", "old a");
+        testsupport::WriteBytes(target + "/b.conf", "old b");
+        testsupport::WriteBytes(target + "/sub/c.conf", "old c");
+
+        // Killed setting b.conf aside, a.conf moved in.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const testsupport::FaultShim kill(testsupport::Fault::KilledAtRename, target + "/b.conf");
+            TarExtractError(archive, target);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the unpack was not killed at its rename";
+        ASSERT_EQ(ReadBytes(target + "/a.conf"), "new a");
+
+        std::string failed;
+        if (c.diskFull) {
+            for (int i = 0;; ++i)
+                if (std::FILE* f = std::fopen((target + "/.filler" + std::to_string(i)).c_str(), "w"))
+                    std::fclose(f);
+                else
+                    break;
+            failed = TarExtractError(evil, target);
+            for (const auto& e : fs::directory_iterator(target))
+                if (e.path().filename().string().starts_with(".filler"))
+                    fs::remove(e.path());
+        } else {
+            const testsupport::FaultShim flush(testsupport::Fault::FsyncFails, target);
+            failed = TarExtractError(evil, target);
+        }
+        EXPECT_NE(failed.find("не удалось завершить прерванную распаковку в эту папку: " + std::string(c.reason)),
+                  std::string::npos)
+            << failed;
+
+        EXPECT_NE(TarExtractError(evil, target), "");
+        EXPECT_EQ(FilesUnder(target), names);
+        for (const char* name : {"a", "b", "sub/c"})
+            EXPECT_EQ(ReadBytes(target + "/" + name + ".conf"), "new " + std::string(1, std::string(name).back()))
+                << name;
+        disk.reset();
+        fs::remove_all(target);
     }
 }

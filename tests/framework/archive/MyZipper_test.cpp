@@ -549,6 +549,28 @@ TEST_F(Zipper, LinkAlreadyInTheFolderIsReplacedNotFollowed) {
     EXPECT_FALSE(fs::is_symlink(Dir("target/file.txt")));
 }
 
+// A folder in the target named as an unpack names its own staging folder
+// but without the unpack's mark (the administrator's, or one an earlier
+// version left) is not taken for a killed unpack's: nothing in it is moved
+// in, put back or deleted.
+TEST_F(Zipper, AFolderNamedLikeAStagingFolderButUnmarkedIsLeftAlone) {
+    const std::string staging = Dir("target/.unpack-Ab12Cd/");
+    fs::create_directories(staging + "new");
+    fs::create_directories(staging + "aside");
+    WriteBytes(staging + "moving", "");
+    WriteBytes(staging + "new/planted.conf", "planted");
+    WriteBytes(staging + "aside/kept.conf", "kept");
+    testsupport::WriteArchive(Dir("a.zip"), {FileEntry("file.txt", "y")});
+    TZipper z;
+    z.SetFilename(Dir("a.zip"));
+    EXPECT_EQ(ErrorOf(z, Dir("target")), "");
+    EXPECT_EQ(FilesUnder(Dir("target")),
+              (std::vector<std::string>{".unpack-Ab12Cd", ".unpack-Ab12Cd/aside", ".unpack-Ab12Cd/aside/kept.conf",
+                                        ".unpack-Ab12Cd/moving", ".unpack-Ab12Cd/new",
+                                        ".unpack-Ab12Cd/new/planted.conf", "file.txt"}));
+    EXPECT_EQ(ReadBytes(staging + "aside/kept.conf"), "kept");
+}
+
 TEST_F(Zipper, AnyFormatModeReadsByExtensionAndLeavesUnknownOnesAlone) {
     fs::create_directories(Dir("src"));
     WriteBytes(Dir("src/x.txt"), "tar content");

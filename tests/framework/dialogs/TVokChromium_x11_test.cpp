@@ -53,7 +53,9 @@ protected:
     }
     void ExpectNoLeftovers() const {
         EXPECT_FALSE(fs::exists(layout_.programDir + chromium::kArchiveFileName));
-        EXPECT_FALSE(fs::exists(layout_.programDir + chromium::kRuntimeFolderName + ".unpack"));
+        for (const auto& e : fs::directory_iterator(layout_.programDir))
+            EXPECT_FALSE(e.path().filename().string().starts_with(std::string(chromium::kRuntimeFolderName) + "."))
+                << e.path();
     }
 };
 

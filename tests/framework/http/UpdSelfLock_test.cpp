@@ -1,17 +1,21 @@
 // The self-update's lock file when another user left something else under
 // its name (a shared sticky folder): a FIFO, a link or a folder is refused
-// at once with its reason, never opened to wait on. The call runs in a child
-// that may not write the name (as nobody when the test is root), so that
-// the read-only open a FIFO would block is reached; the child is killed only
-// if it hangs, as a guard, not as a measure of time.
+// at once with its reason, never opened to wait on, whether it was there
+// when the name was first looked at or put there right after (the shim
+// swaps it in as that look returns). The call runs in a child that may not
+// write the name (as nobody when the test is root), so that the read-only
+// open a FIFO would block is reached; the child is killed only if it hangs,
+// as a guard, not as a measure of time.
 #include "framework/http/UpdSelfLock.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/faultshim/FaultShim.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <poll.h>
 #include <sys/stat.h>
@@ -65,6 +69,14 @@ Outcome TakeInChild(const std::string& lockFile) {
     return outcome;
 }
 
+// The lock file's folder, open to all and sticky, as a shared one is.
+std::string SharedFolder(const testsupport::TempDir& dir, const std::string& name) {
+    const std::string folder = dir / name + "/";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+    return folder;
+}
+
 struct OtherThing {
     const char* name;
     std::function<void(const std::string& lockFile, const std::string& folder)> make;
@@ -88,9 +100,7 @@ TEST(UpdSelfLock, ANameThatIsNoRegularFileIsRefusedAtOnce) {
     };
     for (const OtherThing& thing : things) {
         SCOPED_TRACE(thing.name);
-        const std::string folder = dir / thing.name + "/";
-        fs::create_directory(folder);
-        fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+        const std::string folder = SharedFolder(dir, thing.name);
         const std::string lock = folder + "app.updlock";
         thing.make(lock, folder);
         const Outcome outcome = TakeInChild(lock);
@@ -99,5 +109,44 @@ TEST(UpdSelfLock, ANameThatIsNoRegularFileIsRefusedAtOnce) {
                                     " Файл блокировки обновления " + lock + " не является обычным файлом (" +
                                     thing.kind + ")");
         EXPECT_FALSE(fs::exists(folder + "target")) << "created through the link";
+    }
+}
+
+// A regular file when first looked at, then swapped for a FIFO or a link by
+// the user that owns it (the child itself): the open neither waits on the
+// FIFO nor follows the link, and what it opened is refused.
+TEST(UpdSelfLock, ANameSwappedAfterItsFirstLookIsRefusedToo) {
+    testsupport::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    const struct {
+        const char* name;
+        int (*make)(const char* temp, const char* target);
+        const char* kind;
+    } swaps[] = {
+        {"fifo", [](const char* temp, const char*) { return ::mkfifo(temp, 0444); }, "именованный канал"},
+        {"link", [](const char* temp, const char* target) { return ::symlink(target, temp); },
+         "символическая ссылка"},
+    };
+    for (const auto& swap : swaps) {
+        SCOPED_TRACE(swap.name);
+        const std::string folder = SharedFolder(dir, swap.name);
+        const std::string lock = folder + "app.updlock";
+        const std::string temp = folder + "swapped";
+        const std::string target = folder + "target";
+        { std::ofstream(lock).put('x'); }
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(lock.c_str(), kNobody, kNobody), 0);
+        }
+        const auto make = swap.make;
+        const testsupport::FaultShim swapIn(testsupport::Fault::AfterLstat, lock, [=] {
+            if (make(temp.c_str(), target.c_str()) != 0 || ::rename(temp.c_str(), lock.c_str()) != 0)
+                ::_exit(4);
+        });
+        const Outcome outcome = TakeInChild(lock);
+        ASSERT_TRUE(outcome.returned) << "the call hung on the lock file";
+        EXPECT_EQ(outcome.text, std::to_string(static_cast<int>(TUpdSelfLock::State::Refused)) +
+                                    " Файл блокировки обновления " + lock + " не является обычным файлом (" +
+                                    swap.kind + ")");
+        EXPECT_FALSE(fs::exists(target)) << "created through the link";
     }
 }

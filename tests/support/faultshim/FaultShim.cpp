@@ -1,6 +1,6 @@
 // How the shim takes the calls: the test program itself defines
-// copy_file_range, read, fsync, fdatasync, rename, renameat2, mkdtemp and
-// ioctl (rename also for the C++ library's std::filesystem::rename). The
+// copy_file_range, read, fsync, fdatasync, rename, renameat2, mkdtemp, lstat
+// and ioctl (rename also for the C++ library's std::filesystem::rename). The
 // framework is a static library linked into the program, so its calls bind to these
 // definitions when the program is linked, before the C library is looked at.
 // Each finds the C library's own with dlsym(RTLD_NEXT) and passes through
@@ -27,7 +27,9 @@
 #include <stdexcept>
 #include <string_view>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -106,6 +108,41 @@ void KillAtRename(const char* source) {
             ::kill(::getpid(), SIGKILL);
 }
 
+// The name as the kernel takes it for a rename or lstat: its folder's real
+// path and its own last part, which is not followed.
+std::string NameItself(const char* path) {
+    if (path == nullptr)
+        return {};
+    const std::string_view whole(path);
+    const size_t slash = whole.rfind('/');
+    const std::string folder = slash == std::string_view::npos ? "."
+                               : slash == 0                    ? "/"
+                                                               : std::string(whole.substr(0, slash));
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+    if (!real)
+        return {};
+    const std::string base(slash == std::string_view::npos ? whole : whole.substr(slash + 1));
+    const std::string dir = real.get();
+    return dir == "/" ? "/" + base : dir + "/" + base;
+}
+
+// Runs the actions of the armed faults of `kind` that name one of the paths
+// itself and whose turn this call is.
+void RunActions(Fault kind, std::initializer_list<const char*> paths) {
+    if (armedCount.load() == 0)
+        return;
+    std::vector<std::string> names;
+    for (Slot& s : slots) {
+        if (!s.armed.load(std::memory_order_acquire) || s.fault != kind)
+            continue;
+        if (names.empty())
+            for (const char* p : paths)
+                names.push_back(NameItself(p));
+        if (std::find(names.begin(), names.end(), s.path) != names.end() && s.hits++ == s.bytes && s.action)
+            s.action();
+    }
+}
+
 // fsync or fdatasync: EIO for the armed file.
 int Flush(int fd, int (*real)(int)) {
     if (Slot* s = ArmedFor({Fault::FsyncFails}, fd)) {
@@ -125,7 +162,9 @@ FaultShim::FaultShim(Fault fault, const std::string& path, int64_t bytes) {
         throw std::logic_error("FaultShim: more than four faults armed");
     slot_ = static_cast<int>(free - slots.begin());
     free->fault = fault;
-    free->path = std::filesystem::weakly_canonical(path).string();
+    // The faults on a name itself take it as the calls do: a link is not followed.
+    const bool itself = fault == Fault::BeforeRename || fault == Fault::AfterRename || fault == Fault::AfterLstat;
+    free->path = itself ? NameItself(path.c_str()) : std::filesystem::weakly_canonical(path).string();
     free->bytes = bytes;
     free->action = nullptr;
     free->hits = 0;
@@ -139,7 +178,8 @@ FaultShim::~FaultShim() {
     --armedCount;
 }
 
-FaultShim::FaultShim(Fault fault, const std::string& path, std::function<void()> action) : FaultShim(fault, path) {
+FaultShim::FaultShim(Fault fault, const std::string& path, std::function<void()> action, int skip)
+    : FaultShim(fault, path, skip) {
     slots[static_cast<size_t>(slot_)].action = std::move(action);
 }
 
@@ -187,6 +227,9 @@ int fdatasync(int fd) {
 
 int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath, unsigned flags) noexcept {
     static const auto real = testsupport::Real<decltype(&::renameat2)>("renameat2");
+    const bool named = oldDir == AT_FDCWD && newDir == AT_FDCWD;
+    if (named)
+        testsupport::RunActions(Fault::BeforeRename, {oldPath, newPath});
     if (testsupport::armedCount.load() > 0 && oldDir == AT_FDCWD) {
         const std::unique_ptr<char, decltype(&std::free)> from(::realpath(oldPath, nullptr), &std::free);
         const std::string source = from ? from.get() : "";
@@ -202,13 +245,33 @@ int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath, 
             return -1;
         }
     }
-    return real(oldDir, oldPath, newDir, newPath, flags);
+    const int rc = real(oldDir, oldPath, newDir, newPath, flags);
+    if (named) {
+        const int saved = errno;
+        testsupport::RunActions(Fault::AfterRename, {oldPath, newPath});
+        errno = saved;
+    }
+    return rc;
 }
 
 int rename(const char* oldPath, const char* newPath) noexcept {
     static const auto real = testsupport::Real<decltype(&::rename)>("rename");
+    testsupport::RunActions(Fault::BeforeRename, {oldPath, newPath});
     testsupport::KillAtRename(oldPath);
-    return real(oldPath, newPath);
+    const int rc = real(oldPath, newPath);
+    const int saved = errno;
+    testsupport::RunActions(Fault::AfterRename, {oldPath, newPath});
+    errno = saved;
+    return rc;
+}
+
+int lstat(const char* __restrict path, struct stat* __restrict buf) noexcept {
+    static const auto real = testsupport::Real<int (*)(const char*, struct stat*)>("lstat");
+    const int rc = real(path, buf);
+    const int saved = errno;
+    testsupport::RunActions(Fault::AfterLstat, {path});
+    errno = saved;
+    return rc;
 }
 
 char* mkdtemp(char* name) noexcept {

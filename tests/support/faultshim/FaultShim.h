@@ -20,6 +20,10 @@ enum class Fault {
     KilledAtRename,     // rename or renameat2 of a name starting with the path ends the process (SIGKILL)
                         // instead: a kill between two renames
     BeforeMkdtemp,      // mkdtemp runs the fault's action first (once), for a template starting with the path
+    BeforeRename,       // rename or renameat2 from or to the path itself runs the fault's action first, once,
+                        // at the first such call after `skip` of them
+    AfterRename,        // the same, right after the call
+    AfterLstat,         // lstat of the path itself runs the fault's action right after it answered (once)
 };
 
 class FaultShim {
@@ -29,8 +33,10 @@ public:
     // faults at a time. While any is armed, reflinks (FICLONE) are refused, so
     // that a copy takes the calls the faults are on.
     FaultShim(Fault fault, const std::string& path, int64_t bytes = 0);
-    // BeforeMkdtemp: what runs at that call, on the calling thread.
-    FaultShim(Fault fault, const std::string& path, std::function<void()> action);
+    // BeforeMkdtemp, BeforeRename, AfterRename, AfterLstat: what runs at that
+    // call, on the calling thread; the renames' `skip`: how many such calls
+    // pass first.
+    FaultShim(Fault fault, const std::string& path, std::function<void()> action, int skip = 0);
     ~FaultShim();
     FaultShim(const FaultShim&) = delete;
     FaultShim& operator=(const FaultShim&) = delete;
