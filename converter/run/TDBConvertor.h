@@ -150,6 +150,9 @@ public:
     // ended (tests shorten both).
     std::chrono::milliseconds BackupPollInterval{10000};
     std::chrono::milliseconds BackupStallLimit{std::chrono::minutes(50)};
+    // How long the restore may wait for its first answer (its connection, the
+    // backup's first bytes) before the pair is ended (tests shorten it).
+    std::chrono::milliseconds RestoreAnswerLimit{std::chrono::minutes(5)};
 
     // One unattended run on the calling thread, which looks every poll
     // whether it has ended; True only when the run finished without error
@@ -231,8 +234,11 @@ private:
     void AddError(const std::string& op, const std::string& text);
 
     // The watch of the gbak pair until its command file ends; False when both
-    // logs stood still too long and the pair was ended (the reason in cMsg).
-    bool WatchGbak(CmdRun& run, const std::string& backupLog, const CmdOutputLog& output);
+    // logs stood still too long, or the restore had not begun in time, and
+    // the pair was ended (the reason in cMsg). restorePort: where the restore
+    // connects first.
+    bool WatchGbak(CmdRun& run, const std::string& backupLog, const CmdOutputLog& output,
+                   const std::string& restorePort);
     // Ends the gbak pair: the whole process group of its command file.
     void KillGbak(CmdRun& run);
     // The new database has taken the source's place: the servers swap ports

@@ -15,10 +15,16 @@
 // program through a pipe, which writes it into restory.log and keeps its end
 // in memory: a restore that fills the disk cannot write a log there itself,
 // and its last words ("No space left on device") would be lost.
+//
+// The restore tries the port of its kit's firebird.conf before it creates the
+// file with its own engine, and waits there for an answer without end. So
+// the pair starts only when nobody listens there or the target server itself
+// does, and a restore that has not begun after a few minutes is ended.
 #include "converter/role/TParam.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/AdminCredentials.h"
 #include "converter/servers/FirebirdKit.h"
+#include "converter/servers/FirebirdPortListener.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/Processes.h"
 #include "framework/platform/Writeback.h"
@@ -31,6 +37,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -63,6 +70,25 @@ CmdScript BackupScript(const std::string& oldGbak, const std::string& newGbak, c
     script.AddPipe({admin::FirebirdTool(oldGbak, {"-z", "-b", "-g", "-v", "-st", "t", "-y", backupLog, copy, "stdout"}),
                     admin::FirebirdTool(newGbak, {"-z", "-c", "-v", "-st", "t", "stdin", fresh}).OutputToProgram()});
     return script;
+}
+
+// The restore has begun: it has said more than what its switches make it say
+// before it starts (-z its version, -st the heading of its statistics). Its
+// first line of work comes once its connection is answered and the backup's
+// first bytes have come.
+bool RestoreBegun(const std::string& said) {
+    std::istringstream lines(said);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string l = text::Trim(line);
+        if (!l.empty() && !l.starts_with("gbak:gbak version") && !l.starts_with("gbak: time"))
+            return true;
+    }
+    return false;
+}
+
+std::string Minutes(std::chrono::milliseconds d) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::minutes>(d).count());
 }
 
 // What the restore has said: from its first error on when it said one, else
@@ -115,6 +141,13 @@ bool TDBConvertor::MakeBackup() {
         return false;
 
     const std::string fresh = fix.DBFile;
+    const std::string restorePort = fbport::ToolPort(T_FileName::ExtractFileFolder(newGbak));
+    if (const std::string why = fbport::NotTheServerText(restorePort, fbport::WhoListens(restorePort, fix.Firebird));
+        !why.empty()) {
+        cMsg = why + "\r\nВосстановление БД " + fresh + " не начато";
+        LogError(cMsg);
+        return false;
+    }
     const std::string folder = T_FileName::ExtractFileFolder(fresh);
     const std::string backupLog = folder + fbkit::kBackupLog;
     const std::string restoreLog = folder + fbkit::kRestoreLog;
@@ -166,7 +199,7 @@ bool TDBConvertor::MakeBackup() {
             // write-back starts while the restore writes it, so that flush
             // waits for little.
             const platform::GrowingFileWriteback writeback(fresh, std::chrono::seconds(1));
-            if (!WatchGbak(run, backupLog, *output))
+            if (!WatchGbak(run, backupLog, *output, restorePort))
                 return false;
         }
     } catch (const std::exception& e) {
@@ -223,12 +256,15 @@ bool TDBConvertor::MakeBackup() {
     return result;
 }
 
-bool TDBConvertor::WatchGbak(CmdRun& run, const std::string& backupLog, const CmdOutputLog& output) {
+bool TDBConvertor::WatchGbak(CmdRun& run, const std::string& backupLog, const CmdOutputLog& output,
+                             const std::string& restorePort) {
     using Clock = std::chrono::steady_clock;
     const std::string gbak = fbkit::Program("gbak");
     bool firstSingle = true;
+    bool begun = false;
     int64_t lastBackup = 0, lastRestore = 0;
-    Clock::time_point lastGrowth = Clock::now();
+    const Clock::time_point started = Clock::now();
+    Clock::time_point lastGrowth = started;
     while (!run.WaitFor(BackupPollInterval)) {
         const int count = run.CountInGroup(gbak);
         if (firstSingle && count == 1) {
@@ -243,7 +279,20 @@ bool TDBConvertor::WatchGbak(CmdRun& run, const std::string& backupLog, const Cm
                 cMsg = "Принудительно завершаена экзепляр программы gbak.exe, который остался работать один.";
                 LogError(cMsg);
                 KillGbak(run);
+                continue; // the end checks tell the rest
             }
+        }
+        begun = begun || RestoreBegun(output.Text(0));
+        if (!begun && Clock::now() - started > RestoreAnswerLimit) {
+            cMsg = "Принудительно завершена работа программ gbak.exe, так как восстановление БД " +
+                   rcParam->rDBFix->DBFile + " не началось за " + Minutes(RestoreAnswerLimit) + " мин.";
+            const std::string listener =
+                fbport::NotTheServerText(restorePort, fbport::WhoListens(restorePort, rcParam->rDBFix->Firebird));
+            if (!listener.empty())
+                cMsg += "\r\n" + listener;
+            LogError(cMsg);
+            KillGbak(run);
+            return false;
         }
         // The restore's log grows by what the restore says.
         const int64_t backupSize = T_File::FileSize(backupLog);
@@ -259,9 +308,7 @@ bool TDBConvertor::WatchGbak(CmdRun& run, const std::string& backupLog, const Cm
                      std::to_string(backupSize) + "  Restory: " + std::to_string(lastRestore) + " / " +
                      std::to_string(restoreSize));
             cMsg = "Принудительно завершаена работа программ gbak.exe, так как время отсутствия записи в файлы логов " +
-                   ClockText(quiet) + " превысило " +
-                   std::to_string(std::chrono::duration_cast<std::chrono::minutes>(BackupStallLimit).count()) +
-                   " мин.";
+                   ClockText(quiet) + " превысило " + Minutes(BackupStallLimit) + " мин.";
             LogError(cMsg);
             KillGbak(run);
             return false;

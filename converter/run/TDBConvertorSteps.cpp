@@ -5,7 +5,9 @@
 #include "converter/run/KeptFile.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/run/TDBVerify.h"
+#include "converter/servers/FirebirdConf.h"
 #include "converter/servers/FirebirdKit.h"
+#include "converter/servers/FirebirdPortListener.h"
 #include "converter/servers/TFirebirdClient.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/SystemErrorText.h"
@@ -375,6 +377,16 @@ bool TDBConvertor::DBVerify() {
             WriteLog("Error: TDBConvertor.DBVerify: " + cMsg);
             return false;
         }
+    // A program other than the new server on its port would take the new
+    // database's connection and leave it unanswered until the client gives up.
+    const TDBSysInfo& fix = *rcParam->rDBFix;
+    const std::string port = fbconf::PortOrDefault(fix.Port);
+    if (const std::string why = fbport::NotTheServerText(port, fbport::WhoListens(port, fix.Firebird));
+        !why.empty()) {
+        cMsg = why + "\r\nПодключение к БД " + fix.DBFile + " не выполняется";
+        WriteLog("Error: TDBConvertor.DBVerify: " + cMsg);
+        return false;
+    }
     TDBVerify verify(nullptr, nullptr, nullptr);
     verify.DBVerify();
     if (!verify.lError)

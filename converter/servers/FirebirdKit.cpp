@@ -37,6 +37,17 @@ std::string KitProgramDir(int major, const std::string& kitDir) {
     return major == 2 ? T_FileName::FolderSlejIns(dir + "bin") : dir;
 }
 
+std::string KitConfFile(const std::string& programDir) {
+    if (programDir.empty())
+        return {};
+    const std::string dir = T_FileName::FolderSlejIns(programDir);
+    const std::string up = std::string("..") + platform::PathDelimiter(T_FileName::kNative);
+    for (const std::string& name : {dir + kConfFile, dir + up + kConfFile})
+        if (T_File::FileExists(name))
+            return T_FileName::Norm(name);
+    return {};
+}
+
 bool KitPresent(const std::string& kitDir) { return T_File::FileExists(T_FileName::FolderSlejIns(kitDir) + kConfFile); }
 
 std::string KitArchiveName(const std::string& kitName) { return text::LowerText(kitName + ".zip"); }

@@ -24,6 +24,9 @@ inline std::string Program(const std::string& name) { return name + kExeSuffix; 
 std::string ToolPath(const std::string& dir, const std::string& name);
 
 inline constexpr const char* kConfFile = "firebird.conf";
+// The firebird.conf a kit's programs read: beside them, else one folder up
+// (2.5 kits keep their programs in bin/); empty when neither exists.
+std::string KitConfFile(const std::string& programDir);
 // The tools' logs, beside the database each worked on.
 inline constexpr const char* kGFixValidateLog = "gfix_v.log";
 inline constexpr const char* kGFixMendLog = "gfix_m.log";

@@ -95,15 +95,7 @@ void TFirebirdItem::LoadPropety() {
     }
 }
 
-std::string TFirebirdItem::ConfFile() const {
-    if (FirebirdDir.empty())
-        return {};
-    const std::string up = std::string("..") + platform::PathDelimiter(T_FileName::kNative);
-    for (const std::string& name : {FirebirdDir + fbkit::kConfFile, FirebirdDir + up + fbkit::kConfFile})
-        if (T_File::FileExists(name))
-            return T_FileName::Norm(name);
-    return {};
-}
+std::string TFirebirdItem::ConfFile() const { return fbkit::KitConfFile(FirebirdDir); }
 
 bool TFirebirdItem::ControlAttempts(bool stop) {
     const std::string op = stop ? "ServiceStop" : "ServiceStart";

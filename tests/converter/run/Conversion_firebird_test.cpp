@@ -248,6 +248,66 @@ TEST_F(ConversionTest, ARisingVersionInstallsTheNewServerFromItsKit_Relabelled4)
     EXPECT_EQ(fbkit::FileVersionText(fbkit::SystemFolder() + fbkit::kClientLibrary), "4.0.11.33637");
 }
 
+// After step 1 has moved the new server (installed, not running) to a free
+// port, another program takes that port: it takes connections and never
+// answers. The restore, or the structure comparison's connection to the new
+// database, would wait on it, so the step refuses and says why; the final
+// step puts the source back. The stall limit only keeps the test from
+// waiting long should the restore start.
+struct TakenPortCase {
+    const char* name;
+    bool (TDBConvertor::*refusing)(); // the step that finds the port taken
+    const char* what;                 // what it does not do, before the new database's file
+    const char* after;
+};
+
+void PrintTo(const TakenPortCase& c, std::ostream* os) { *os << c.name; }
+
+class TakenNewPort : public ConversionTest, public testing::WithParamInterface<TakenPortCase> {};
+
+TEST_P(TakenNewPort, TheStepSaysWhoIsOnThePortAndTheSourceGoesBack_Relabelled4) {
+    CopyKit("Firebird_4_x64", Root() + "opt/Firebird");
+    TParam& p = Start({"FirebirdNum=4"});
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    c.FBNumOld = p.rDBWork->FBNum();
+    c.FBNumNew = p.rDBFix->FBNum();
+    c.BackupStallLimit = std::chrono::seconds(60);
+    ASSERT_TRUE(c.CheckFirebirdVer()) << c.cMsg;
+    ASSERT_NE(c.rFBNew, nullptr);
+    const std::string sourceBytes = ReadBytes(source_);
+    for (bool (TDBConvertor::*step)() : {&TDBConvertor::DisconectRenameClone, &TDBConvertor::GFixValidate,
+                                         &TDBConvertor::GFixMend, &TDBConvertor::MakeBackup})
+        if (step == GetParam().refusing)
+            break;
+        else
+            ASSERT_TRUE((c.*step)()) << c.cMsg;
+    ASSERT_EQ(T_Service::ServiceByName(c.rFBNew->ServiceName).State, TJclServiceState::ssStopped);
+    HelperProcess other = HelperProcess::Helper("listen", {c.FBPortNew});
+    ASSERT_TRUE(other.WaitReady());
+
+    EXPECT_FALSE((c.*GetParam().refusing)());
+
+    const std::string refused = "На порту " + c.FBPortNew + " работает не сервер Firebird, а программа " +
+                                TestHelperPath() + " (процесс " + std::to_string(other.pid()) + ")\r\n" +
+                                GetParam().what + Sibling("_fix") + GetParam().after;
+    EXPECT_EQ(c.cMsg, refused);
+    EXPECT_TRUE(LoggedText("Error: TDBConvertor." + std::string(GetParam().name) + ": " + refused));
+    EXPECT_TRUE(other.Running());
+
+    c.lError = true;
+    c.iStatus_id = TDBConvertor::kFailed;
+    c.DBWorkRevert();
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)), "");
+    EXPECT_FALSE(fs::exists(Sibling("_")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TakenNewPort,
+                         testing::Values(TakenPortCase{"MakeBackup", &TDBConvertor::MakeBackup,
+                                                       "Восстановление БД ", " не начато"},
+                                         TakenPortCase{"DBVerify", &TDBConvertor::DBVerify, "Подключение к БД ",
+                                                       " не выполняется"}),
+                         [](const testing::TestParamInfo<TakenPortCase>& info) { return std::string(info.param.name); });
+
 // Steps 1 to 6 done, then a file that the final step must move is held by
 // another process: nothing is overwritten, the step fails, and the summary says where each
 // database is.

@@ -3,9 +3,12 @@
 // failed, stand still for good, die without a word) is played by a script
 // whose interpreter is a copy of the shell named "gbak", so that it counts
 // as a gbak process. A foreign "gbak" outside the command file must neither
-// be waited for nor killed.
+// be waited for nor killed. The fake kit's firebird.conf names a port that
+// nobody listens on, as the restore finds it when it goes on with its own
+// engine.
 #include "tests/converter/run/BackupFixture.h"
 #include "tests/converter/run/RunFiles.h"
+#include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/HelperProcess.h"
 
@@ -48,6 +51,8 @@ protected:
                                                            "case \" $* \" in *\" -b \"*)\n" +
                                                            backup + "\n;;\n*)\n" + restore + "\n;;\nesac\n");
         fs::permissions(ProgramDir() + "gbak", fs::perms::owner_all);
+        testsupport::WriteBytes(ProgramDir() + "firebird.conf",
+                                "RemoteServicePort = " + std::to_string(testsupport::FreeTcpPort()) + "\n");
         testsupport::WriteBytes(Copy(), "the copy");
         return Prepare(ProgramDir());
     }
@@ -97,6 +102,49 @@ TEST_F(FakeGbakTest, LogsStandingStillEndThePairAfterTheLimit) {
     EXPECT_FALSE(Logged("Info: TDBConvertor.MakeBackup: Finish"));
     EXPECT_TRUE(foreign.Running());
 }
+
+// A restore that has said only what its switches make it say at its start
+// (its connection unanswered) is ended once the answer limit has passed; one
+// that has begun is waited for even when it is silent longer than that. The
+// stall limit only keeps a missed end from running on.
+struct AnswerCase {
+    const char* name;
+    const char* restore;
+    bool ended;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class RestoreAnswer : public FakeGbakTest, public testing::WithParamInterface<AnswerCase> {};
+
+constexpr const char* kRestoreStart = "echo 'gbak:gbak version LI-V3.0.11.33637 Firebird 3.0' >&2; "
+                                      "echo 'gbak: time     ' >&2; ";
+
+TEST_P(RestoreAnswer, ARestoreThatHasNotBegunIsEndedAfterTheAnswerLimit) {
+    TDBConvertor& c = PrepareFake("echo 'gbak:readied database for backup' > \"$log\"; cat /dev/null; exit 0",
+                                  std::string(kRestoreStart) + GetParam().restore);
+    c.RestoreAnswerLimit = std::chrono::seconds(1);
+    c.BackupStallLimit = std::chrono::seconds(30);
+    if (GetParam().ended) {
+        EXPECT_FALSE(c.MakeBackup());
+        EXPECT_EQ(c.cMsg, "Принудительно завершена работа программ gbak.exe, так как восстановление БД " + Fresh() +
+                              " не началось за 0 мин.");
+        EXPECT_TRUE(Logged("Error: TDBConvertor.MakeBackup: " + c.cMsg));
+        EXPECT_FALSE(Logged("Info: TDBConvertor.MakeBackup: Finish"));
+    } else {
+        EXPECT_TRUE(c.MakeBackup()) << c.cMsg;
+        EXPECT_EQ(c.cMsg, "Создан файл бэкапа " + Fresh());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreAnswer,
+    testing::Values(AnswerCase{"NoAnswer", "while :; do sleep 0.05; done", true},
+                    AnswerCase{"BegunThenSilent",
+                               "echo 'gbak:    0.064 transportable backup -- data in XDR format' >&2; sleep 3; "
+                               "cat > /dev/null; echo db > \"$last\"",
+                               false}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 // No "gbak: ERROR:" anywhere and a new file on disk, but the restore was
 // killed: a partial database must not count as made.

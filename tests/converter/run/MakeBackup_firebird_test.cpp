@@ -1,12 +1,17 @@
 // The backup piped into the restore with the real gbak of a built kit, on a
-// copy of the fixture database (gbak opens the files with its own engine, so
-// no server runs).
+// copy of the fixture database. The kit's port is one that nobody listens on,
+// so gbak opens the files with its own engine and no server runs; unless a
+// test puts a listener there.
+#include "framework/system/T_Service.h"
 #include "tests/converter/run/BackupFixture.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FixtureDatabase.h"
+#include "tests/support/HelperProcess.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -15,7 +20,13 @@ namespace {
 
 class RealGbakTest : public BackupTest {
 protected:
-    TDBConvertor& PrepareKit() { return Prepare(CopyKit("Firebird_3_x64", Root() + "opt/Firebird") + "/"); }
+    TDBConvertor& PrepareKit() {
+        const std::string kit = CopyKit("Firebird_3_x64", Root() + "opt/Firebird");
+        port_ = FreeTcpPort();
+        SetKitPort(kit, port_);
+        return Prepare(kit + "/");
+    }
+    int port_ = 0;
 };
 
 TEST_F(RealGbakTest, TheCopyIsRestoredAsTheNewDatabase) {
@@ -50,6 +61,44 @@ TEST_F(RealGbakTest, ACopyThatIsNoDatabaseReportsTheBackupError) {
         << c.cMsg;
     EXPECT_TRUE(c.cMsg.ends_with("\r\nОшибка выполнения командного файла  Не создан файл базы данных " + Fresh()))
         << c.cMsg;
+}
+
+// The server of the restore takes the connection and never answers (hung);
+// the backup's kit is another, whose port nobody listens on. The restore has
+// not begun when the answer limit has passed, and the pair is ended with the
+// reason; the stall limit only keeps the test from waiting long should that
+// not happen.
+TEST_F(RealGbakTest, ARestoreThatGetsNoAnswerFromItsServerIsEnded) {
+    TDBConvertor& c = PrepareKit();
+    CopyFixtureDatabase(Copy());
+    TFirebird& list = *rcParam->rFirebirdList;
+    TFirebirdItem& server = *list.Items.front();
+    auto old = std::make_unique<TFirebirdItem>();
+    old->ServiceName = "FirebirdServerOld";
+    old->FirebirdVer = server.FirebirdVer;
+    old->FirebirdDir = CopyKit("Firebird_3_x64", Root() + "opt/Old") + "/";
+    SetKitPort(old->FirebirdDir, FreeTcpPort());
+    c.rFBOld = old.get();
+    list.Items.insert(list.Items.begin(), std::move(old)); // the restore's server stays the last of its version
+    ASSERT_TRUE(T_Service::ServiceInstall(server.ServiceName, "Firebird Server - DefaultInstance", "", "LocalSystem",
+                                          "\"" + TestHelperPath() + "\" listen " + std::to_string(port_)));
+    struct StopAtEnd {
+        std::string name;
+        ~StopAtEnd() { T_Service::ServiceStop(name, 0, false, 20); }
+    } stopAtEnd{server.ServiceName};
+    ASSERT_EQ(T_Service::ServiceStart(server.ServiceName, 10).State, TJclServiceState::ssRunning);
+    for (int i = 0; i < 200 && !PortListening(port_); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(PortListening(port_));
+    c.RestoreAnswerLimit = std::chrono::seconds(2);
+    c.BackupStallLimit = std::chrono::seconds(60);
+
+    EXPECT_FALSE(c.MakeBackup());
+
+    EXPECT_EQ(c.cMsg, "Принудительно завершена работа программ gbak.exe, так как восстановление БД " + Fresh() +
+                          " не началось за 0 мин.");
+    EXPECT_TRUE(Logged("Error: TDBConvertor.MakeBackup: " + c.cMsg));
+    EXPECT_FALSE(fs::exists(Fresh()));
 }
 
 } // namespace

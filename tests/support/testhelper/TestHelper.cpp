@@ -14,6 +14,7 @@
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_RegWin.h"
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -22,7 +23,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -258,6 +261,23 @@ int RegistryWriter(const Args& a) {
     return failed ? 1 : 0;
 }
 
+// Listens on 127.0.0.1:<port> and never answers: the kernel takes the
+// connections, nobody reads or writes them (a hung server, or a program
+// other than a server on its port).
+int Listen(const Args& a) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(std::stoi(a.at(0))));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+        std::perror("listen");
+        return 1;
+    }
+    Ready();
+    SleepForever();
+}
+
 // Starts a command file without waiting for it, whose one command writes its
 // pid into the file and sleeps; then waits to be killed.
 int CmdRun(const Args& a) {
@@ -276,7 +296,7 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"sleep", Sleep},       {"ignore-term", IgnoreTerm}, {"flock", Flock},     {"window", Window},
     {"instance", Instance}, {"wait-finish", WaitFinish}, {"service", Service}, {"registry-writer", RegistryWriter},
-    {"attach", Attach},     {"cmd-run", CmdRun},
+    {"attach", Attach},     {"cmd-run", CmdRun},         {"listen", Listen},
 };
 
 } // namespace

@@ -1,0 +1,109 @@
+// Who listens on a TCP port: real sockets of this process, bound to the
+// addresses that a connection to the local host does or does not reach.
+#include "framework/platform/TcpListen.h"
+#include "framework/platform/UniqueFd.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A socket of this process listening at the address on a port the kernel
+// picks; port 0 when the address cannot be had here (no IPv6).
+struct Listening {
+    platform::UniqueFd fd;
+    int port = 0;
+};
+
+Listening Listen(const std::string& address) {
+    Listening l;
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    const bool v6 = address.find(':') != std::string::npos;
+    if (v6) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+        a->sin6_family = AF_INET6;
+        if (::inet_pton(AF_INET6, address.c_str(), &a->sin6_addr) != 1)
+            return l;
+        size = sizeof *a;
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+        a->sin_family = AF_INET;
+        if (::inet_pton(AF_INET, address.c_str(), &a->sin_addr) != 1)
+            return l;
+        size = sizeof *a;
+    }
+    l.fd.reset(::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!l.fd || ::bind(l.fd.get(), reinterpret_cast<sockaddr*>(&storage), size) != 0 || ::listen(l.fd.get(), 4) != 0)
+        return l;
+    if (::getsockname(l.fd.get(), reinterpret_cast<sockaddr*>(&storage), &size) != 0)
+        return l;
+    l.port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                      : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    return l;
+}
+
+struct ListenerCase {
+    const char* name;
+    const char* address;
+    bool reached; // a connection to the local host reaches it
+};
+
+void PrintTo(const ListenerCase& c, std::ostream* os) { *os << c.name; }
+
+class LocalTcpListeners : public testing::TestWithParam<ListenerCase> {};
+
+TEST_P(LocalTcpListeners, ReportsTheListenersALocalConnectionReaches) {
+    const Listening l = Listen(GetParam().address);
+    if (l.port == 0 && std::string(GetParam().address).find(':') != std::string::npos)
+        GTEST_SKIP() << "no IPv6 here";
+    ASSERT_NE(l.port, 0);
+    std::error_code ec;
+    const std::vector<platform::TcpListener> found = platform::LocalTcpListeners_sys(l.port, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    if (!GetParam().reached) {
+        EXPECT_TRUE(found.empty());
+        return;
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].pids, std::vector<int>{::getpid()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, LocalTcpListeners,
+                         testing::Values(ListenerCase{"Loopback", "127.0.0.1", true},
+                                         ListenerCase{"AnyAddress", "0.0.0.0", true},
+                                         ListenerCase{"AnotherLoopbackAddress", "127.0.0.2", false},
+                                         ListenerCase{"Ipv6Loopback", "::1", true},
+                                         ListenerCase{"Ipv6AnyAddress", "::", true},
+                                         ListenerCase{"Ipv4LoopbackInIpv6Form", "::ffff:127.0.0.1", true},
+                                         ListenerCase{"AnotherIpv4AddressInIpv6Form", "::ffff:127.0.0.2", false}),
+                         [](const testing::TestParamInfo<ListenerCase>& info) { return std::string(info.param.name); });
+
+// A port that was listened on and is not any more, and a socket that is
+// connected through the port but does not listen, are nobody listening.
+TEST(LocalTcpListenersOf, APortNoLongerListenedOnHasNobody) {
+    int port = 0;
+    {
+        Listening l = Listen("127.0.0.1");
+        ASSERT_NE(l.port, 0);
+        port = l.port;
+        const platform::UniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << errno;
+        std::error_code ec;
+        EXPECT_EQ(platform::LocalTcpListeners_sys(port, ec).size(), 1u);
+    }
+    std::error_code ec;
+    EXPECT_TRUE(platform::LocalTcpListeners_sys(port, ec).empty());
+    EXPECT_FALSE(ec);
+}
+
+} // namespace
