@@ -56,8 +56,10 @@ TEST_F(RealGbakTest, ACopyThatIsNoDatabaseReportsTheBackupError) {
     // error is reported.
     EXPECT_TRUE(LoggedText("Ошибка создания файла базы данных " + Fresh() + "\r\n" + BackupLog() +
                            "\r\ngbak: ERROR:I/O error during \"read\" operation for file \"" + Copy() + "\""));
-    // The missing file does not hide why it is missing.
-    EXPECT_TRUE(c.cMsg.starts_with("Ошибка создания файла базы данных " + Fresh() + "\r\n" + BackupLog() + "\r\n"))
+    // The missing file does not hide why it is missing (after the line on a
+    // lone gbak ended, when the restore was still waiting at a poll).
+    EXPECT_NE(c.cMsg.find("Ошибка создания файла базы данных " + Fresh() + "\r\n" + BackupLog() + "\r\n"),
+              std::string::npos)
         << c.cMsg;
     EXPECT_TRUE(c.cMsg.ends_with("\r\nОшибка выполнения командного файла  Не создан файл базы данных " + Fresh()))
         << c.cMsg;

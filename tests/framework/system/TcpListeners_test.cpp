@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,12 +68,18 @@ TEST_P(LocalTcpListeners, ReportsTheListenersALocalConnectionReaches) {
     std::error_code ec;
     const std::vector<platform::TcpListener> found = platform::LocalTcpListeners_sys(l.port, ec);
     ASSERT_FALSE(ec) << ec.message();
+    // Judged by this socket's own inode: another program may listen on the
+    // same port number at an address of its own meanwhile.
+    struct stat st {};
+    ASSERT_EQ(::fstat(l.fd.get(), &st), 0);
+    const auto ours = std::find_if(found.begin(), found.end(),
+                                   [&](const platform::TcpListener& t) { return t.inode == st.st_ino; });
     if (!GetParam().reached) {
-        EXPECT_TRUE(found.empty());
+        EXPECT_EQ(ours, found.end());
         return;
     }
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].pids, std::vector<int>{::getpid()});
+    ASSERT_NE(ours, found.end());
+    EXPECT_EQ(ours->pids, std::vector<int>{::getpid()});
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, LocalTcpListeners,
