@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     T_Appl::SetApplicationTitle(kApplicationTitle);
     T_Appl::TerminateSecondWindow();
     // A run that a kill or a crash cut off is completed before anything else.
-    const std::string interrupted = InterruptedRun::CompleteAtStart();
+    const InterruptedRun::Completion interrupted = InterruptedRun::CompleteAtStart();
     ApplyDownloadServerEnvironment();
     try {
         TParamScope param(std::vector<std::string>(argv + 1, argv + argc));

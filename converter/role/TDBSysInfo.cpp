@@ -204,14 +204,17 @@ bool TDBSysInfo::Refresh() {
         return true;
     }
     bool result = LoadFileInf();
-    if (T_File::FileExists(DBFile)) {
-        if (!ReConnect())
-            return false;
-        // Each runs whatever the one before gave.
-        result = LoadDBSysInf() && result;
-        result = LoadConnectedAppl() && result;
-        result = LoadServiceParam() && result;
+    const bool there = T_File::FileExists(DBFile);
+    if (!there || !ReConnect()) {
+        // A database out of reach keeps nothing of the one loaded before.
+        CharSet.clear();
+        FBVer.clear();
+        return there ? false : result;
     }
+    // Each runs whatever the one before gave.
+    result = LoadDBSysInf() && result;
+    result = LoadConnectedAppl() && result;
+    result = LoadServiceParam() && result;
     return result;
 }
 

@@ -137,7 +137,8 @@ public:
     // set query reaches the caller.
     virtual bool LoadDBSysInf();
     // Everything: file data, a new connection, database data, attached
-    // programs and their services.
+    // programs and their services. A file that is not there or cannot be
+    // connected leaves no character set and engine version.
     bool Refresh();
 
     // The folder of the role's server with trailing delimiter; empty without one.

@@ -42,10 +42,14 @@ void Error(const std::string& text) {
     WriteLog("Error: " + kHead + text);
 }
 
-std::string SummaryOf(bool works, const std::string& lines) {
+// head: the lines up to the one that tells the outcome; the alarm of a
+// database that does not work goes before them.
+InterruptedRun::Completion SummaryOf(InterruptedRun::Outcome outcome, bool works, const std::string& head,
+                                     const std::string& rest) {
     const std::string stars(86, '*');
-    return "\r\n" + stars + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
-           (works ? "" : "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n") + lines + stars;
+    const std::string headline = (works ? "" : "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n") + head;
+    return {outcome, headline.substr(0, headline.find_last_not_of("\r\n") + 1),
+            "\r\n" + stars + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" + headline + rest + stars};
 }
 
 bool Pending(TJclServiceState state) {
@@ -71,7 +75,7 @@ std::string UndecidedText(const std::string& source, const std::string& reason) 
 InterruptedRun::InterruptedRun(RunJournalData data, std::string journalFile)
     : data_(std::move(data)), journalFile_(std::move(journalFile)) {}
 
-std::string InterruptedRun::CompleteAtStart(const std::string& journalFile) {
+InterruptedRun::Completion InterruptedRun::CompleteAtStart(const std::string& journalFile) {
     std::optional<RunJournalData> data;
     try {
         data = RunJournal::Load(journalFile);
@@ -164,15 +168,16 @@ std::string InterruptedRun::WhereTheFilesAre(const RunJournalRun& r) {
     return lines;
 }
 
-std::string InterruptedRun::SetAside(const std::string& journalFile, const RunJournalData& found,
-                                     const Aside& aside) {
+InterruptedRun::Completion InterruptedRun::SetAside(const std::string& journalFile, const RunJournalData& found,
+                                                   const Aside& aside) {
     const RunJournalRun& r = found.run;
     // What the journal still says, and what is left to do by hand: nothing
     // is renamed on a guess.
-    std::string lines = aside.why + "\r\n";
-    lines += "Прерванная операция" + (r.operation.empty() ? "" : " \"" + r.operation + "\"") +
-             (r.started.empty() ? "" : " от " + r.started) + " не завершена, ее нужно завершить вручную\r\n";
-    lines += aside.body;
+    const std::string head = aside.why + "\r\n" + "Прерванная операция" +
+                             (r.operation.empty() ? "" : " \"" + r.operation + "\"") +
+                             (r.started.empty() ? "" : " от " + r.started) +
+                             " не завершена, ее нужно завершить вручную\r\n";
+    std::string lines = aside.body;
     std::string services;
     for (const std::string& name : found.Values(RunJournal::kServiceStop, "service"))
         services += (services.empty() ? "" : ", ") + name;
@@ -195,9 +200,9 @@ std::string InterruptedRun::SetAside(const std::string& journalFile, const RunJo
         Error(refused);
         lines += refused + ". Пока журнал на месте, новая операция не начнется\r\n";
     }
-    const std::string summary = SummaryOf(aside.works, lines);
-    Error(summary);
-    return summary;
+    Completion completion = SummaryOf(Outcome::kByHand, aside.works, head, lines);
+    Error(completion.summary);
+    return completion;
 }
 
 bool InterruptedRun::OwnerAlive() const {
@@ -207,7 +212,7 @@ bool InterruptedRun::OwnerAlive() const {
     return platform::IsAlive({data_.run.pid, data_.run.pidStart});
 }
 
-std::string InterruptedRun::Complete(Placing placing) {
+InterruptedRun::Completion InterruptedRun::Complete(Placing placing) {
     const RunJournalRun& r = data_.run;
     LogFound();
     // Each part goes on whatever the one before met: the services are
@@ -252,7 +257,7 @@ std::string InterruptedRun::Complete(Placing placing) {
                    .works = inPlace && notServed.empty()});
 }
 
-std::string InterruptedRun::AwaitFiles(journaladvice::Away away) {
+InterruptedRun::Completion InterruptedRun::AwaitFiles(journaladvice::Away away) {
     LogFound();
     EndGbakPairGuarded();
     // The product's services may run meanwhile: they only wait for the
@@ -274,23 +279,25 @@ void InterruptedRun::LogFound() const {
          " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
 }
 
-std::string InterruptedRun::Report(Verdict verdict) {
+InterruptedRun::Completion InterruptedRun::Report(Verdict verdict) {
     const RunJournalRun& r = data_.run;
     Line(!servicesStarted_ ? "Возникли проблемы с запуском остановленных служб."
          : servicesHeld_    ? "Остальные остановленные службы запущены"
                             : "Все остановленные службы запущены");
     const std::string run = "Прерванная операция \"" + r.operation + "\" от " + r.started;
-    lines_ = (verdict.complete ? run + " завершена при запуске программы\r\n"
-                               : run + " еще не завершена: программа продолжит ее при следующем запуске\r\n") +
-             lines_;
-    const std::string summary = SummaryOf(verdict.works, lines_);
-    Info(summary);
+    Completion completion =
+        SummaryOf(verdict.complete ? Outcome::kCompleted : Outcome::kNotYet, verdict.works,
+                  run + (verdict.complete ? " завершена при запуске программы"
+                                          : " еще не завершена: программа продолжит ее при следующем запуске") +
+                      "\r\n",
+                  lines_);
+    Info(completion.summary);
     if (verdict.complete) {
         std::error_code ec;
         if (!platform::RemoveTree(journalFile_, ec))
             Error("Ошибка удаления журнала " + journalFile_ + ": " + platform::SystemErrorText(ec));
     }
-    return summary;
+    return completion;
 }
 
 void InterruptedRun::EndGbakPairGuarded() {

@@ -44,10 +44,24 @@
 
 class InterruptedRun {
 public:
+    // How a start ended with the journal it found.
+    enum class Outcome {
+        kNone,      // no journal, or its program still runs
+        kCompleted, // the journal is gone: the run is completed
+        kNotYet,    // the journal stays: the next start goes on with it
+        kByHand,    // the journal is set aside: what is left is done by hand
+    };
+    struct Completion {
+        Outcome outcome = Outcome::kNone;
+        // The summary's first lines, up to the one that tells the outcome.
+        std::string headline;
+        // As logged; empty for kNone.
+        std::string summary;
+    };
+
     // At start: completes the program folder's journal when there is one
-    // whose program is gone. The summary, or empty when there was nothing to
-    // do.
-    static std::string CompleteAtStart(const std::string& journalFile = RunJournal::DefaultFile());
+    // whose program is gone.
+    static Completion CompleteAtStart(const std::string& journalFile = RunJournal::DefaultFile());
 
 private:
     InterruptedRun(RunJournalData data, std::string journalFile);
@@ -76,16 +90,16 @@ private:
 
     // Does the above for a run whose file in place is told (not kUndecided):
     // the report of the completion, as the log has it.
-    std::string Complete(Placing placing);
+    Completion Complete(Placing placing);
     // The run's files are away: the journal waits for them.
-    std::string AwaitFiles(journaladvice::Away away);
+    Completion AwaitFiles(journaladvice::Away away);
     void LogFound() const;
     // The summary of a completion, logged; a complete one's journal goes.
-    std::string Report(Verdict verdict);
+    Completion Report(Verdict verdict);
     // A journal whose run cannot be completed (it cannot be read, or its
     // files are gone, or its file in place cannot be told) is kept under a
     // free time-stamped name: its summary.
-    static std::string SetAside(const std::string& journalFile, const RunJournalData& found, const Aside& aside);
+    static Completion SetAside(const std::string& journalFile, const RunJournalData& found, const Aside& aside);
     // What the journal says of the files, by those that are there now.
     static std::string WhereTheFilesAre(const RunJournalRun& r);
     // Why the run cannot be completed, at this start or any later one;

@@ -8,30 +8,78 @@
 #include "framework/dialogs/TFormHelp.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
+#include "framework/platform/TopWindows.h"
 
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace interactive {
 
 namespace {
 
-bool HasEnv(const char* name) {
+std::string Env(const char* name) {
     const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0';
+    return v != nullptr ? v : "";
 }
 
-// Qt ends the process when it finds no display; the program says why instead.
-bool CanShowWindows() { return HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY") || HasEnv("QT_QPA_PLATFORM"); }
+// A Wayland compositor's socket, and Qt's plugin to speak to it.
+bool WaylandAnswers() {
+    const std::string display = Env("WAYLAND_DISPLAY");
+    if (display.empty())
+        return false;
+    const std::string socket = display.front() == '/' ? display : Env("XDG_RUNTIME_DIR") + "/" + display;
+    std::error_code ec;
+    if (!std::filesystem::is_socket(socket, ec))
+        return false;
+    for (const QString& folder : QCoreApplication::libraryPaths())
+        if (!QDir(folder + QStringLiteral("/platforms")).entryList({QStringLiteral("*qwayland*")}).isEmpty())
+            return true;
+    return false;
+}
+
+// Qt aborts the program, without a word in its log, when the platform it
+// tries cannot start: the display is opened here first. A platform other
+// than X11 named in QT_QPA_PLATFORM (offscreen, Wayland, a list) is Qt's to
+// judge; otherwise Qt tries Wayland when it is there, else X11. The reason
+// when nothing can show a window, else empty.
+std::string NoDisplayReason() {
+    const std::string platform = Env("QT_QPA_PLATFORM");
+    if (!platform.empty() && platform.substr(0, platform.find(':')) != "xcb")
+        return {};
+    if (platform::X11DisplayAnswers() || (platform.empty() && WaylandAnswers()))
+        return {};
+    const std::string display = Env("DISPLAY");
+    if (display.empty())
+        return "нет дисплея для окна программы";
+    return "дисплей " + display + " (DISPLAY) не открывается, окно программы показать негде";
+}
+
+TMsgDlgType KindOf(InterruptedRun::Outcome outcome) {
+    switch (outcome) {
+    case InterruptedRun::Outcome::kCompleted:
+        return TMsgDlgType::mtInformation;
+    case InterruptedRun::Outcome::kNotYet:
+        return TMsgDlgType::mtWarning;
+    default:
+        return TMsgDlgType::mtError;
+    }
+}
 
 } // namespace
 
-int Run(int& argc, char** argv, const std::string& interrupted) {
-    if (!CanShowWindows()) {
-        const char* text = "Error: interactive.Run: нет дисплея для окна программы; без окна: /RUN";
+void ShowInterruptedRun(const InterruptedRun::Completion& interrupted) {
+    if (interrupted.outcome != InterruptedRun::Outcome::kNone)
+        ShowInfMessageDetail(interrupted.headline, interrupted.summary, KindOf(interrupted.outcome));
+}
+
+int Run(int& argc, char** argv, const InterruptedRun::Completion& interrupted) {
+    if (const std::string reason = NoDisplayReason(); !reason.empty()) {
+        const std::string text = "Error: interactive.Run: " + reason + "; без окна: /RUN";
         WriteLog(text);
-        std::fprintf(stderr, "%s\n", text);
+        std::fprintf(stderr, "%s\n", text.c_str());
         return kExitNoDisplay;
     }
     QApplication app(argc, argv);
@@ -39,8 +87,7 @@ int Run(int& argc, char** argv, const std::string& interrupted) {
     ControlsUnitStart(app);
     HintsUnit hints;
     InstallInfMessageWindows();
-    if (!interrupted.empty())
-        ShowInfMessageDetail("Прерванная операция завершена при запуске программы", interrupted);
+    ShowInterruptedRun(interrupted);
     TFormDBConvertor::FormOpen();
     TFormHelp::FormFree(); // its browser goes before the application
     SetInfMessageHandler({}); // the windows go with the application

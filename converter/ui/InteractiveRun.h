@@ -4,6 +4,8 @@
 // ShowInfMessage, and the main window, shown modally until it is closed.
 // The parameter object outlives it.
 
+#include "converter/run/InterruptedRun.h"
+
 #include <string>
 
 namespace interactive {
@@ -12,8 +14,14 @@ namespace interactive {
 inline constexpr int kExitNoDisplay = 3;
 
 // The program's exit code: 0 once the window was closed, kExitNoDisplay
-// (logged) when there is no display to show it on. interrupted: the summary
-// of a run that was completed at this start, shown before the main window.
-int Run(int& argc, char** argv, const std::string& interrupted = "");
+// (logged and told on stderr) when there is no display to show it on, or
+// the one named cannot be opened. interrupted: what the start did with an
+// interrupted run, told before the main window.
+int Run(int& argc, char** argv, const InterruptedRun::Completion& interrupted = {});
+
+// The message about an interrupted run: the summary's first lines beside
+// the picture of its outcome, the whole summary under "Подробнее". Nothing
+// when there was none.
+void ShowInterruptedRun(const InterruptedRun::Completion& interrupted);
 
 } // namespace interactive

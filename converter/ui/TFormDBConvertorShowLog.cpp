@@ -60,8 +60,10 @@ void TFormDBConvertor::ShowReady() {
         const QSignalBlocker detached(EditDBWorkPort);
         EditDBWorkPort->SetVokVal(work.Port);
     }
-    EditDBWorkFBVer->setText(vok::ToQ(work.FBVer));
-    EditDBWorkCharSet->setText(vok::ToQ(work.CharSet));
+    // Only a connected source tells its engine and character set.
+    const bool connected = work.IsConnected();
+    EditDBWorkFBVer->setText(connected ? vok::ToQ(work.FBVer) : QString());
+    EditDBWorkCharSet->setText(connected ? vok::ToQ(work.CharSet) : QString());
     EditDBWorkFileSize->setText(Megabytes(work.FileSize));
     EditDBWorkDriveFreeSpace->setText(Megabytes(work.DriveFreeSpace));
     LabelDBWorkStatus->setText(vok::WithLineBreaks(work.StatusToStr()));

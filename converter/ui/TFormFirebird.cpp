@@ -116,8 +116,10 @@ void TFormFirebird::closeEvent(QCloseEvent* event) {
 namespace fFirebird {
 
 bool AskYesNo(const QString& cfText, QWidget* parent) {
+    // Every question asks for a change that may take long or stop a server:
+    // Enter answers No, consent is a deliberate "Да".
     ModalHooks::Question question{QMessageBox::Warning, QStringLiteral("Внимание"), cfText,
-                                  QMessageBox::Yes | QMessageBox::No};
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
     return ModalHooks::Ask(parent != nullptr ? parent : QApplication::activeWindow(), question) == QMessageBox::Yes;
 }
 

@@ -213,6 +213,6 @@ private:
 };
 
 namespace fFirebird {
-// A Yes/No question titled "Внимание" with the warning icon; Yes is the consent.
+// A Yes/No question titled "Внимание" with the warning icon; Yes is the consent, No the default.
 bool AskYesNo(const QString& cfText, QWidget* parent = nullptr);
 } // namespace fFirebird

@@ -1,6 +1,7 @@
 #include "framework/controls/TvokButton.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPalette>
 
 namespace {
@@ -8,9 +9,20 @@ namespace {
 constexpr int kStyleMargin = 6;
 } // namespace
 
-TvokButton::TvokButton(QWidget* parent) : QPushButton(parent) {}
+TvokButton::TvokButton(QWidget* parent) : QPushButton(parent) { setAutoDefault(false); }
 
-TvokButton::TvokButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+TvokButton::TvokButton(const QString& text, QWidget* parent) : QPushButton(text, parent) { setAutoDefault(false); }
+
+void TvokButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (enter && plain) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
 
 void TvokButton::SetContentMargin(int margin) {
     if (margin == FContentMargin)

@@ -1,5 +1,10 @@
 #pragma once
 // Push button of the windows with a content margin, a pressed state and a colour.
+//
+// Enter presses the button that has the focus, and elsewhere in the window
+// only the button the window makes its default (setDefault). Qt's dialogs
+// would otherwise make their first button the default of every field
+// (autoDefault), so that Enter in a field would start what that button does.
 #include <QColor>
 #include <QPushButton>
 #include <cstdint>
@@ -35,6 +40,9 @@ public:
     int CalcHeight() const;
 
     QSize sizeHint() const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int FContentMargin = 6;

@@ -48,11 +48,12 @@ void ShowInfMessageForm(const std::string& text, TMsgDlgType kind, uint32_t colo
     ShowModal(form);
 }
 
-void ShowInfMessageDetailForm(const std::string& text, const std::string& detail) {
+void ShowInfMessageDetailForm(const std::string& text, const std::string& detail, TMsgDlgType kind) {
     RestoreApplication();
     TInfMessageDetailForm form(QApplication::activeWindow());
     form.SetText(text);
     form.SetTextDetail(detail);
+    form.SetDlgType(kind);
     ShowModal(form);
 }
 
@@ -61,8 +62,8 @@ void InstallInfMessageWindows() {
     handler.show = [](const std::string& text, TMsgDlgType kind, uint32_t colour) {
         OnMainThread([&] { ShowInfMessageForm(text, kind, colour); });
     };
-    handler.showDetail = [](const std::string& text, const std::string& detail) {
-        OnMainThread([&] { ShowInfMessageDetailForm(text, detail); });
+    handler.showDetail = [](const std::string& text, const std::string& detail, TMsgDlgType kind) {
+        OnMainThread([&] { ShowInfMessageDetailForm(text, detail, kind); });
     };
     SetInfMessageHandler(std::move(handler));
 }

@@ -14,4 +14,4 @@ void InstallInfMessageWindows();
 
 // The handler's two calls (main thread).
 void ShowInfMessageForm(const std::string& text, TMsgDlgType kind, uint32_t colour);
-void ShowInfMessageDetailForm(const std::string& text, const std::string& detail);
+void ShowInfMessageDetailForm(const std::string& text, const std::string& detail, TMsgDlgType kind);

@@ -46,13 +46,13 @@ void ShowInfMessage(const std::string& text, TMsgDlgType kind, uint32_t colour) 
         WriteLog("Info: ShowInfMessage: " + text);
 }
 
-void ShowInfMessageDetail(const std::string& text, const std::string& detail) {
+void ShowInfMessageDetail(const std::string& text, const std::string& detail, TMsgDlgType kind) {
     std::string shown = text;
     for (auto i = shown.find("<br>"); i != std::string::npos; i = shown.find("<br>", i + 2))
         shown.replace(i, 4, "\n\r");
     const InfMessageHandler h = CurrentHandler();
     if (h.showDetail)
-        h.showDetail(shown, detail);
+        h.showDetail(shown, detail, kind);
     else
         WriteLog("Info: ShowInfMessageDetail: " + shown + " | " + detail);
 }

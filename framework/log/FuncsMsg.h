@@ -20,13 +20,14 @@ std::string StrToUtf8(const std::string& text, int first = 1, int count = -1);
 
 struct InfMessageHandler {
     std::function<void(const std::string& text, TMsgDlgType kind, uint32_t colour)> show;
-    std::function<void(const std::string& text, const std::string& detail)> showDetail;
+    std::function<void(const std::string& text, const std::string& detail, TMsgDlgType kind)> showDetail;
 };
 // Registered by the GUI at start-up; an empty handler removes it.
 void SetInfMessageHandler(InfMessageHandler handler);
 
 void ShowInfMessage(const std::string& text, TMsgDlgType kind = TMsgDlgType::mtInformation, uint32_t colour = 0);
-void ShowInfMessageDetail(const std::string& text, const std::string& detail);
+void ShowInfMessageDetail(const std::string& text, const std::string& detail,
+                          TMsgDlgType kind = TMsgDlgType::mtWarning);
 
 // The calling thread's stack as text, one frame per line joined by CR LF.
 std::string GetCallStackText();

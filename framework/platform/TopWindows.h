@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// True when the X display that DISPLAY names accepts us: a DISPLAY left over
+// from a session that is gone names no display.
+bool X11DisplayAnswers();
+
 // True when a top-level window has exactly this title (UTF-8). Windows that
 // name excludePid as their owner are passed over. Throws std::runtime_error
 // when the display fails during the search.

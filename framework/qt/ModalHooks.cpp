@@ -29,6 +29,8 @@ QMessageBox::StandardButton ModalHooks::Ask(QWidget* parent, const Question& que
     if (questionAnswerer())
         return questionAnswerer()(question);
     QMessageBox box(question.icon, question.title, question.text, question.buttons, parent);
+    if (question.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(question.defaultButton);
     return static_cast<QMessageBox::StandardButton>(Exec(box));
 }
 

@@ -18,6 +18,8 @@ public:
         QString title;
         QString text;
         QMessageBox::StandardButtons buttons;
+        // The answer Enter gives; NoButton leaves it to Qt.
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
     using QuestionAnswerer = std::function<QMessageBox::StandardButton(const Question&)>;
     // nullopt: the user cancelled.

@@ -33,6 +33,12 @@ Connection Connect() {
     return c;
 }
 
+} // namespace
+
+bool X11DisplayAnswers() { return Connect() != nullptr; }
+
+namespace {
+
 void CheckAlive(xcb_connection_t* c) {
     if (xcb_connection_has_error(c) != 0)
         throw std::runtime_error("X11: соединение с дисплеем прервано");

@@ -606,7 +606,7 @@ TEST_F(JournalOfTheRunTest, NothingMovesBackBeforeTheUndoIsOnDisk) {
     EXPECT_NE(summary.find("БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n"), std::string::npos) << summary;
     ASSERT_TRUE(fs::exists(JournalFile()));
 
-    const std::string completed = InterruptedRun::CompleteAtStart(JournalFile());
+    const std::string completed = InterruptedRun::CompleteAtStart(JournalFile()).summary;
     EXPECT_NE(completed.find("Исходная БД восстановлена из БД \"Переименованная\" в файл " + source_), std::string::npos)
         << completed;
     EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)), "");
@@ -777,7 +777,7 @@ TEST_F(StoppedServerTest, ADisabledServerKeepsTheJournalUntilItServes) {
         << summary;
     ASSERT_TRUE(fs::exists(JournalFile()));
 
-    std::string completed = InterruptedRun::CompleteAtStart(JournalFile());
+    std::string completed = InterruptedRun::CompleteAtStart(JournalFile()).summary;
     EXPECT_NE(completed.find("Службы серверов Firebird оставлены как есть: БД на порту " +
                              std::to_string(fb_->port()) + " должна обслуживать служба " +
                              T_Service::ServiceByName(service).DisplayName + ", а она не может быть запущена\r\n"),
@@ -787,7 +787,7 @@ TEST_F(StoppedServerTest, ADisabledServerKeepsTheJournalUntilItServes) {
     EXPECT_EQ(T_Service::ServiceByName(service).StartType, TJclServiceStartType::sstDisabled);
 
     ASSERT_TRUE(T_Service::ServiceStartTypeSet(service, TJclServiceStartType::sstAuto));
-    completed = InterruptedRun::CompleteAtStart(JournalFile());
+    completed = InterruptedRun::CompleteAtStart(JournalFile()).summary;
     EXPECT_NE(completed.find("завершена при запуске программы\r\n"), std::string::npos) << completed;
     EXPECT_EQ(T_Service::ServiceByName(service).State, TJclServiceState::ssRunning);
     EXPECT_FALSE(fs::exists(JournalFile()));

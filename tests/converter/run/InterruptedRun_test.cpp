@@ -122,20 +122,23 @@ TEST_P(InterruptedRunTest, PutsTheMachineAsTheFinalStepWould) {
     }
     WriteBytes(JournalFile(), RunJournal::ToText(journal));
 
-    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+    const InterruptedRun::Completion completion = InterruptedRun::CompleteAtStart(JournalFile());
+    const std::string& summary = completion.summary;
 
     EXPECT_EQ(DataFiles(), c.after);
     EXPECT_EQ(fs::exists(JournalFile()), !c.completed);
-    EXPECT_NE(summary.find("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 " +
-                           std::string(c.completed ? "завершена при запуске программы"
-                                                   : "еще не завершена: программа продолжит ее при следующем "
-                                                     "запуске") +
-                           "\r\n"),
-              std::string::npos)
-        << summary;
+    EXPECT_EQ(completion.outcome,
+              c.completed ? InterruptedRun::Outcome::kCompleted : InterruptedRun::Outcome::kNotYet);
+    // The summary's first lines, up to the outcome, make the headline.
+    const std::string headline =
+        std::string(c.completed ? "" : "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n") +
+        "Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 " +
+        (c.completed ? "завершена при запуске программы"
+                     : "еще не завершена: программа продолжит ее при следующем запуске");
+    EXPECT_EQ(completion.headline, headline);
+    EXPECT_NE(summary.find(std::string(86, '.') + "\r\n" + headline + "\r\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find(c.says), std::string::npos) << summary;
     EXPECT_NE(summary.find(c.alsoSays), std::string::npos) << summary;
-    EXPECT_EQ(summary.find("БАЗА ДАННЫХ НЕ РАБОТАЕТ") == std::string::npos, c.completed) << summary;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -341,12 +344,14 @@ TEST_F(RunJournalTest, OnlyALiveOwnerOfThisBootKeepsItsJournal) {
     live.run.pidStart = platform::ReadProcStat(live.run.pid)->startTime;
     live.run.boot = platform::BootId();
     WriteBytes(JournalFile(), RunJournal::ToText(live));
-    EXPECT_EQ(InterruptedRun::CompleteAtStart(JournalFile()), "");
+    const InterruptedRun::Completion untouched = InterruptedRun::CompleteAtStart(JournalFile());
+    EXPECT_EQ(untouched.outcome, InterruptedRun::Outcome::kNone);
+    EXPECT_EQ(untouched.summary, "");
     EXPECT_TRUE(fs::exists(JournalFile()));
 
     live.run.boot = "a boot before the last power failure";
     WriteBytes(JournalFile(), RunJournal::ToText(live));
-    EXPECT_NE(InterruptedRun::CompleteAtStart(JournalFile()), "");
+    EXPECT_NE(InterruptedRun::CompleteAtStart(JournalFile()).outcome, InterruptedRun::Outcome::kNone);
 }
 
 // A gbak group of the dead run whose leader has ended but is not reaped yet:
@@ -373,7 +378,7 @@ TEST_F(RunJournalTest, AZombieOfTheDeadRunIsNotEnded) {
                              {"boot", platform::BootId()}}});
     WriteBytes(JournalFile(), RunJournal::ToText(dead));
 
-    EXPECT_NE(InterruptedRun::CompleteAtStart(JournalFile()), "");
+    EXPECT_NE(InterruptedRun::CompleteAtStart(JournalFile()).summary, "");
     EXPECT_TRUE(LoggedStarting("Info: InterruptedRun.Complete: Завершается процесс").empty());
     EXPECT_TRUE(LoggedStarting("Error: InterruptedRun.Complete: Процесс").empty());
     ::waitpid(child, nullptr, 0);
@@ -432,7 +437,7 @@ protected:
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_TRUE(ReadBytes(kept.front()) == text);
         EXPECT_NE(summary.find("Журнал сохранен в файле " + kept.front() + "\r\n"), std::string::npos) << summary;
-        EXPECT_EQ(InterruptedRun::CompleteAtStart(JournalFile()), "");
+        EXPECT_EQ(InterruptedRun::CompleteAtStart(JournalFile()).summary, "");
         RunJournal next(JournalFile());
         std::string error;
         EXPECT_TRUE(next.Begin(RunJournalRun{}, error)) << error;
@@ -449,8 +454,11 @@ TEST_P(UnreadableJournal, IsSetAsideWithWhatItStillSays) {
     const std::string damaged = GetParam().damage(RunJournal::ToText(d));
     WriteBytes(JournalFile(), damaged);
 
-    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+    const InterruptedRun::Completion completion = InterruptedRun::CompleteAtStart(JournalFile());
+    const std::string& summary = completion.summary;
 
+    EXPECT_EQ(completion.outcome, InterruptedRun::Outcome::kByHand);
+    EXPECT_TRUE(completion.headline.ends_with(" не завершена, ее нужно завершить вручную")) << completion.headline;
     for (const std::string& line : GetParam().says)
         EXPECT_NE(summary.find(line + "\r\n"), std::string::npos) << line << "\n" << summary;
     const std::string where =
@@ -509,8 +517,12 @@ TEST_F(SetAsideJournal, OfARunWhoseFilesAreGone) {
     const std::string text = RunJournal::ToText(KilledInTheCopy());
     WriteBytes(JournalFile(), text);
 
-    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+    const InterruptedRun::Completion completion = InterruptedRun::CompleteAtStart(JournalFile());
+    const std::string& summary = completion.summary;
 
+    EXPECT_EQ(completion.outcome, InterruptedRun::Outcome::kByHand);
+    EXPECT_EQ(completion.headline, kWhatItSays[0] + "\r\nФайлы БД прерванной операции не найдены в папке " + Data() +
+                                       ", завершить ее при запуске нельзя\r\n" + kWhatItSays[1]);
     for (const std::string& line :
          {"Файлы БД прерванной операции не найдены в папке " + Data() + ", завершить ее при запуске нельзя",
           kWhatItSays[0], kWhatItSays[1],
@@ -553,7 +565,7 @@ TEST_P(UndecidedPlacing, IsSetAsideWithWhatMayBeWhere) {
     const std::string text = RunJournal::ToText(d);
     WriteBytes(JournalFile(), text);
 
-    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
 
     for (const std::string& line :
          {"Не удалось определить, новая или исходная БД в файле " + Data() + "base.fdb: " + c.why(Data() + "base.fdb"),
@@ -638,8 +650,13 @@ TEST_P(FolderAway, TheJournalWaitsAndSaysWhereTheSourceIs) {
               : "Папка " + Data() + " недоступна. Если это диск, который еще не подключен, подключите его: "
                                     "программа завершит операцию при следующем запуске";
 
-    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+    const InterruptedRun::Completion completion = InterruptedRun::CompleteAtStart(JournalFile());
+    const std::string& summary = completion.summary;
 
+    EXPECT_EQ(completion.outcome, InterruptedRun::Outcome::kNotYet);
+    EXPECT_EQ(completion.headline, "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\nПрерванная операция "
+                                   "\"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 еще не завершена: программа "
+                                   "продолжит ее при следующем запуске");
     EXPECT_TRUE(ReadBytes(JournalFile()) == text);
     for (const std::string& line :
          {std::string("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 еще не завершена: "
@@ -701,7 +718,7 @@ TEST_F(SetAsideJournal, ACutJournalOfARunThatPlacedNamesTheRenamedSource) {
                                          : whole.substr(0, whole.find("\"portOld\""));
         WriteBytes(JournalFile(), cut);
 
-        const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+        const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
 
         EXPECT_NE(summary.find("Файл БД " + d.run.source + " на месте\r\nВ файле " + d.run.renamed +
                                " может быть исходная БД (операция добавляет \"_\" к ее имени), а в файле " +
@@ -744,7 +761,7 @@ protected:
         WriteBytes(d.run.source, "S");
         d.actions.push_back({RunJournal::kServiceStop, {{"service", service}}});
         WriteBytes(Journal(), RunJournal::ToText(d));
-        return InterruptedRun::CompleteAtStart(Journal());
+        return InterruptedRun::CompleteAtStart(Journal()).summary;
     }
 };
 

@@ -136,7 +136,7 @@ TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
     const std::string journal = JournalFile();
     WriteBytes(journal, RunJournal::ToText(d));
 
-    const std::string summary = InterruptedRun::CompleteAtStart(journal);
+    const std::string summary = InterruptedRun::CompleteAtStart(journal).summary;
 
     const TServiceRec service = T_Service::ServiceByName(fb4.serviceName());
     EXPECT_EQ(service.State == TJclServiceState::ssRunning, c.runsAfter);
@@ -228,7 +228,7 @@ TEST_P(SwapAfterThePlacing, GoesBackWithTheSourceOnly_Relabelled4) {
         DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, startType, "13.12.2026 01:02:03.0000");
     WriteBytes(JournalFile(), RunJournal::ToText(d));
 
-    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
 
     EXPECT_EQ(summary.find("Новая БД уже была на месте исходной"), std::string::npos) << summary;
     const TServiceRec old = T_Service::ServiceByName(fb3.serviceName());
@@ -342,7 +342,7 @@ TEST_P(KilledAfterThePlacing, TheServersFollowWhatTheStartFinds_Relabelled4) {
     if (c.folder == PlacedCase::Folder::kEmpty)
         fs::create_directories(data);
 
-    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
 
     const TServiceRec old = T_Service::ServiceByName(fb3.serviceName());
     const TServiceRec now = T_Service::ServiceByName(fb4.serviceName());
@@ -445,7 +445,7 @@ TEST_F(ConverterTest, AJournalThatNamesNoServerIsJudgedByTheDatabasesPort) {
     WriteBytes(d.run.renamed, kSourceHeader);
     WriteBytes(JournalFile(), RunJournal::ToText(d));
 
-    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
 
     EXPECT_NE(summary.find("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 завершена при "
                            "запуске программы\r\n"),
@@ -494,7 +494,7 @@ TEST_F(ConverterTest, ASwapDoneIsNotDoneAgainAtTheNextStart_Relabelled4) {
     const int before = serverPid();
     ASSERT_GT(before, 0);
     for (int start = 1; start <= 2; ++start) {
-        const std::string summary = InterruptedRun::CompleteAtStart(JournalFile());
+        const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
         EXPECT_NE(summary.find("Журнал " + JournalFile() + " сохранен для следующего запуска: не запущены службы " +
                                gone + "\r\n"),
                   std::string::npos)

@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         Base::SetUp();
         SetInfMessageHandler({[this](const std::string& text, TMsgDlgType, uint32_t) { messages_.push_back(text); },
-                              [this](const std::string& text, const std::string&) { messages_.push_back(text); }});
+                              [this](const std::string& text, const std::string&, TMsgDlgType) { messages_.push_back(text); }});
     }
     void TearDown() override {
         form_.reset();

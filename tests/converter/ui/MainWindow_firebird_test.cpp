@@ -203,3 +203,71 @@ TEST_F(MainWindowOnAServer, TheFirebirdSettingsLeaveTheSourceOnALiveServer) {
     EXPECT_TRUE(p.rDBWork->IsConnected());
     EXPECT_TRUE(form.btDoBackupRestory->isEnabled()) << Status();
 }
+
+// Enter in a field or on a version choice presses no button: no question is
+// asked, nothing runs, the window stays. Only a button that has the focus
+// answers Enter itself.
+TEST_F(MainWindowOnAServer, EnterInAFieldStartsNothing) {
+    TFormDBConvertor& form = Open();
+    ASSERT_TRUE(form.btDoBackupRestory->isEnabled()) << Status();
+    std::vector<std::string> pressed;
+    for (TvokButton* button : form.findChildren<TvokButton*>())
+        QObject::connect(button, &QAbstractButton::clicked, [&pressed, button] {
+            pressed.push_back(button->text().toStdString());
+        });
+    const std::pair<const char*, QWidget*> fields[] = {{"file", form.EditDBWorkFile},
+                                                       {"port", form.EditDBWorkPort},
+                                                       {"Firebird 3", VersionButton(1)},
+                                                       {"Firebird 4", VersionButton(2)}};
+    for (const auto& [name, field] : fields) {
+        SCOPED_TRACE(name);
+        field->setFocus();
+        PressKey(field, Qt::Key_Return);
+        PressKey(field, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(pressed, std::vector<std::string>{});
+        EXPECT_TRUE(questions_.empty());
+        EXPECT_TRUE(form.isVisible());
+    }
+    EXPECT_EQ(form.rDBConvertor->iStatus_id, TDBConvertor::kCreated);
+
+    form.btDoBackupRestory->setFocus();
+    PressKey(form.btDoBackupRestory, Qt::Key_Return); // answered No
+    EXPECT_EQ(pressed, std::vector<std::string>{"Оптимизация БД (B/R)"});
+    EXPECT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(form.rDBConvertor->iStatus_id, TDBConvertor::kCreated);
+}
+
+// A source that is not connected shows no engine version and no character
+// set: neither a file that is not there nor a port nothing serves keeps those
+// of the database shown before.
+TEST_F(MainWindowOnAServer, ASourceOutOfReachShowsNoVersionAndCharacterSet) {
+    TFormDBConvertor& form = Open();
+    ASSERT_TRUE(rcParam->rDBWork->IsConnected()) << Memo();
+    const auto shown = [&] {
+        return form.EditDBWorkFBVer->text().toStdString() + "|" + form.EditDBWorkCharSet->text().toStdString();
+    };
+    const std::string connected = shown();
+    EXPECT_TRUE(connected.starts_with("3.0.") && connected.ends_with("|WIN1251")) << connected;
+
+    form.EditDBWorkFile->selectAll();
+    TypeText(form.EditDBWorkFile, QString::fromStdString(Root() + "data/нет такой.fdb"));
+    PressKey(form.EditDBWorkFile, Qt::Key_Return);
+    EXPECT_FALSE(rcParam->rDBWork->IsConnected());
+    EXPECT_EQ(shown(), "|");
+    EXPECT_EQ(rcParam->rDBWork->FBVer, "");
+    EXPECT_EQ(rcParam->rDBWork->CharSet, "");
+
+    form.EditDBWorkFile->selectAll();
+    TypeText(form.EditDBWorkFile, QString::fromStdString(source_));
+    PressKey(form.EditDBWorkFile, Qt::Key_Return);
+    ASSERT_TRUE(rcParam->rDBWork->IsConnected()) << Memo();
+    EXPECT_EQ(shown(), connected);
+
+    // A port no service of the machine serves: the reconnection fails.
+    ASSERT_NE(fb_->port(), 1111);
+    form.EditDBWorkPort->selectAll();
+    TypeText(form.EditDBWorkPort, "1111");
+    EXPECT_FALSE(rcParam->rDBWork->IsConnected()) << Memo();
+    EXPECT_EQ(shown(), "|");
+    EXPECT_EQ(rcParam->rDBWork->FBVer, "");
+}

@@ -59,6 +59,23 @@ TEST_F(RussianDialogs, TheRunQuestionAnswersDaOrNet) {
     EXPECT_TRUE(form.rDBConvertor->lIsReady); // "Нет": no run
 }
 
+// The question opens with the focus on "Нет": Enter answers No, and a run
+// that may take an hour (or a server's removal) needs a deliberate "Да".
+TEST_F(RussianDialogs, EnterOnTheQuestionAnswersNet) {
+    const testsupport::RealModalWindows shownForReal;
+    std::string focused;
+    ModalHooks::SetDialogRunner([&](QDialog& dialog) {
+        dialog.show();
+        QWidget* target = dialog.focusWidget() != nullptr ? dialog.focusWidget() : &dialog;
+        if (auto* button = qobject_cast<QAbstractButton*>(target))
+            focused = Shown(button);
+        testsupport::PressKey(target, Qt::Key_Return);
+        return dialog.result();
+    });
+    EXPECT_FALSE(TFormDBConvertor::AskYesNo(nullptr, TFormDBConvertor::RunQuestion(3, 3)));
+    EXPECT_EQ(focused, "Нет");
+}
+
 TEST_F(RussianDialogs, TheFileDialogSpeaksRussian) {
     std::string open, cancel, title;
     ModalHooks::SetDialogRunner([&](QDialog& dialog) {

@@ -21,6 +21,7 @@
 #include "tests/converter/ui/HelpSite.h"
 #include "tests/support/HelperProcess.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -414,6 +415,45 @@ TEST_F(FormFirebirdTest, AnsweredNoNothingHappens) {
     EXPECT_EQ(fbkit::FileVersionText(TFirebirdClient::ClientFile(3)), "");
     EXPECT_EQ(T_Service::ServiceByName("FirebirdServerV3vok").StartType, T::sstAuto);
     EXPECT_EQ(List().Count(), 3);
+}
+
+// Enter in the port field, in the tree or on a version choice presses no
+// button: nothing is asked, the window stays. A button that has the focus
+// answers Enter itself.
+TEST_F(FormFirebirdTest, EnterInAFieldPressesNoButton) {
+    RegisterThree();
+    MakeParam();
+    List().IsMsAdmin = true;
+    TFormFirebird& form = Open();
+    form.rgDBBackupFBVerNum->SetItemIndex(2); // not installed: the installation is offered
+    ASSERT_TRUE(form.ActFirebirdInstall->isEnabled());
+    Tree().SetFocusedNode(NodeOf("FirebirdServerV3vok"));
+    form.EditFirebirdPort->SetVokVal("3099");
+    ASSERT_TRUE(form.ActSetFirebirdParam->isEnabled());
+    Answer(QMessageBox::No);
+    std::vector<std::string> pressed;
+    for (TvokButton* button : form.findChildren<TvokButton*>())
+        QObject::connect(button, &QAbstractButton::clicked, [&pressed, button] {
+            pressed.push_back(button->text().toStdString());
+        });
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"port", form.EditFirebirdPort},
+        {"tree", &Tree()},
+        {"version", form.rgDBBackupFBVerNum->findChildren<QAbstractButton*>().at(1)}};
+    for (const auto& [name, field] : fields) {
+        SCOPED_TRACE(name);
+        field->setFocus();
+        PressKey(field, Qt::Key_Return);
+        EXPECT_EQ(pressed, std::vector<std::string>{});
+        EXPECT_TRUE(questions_.empty());
+        EXPECT_TRUE(form.isVisible());
+    }
+
+    form.btSetFirebirdParam->setFocus();
+    PressKey(form.btSetFirebirdParam, Qt::Key_Return);
+    EXPECT_EQ(pressed, std::vector<std::string>{"Применить"});
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0].text, "Выполнить установку параметров Firebird Firebird Server - V3vok ?");
 }
 
 // The start type of a stopped service changed through the card: the worker

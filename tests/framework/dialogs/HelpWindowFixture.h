@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         LogFixture::SetUp();
         SetInfMessageHandler({[this](const std::string& text, TMsgDlgType, uint32_t) { messages_.push_back(text); },
-                              [this](const std::string& text, const std::string&) { messages_.push_back(text); }});
+                              [this](const std::string& text, const std::string&, TMsgDlgType) { messages_.push_back(text); }});
         // The test's hosts are answered at once, without asking a name server:
         // docs.invalid is the loopback server, any other .invalid name unknown.
         qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");

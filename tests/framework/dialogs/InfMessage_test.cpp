@@ -179,6 +179,23 @@ TEST(InfMessageDetailForm, ButtonsAndTheCustomKind) {
     form.close();
 }
 
+// Enter answers the window's default button, "Ок", wherever the focus is but
+// on another button: a focused button answers Enter itself.
+TEST(InfMessageDetailForm, EnterPressesOkOrTheFocusedButton) {
+    TInfMessageDetailForm form;
+    form.SetText("Текст");
+    form.SetTextDetail("Подробности");
+    form.show();
+    form.btInfo->setFocus();
+    testsupport::PressKey(form.btInfo, Qt::Key_Return);
+    EXPECT_FALSE(form.mmInfo->isHidden()); // folded out, still open
+    EXPECT_TRUE(form.isVisible());
+    form.mmInfo->setFocus();
+    testsupport::PressKey(form.mmInfo, Qt::Key_Return);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
 namespace {
 
 // The windows registered as the handler; each window a message makes is
@@ -196,6 +213,7 @@ protected:
             } else if (auto* d = qobject_cast<TInfMessageDetailForm*>(&dialog)) {
                 shown.push_back("detail: " + d->lbInfo->text().toStdString() + " | " +
                                 d->mmInfo->GetVokVal().toString());
+                picture = d->PictureIndex();
             }
             captions.push_back(dialog.windowTitle().toStdString());
             return static_cast<int>(QDialog::Accepted);
@@ -231,6 +249,17 @@ TEST_F(MessageWindows, EachCallShowsItsWindow) {
                          "detail: A<BR>B | ",
                      }));
     EXPECT_EQ(captions, std::vector<std::string>(5, "Тован Конвертор БД"));
+}
+
+// The window with details shows a warning unless its caller names the kind.
+TEST_F(MessageWindows, TheDetailWindowShowsThePictureOfItsKind) {
+    ShowInfMessageDetail("Текст", "");
+    EXPECT_EQ(picture, 0);
+    for (const auto& [kind, index] : {std::pair{TMsgDlgType::mtInformation, 2}, std::pair{TMsgDlgType::mtError, 3},
+                                      std::pair{TMsgDlgType::mtWarning, 0}}) {
+        ShowInfMessageDetail("Текст", "", kind);
+        EXPECT_EQ(picture, index);
+    }
 }
 
 TEST_F(MessageWindows, AWorkerThreadsMessageIsShownOnTheMainThread) {

@@ -82,7 +82,7 @@ TEST(ThreadLogNoThread, LinesWithoutALogThreadAreDropped) {
 TEST(MessageUnit, ForeignKeyViolationShowsTheDetailWindow) {
     std::string shownText, shownDetail;
     SetInfMessageHandler({[&](const std::string& t, TMsgDlgType, uint32_t) { shownText = "plain:" + t; },
-                          [&](const std::string& t, const std::string& d) {
+                          [&](const std::string& t, const std::string& d, TMsgDlgType) {
                               shownText = t;
                               shownDetail = d;
                           }});
