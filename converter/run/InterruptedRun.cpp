@@ -125,9 +125,18 @@ InterruptedRun::Completion InterruptedRun::CompleteAtStart(const std::string& jo
         }
         return run.Complete(placing);
     } catch (const std::exception& e) {
+        // What was done is in the log; the start says the run is not complete.
         Error(e.what());
+        const RunJournalRun& r = run.data_.run;
+        Completion completion = SummaryOf(
+            Outcome::kNotYet, false,
+            "Прерванная операция \"" + r.operation + "\" от " + r.started +
+                " еще не завершена: программа продолжит ее при следующем запуске\r\n",
+            "Ошибка завершения операции: " + std::string(e.what()) + ". Журнал " + journalFile +
+                " сохранен для следующего запуска\r\n");
+        Error(completion.summary);
+        return completion;
     }
-    return {};
 }
 
 // A run cannot be completed when nothing names its database, or when some of
