@@ -111,7 +111,7 @@ InterruptedRun::Completion InterruptedRun::CompleteAtStart(const std::string& jo
             // The servers need no database file to be put back.
             converter::Guarded(kHead + "Службы серверов", [&run] {
                 InterruptedServers servers(run.data_, InterruptedServers::Ending::kSourceBack);
-                const std::string blocked = servers.Blocked();
+                const std::string blocked = servers.Blocked(InterruptedServers::Next::kByHand);
                 run.lines_ += blocked.empty() ? servers.Settle() : blocked;
             });
             return SetAside(journalFile, run.data_,
@@ -230,7 +230,8 @@ InterruptedRun::Completion InterruptedRun::Complete(Placing placing) {
     InterruptedServers servers(data_, placing == Placing::kNew ? InterruptedServers::Ending::kNewInPlace
                                                                : InterruptedServers::Ending::kSourceBack);
     std::string blocked;
-    converter::Guarded(kHead + "Проверка служб серверов", [&] { blocked = servers.Blocked(); });
+    if (!converter::Guarded(kHead + "Проверка служб серверов", [&] { blocked = servers.Blocked(); }))
+        blocked = "Службы серверов Firebird оставлены как есть: их не удалось проверить\r\n";
     if (placing == Placing::kNew && !blocked.empty()) {
         // The placing is finished only with a server to serve the new
         // database: till then files and servers stay as the run left them.
@@ -255,7 +256,8 @@ InterruptedRun::Completion InterruptedRun::Complete(Placing placing) {
 
     const bool inPlace = T_File::FileExists(r.source);
     std::string notServed;
-    converter::Guarded(kHead + "Проверка сервера БД", [&] { notServed = servers.NotServed(); });
+    if (!converter::Guarded(kHead + "Проверка сервера БД", [&] { notServed = servers.NotServed(); }))
+        notServed = "службы серверов Firebird не удалось проверить";
     if (!inPlace)
         Line("Файл БД " + r.source + " НЕ ПОЛУЧЕН. Журнал " + journalFile_ + " сохранен для следующего запуска");
     else if (!notServed.empty())

@@ -3,6 +3,7 @@
 #include "converter/run/RunJournalAdvice.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
+#include "converter/servers/FirebirdScManager.h"
 #include "converter/servers/TFirebird.h"
 #include "converter/servers/TFirebirdItem.h"
 #include "framework/log/FuncsLog.h"
@@ -49,6 +50,24 @@ bool Serves(const TFirebirdItem& server, const std::string& port) {
     return PortOf(server) == port && Now(server).State == S::ssRunning;
 }
 
+// An empty service list that could not be read tells nothing of the servers.
+bool ListRead() {
+    bool ok = false;
+    fbscm::ReadServices("InterruptedRun", ok);
+    return ok;
+}
+const char* const kListUnread = "список служб не прочитан";
+
+// The program of a service's quoted command line; empty when it is not
+// quoted (an unquoted path with blanks cannot be told from its arguments).
+std::string QuotedProgram(const std::string& commandLine) {
+    const size_t start = commandLine.find_first_not_of(" \t");
+    if (start == std::string::npos || commandLine[start] != '"')
+        return {};
+    const size_t end = commandLine.find('"', start + 1);
+    return end == std::string::npos ? std::string() : commandLine.substr(start + 1, end - start - 1);
+}
+
 // How a server's service is, for the summary: one that is to run, and one
 // that may be stopped (as it is, not as it was asked to be).
 std::string RunningText(const TFirebirdItem& server) {
@@ -61,12 +80,14 @@ std::string StateText(const TFirebirdItem& server) {
                                              : " остановлена";
 }
 
-// A server as the start found it, to be put back so.
+// A server as the start found it, to be put back so: disabled with this
+// program's mark too, when it had one.
 struct Found {
     TFirebirdItem* server;
     std::string port;
     T startType;
     bool running;
+    bool marked;
 };
 
 // Puts the servers back as they were found: first those that did not run,
@@ -82,9 +103,12 @@ void GoBack(const std::vector<Found>& found) {
                 server.ServiceStop();
             if (PortOf(server) != f.port)
                 server.SetPort(f.port);
-            if (Now(server).StartType != f.startType && server.ServiceStartTypeSet(f.startType) &&
-                f.startType != T::sstDisabled)
-                server.ForgetFailedRunMark();
+            if (Now(server).StartType != f.startType) {
+                if (f.startType == T::sstDisabled && f.marked)
+                    server.DisableAfterFailure(); // marked again with the start type its mark had given it
+                else if (server.ServiceStartTypeSet(f.startType) && f.startType != T::sstDisabled)
+                    server.ForgetFailedRunMark();
+            }
             if (running)
                 server.ServiceStart();
         }
@@ -162,31 +186,40 @@ std::string InterruptedServers::CannotStart(const Target& target) const {
     const TServiceRec now = Now(server);
     if (now.Name == "none")
         return "служба " + server.ServiceName + " не найдена";
+    // Serving already, whatever its start type says.
+    if (now.State == S::ssRunning && PortOf(server) == port_)
+        return {};
     // A program that is gone would be started at every start, and fail.
-    if (now.State != S::ssRunning && !T_File::FileExists(server.Executable()))
-        return "Не найдена программа службы " + server.Named() + ": " + server.Executable() +
+    if (const std::string program = QuotedProgram(server.FileName);
+        now.State != S::ssRunning && !program.empty() && !T_File::FileExists(program))
+        return "Не найдена программа службы " + server.Named() + ": " + program +
                ". Восстановите ее или установите сервер заново.";
     if (now.StartType != T::sstDisabled || server.FailedRunMark() || SwapDisabled(server))
         return {};
     return TFirebirdItem::DisabledText(server.Named());
 }
 
-std::string InterruptedServers::Blocked() const {
+std::string InterruptedServers::Blocked(Next next) const {
+    const std::string head = "Службы серверов Firebird оставлены как есть: ";
+    if (!ListRead()) {
+        Warning(head + kListUnread);
+        return head + kListUnread + "\r\n" + journaladvice::ServersOfEitherEnding(data_);
+    }
     const TFirebird list;
     const Target target = FindTarget(list);
     const std::string why = CannotStart(target);
     if (why.empty())
         return {};
-    Warning("Службы серверов Firebird оставлены как есть: " + why);
-    const std::string head = "Службы серверов Firebird оставлены как есть: ";
-    const std::string again = "запустите программу снова: она завершит операцию\r\n";
+    Warning(head + why);
+    const bool again = next == Next::kStartAgain;
+    const std::string restart = "запустите программу снова: она завершит операцию\r\n";
     std::string lines;
     if (target.server != nullptr && Now(*target.server).Name != "none")
         lines = head + "БД на порту " + port_ + " должна обслуживать служба " + target.server->Named() +
-                ", а она не может быть запущена\r\n" + why + " Затем " + again;
+                ", а она не может быть запущена\r\n" + why + (again ? " Затем " + restart : "\r\n");
     else
-        lines = head + "не найдена служба, которая должна обслуживать БД на порту " + port_ + " (" + why +
-                "). Когда служба будет на месте, " + again;
+        lines = head + "не найдена служба, которая должна обслуживать БД на порту " + port_ + " (" + why + ")" +
+                (again ? ". Когда служба будет на месте, " + restart : "\r\n");
     return lines + journaladvice::ServersOfEitherEnding(data_);
 }
 
@@ -199,7 +232,8 @@ std::string InterruptedServers::Settle() {
         if (server != nullptr) {
             const TServiceRec now = Now(*server);
             if (now.Name != "none")
-                found.push_back({server, PortOf(*server), now.StartType, now.State == S::ssRunning});
+                found.push_back({server, PortOf(*server), now.StartType, now.State == S::ssRunning,
+                                 now.StartType == T::sstDisabled && server->FailedRunMark().has_value()});
         }
     const bool servedBefore = std::any_of(found.begin(), found.end(),
                                           [&](const Found& f) { return f.running && f.port == port_; });
@@ -208,7 +242,8 @@ std::string InterruptedServers::Settle() {
     if (Fresh()) {
         FinishSwap(target.server, other);
     } else {
-        if (other != nullptr)
+        // A server serving the port is stopped only for one that takes its place.
+        if (other != nullptr && (target.server != nullptr || !Serves(*other, port_)))
             SettleNewServer(other);
         if (target.server != nullptr) {
             const bool ran = Now(*target.server).State == S::ssRunning;
@@ -288,11 +323,16 @@ void InterruptedServers::PutTargetBack(TFirebirdItem* target) {
         if (PortOf(*target) != port_)
             target->SetPort(port_);
     }
+    if (Now(*target).StartType == T::sstDisabled)
+        if (const std::optional<T> before = target->FailedRunMark())
+            target->EnableAfterFailure(*before);
     if (Now(*target).StartType != T::sstDisabled)
         target->ServiceStart();
 }
 
 std::string InterruptedServers::NotServed() const {
+    if (!ListRead())
+        return kListUnread;
     const TFirebird list;
     const Target target = FindTarget(list);
     if (target.server == nullptr)

@@ -29,15 +29,20 @@ public:
 
     InterruptedServers(const RunJournalData& data, Ending ending);
 
+    // What the administrator is told to do once the servers can be settled:
+    // start the program again (the journal stays), or finish the run by hand
+    // (the journal is set aside).
+    enum class Next { kStartAgain, kByHand };
     // Why the servers must stay as they are, and what the administrator
     // does then (summary lines, ending with CR LF); empty when they can be
-    // settled.
-    std::string Blocked() const;
+    // settled. Also when the service list cannot be read.
+    std::string Blocked(Next next = Next::kStartAgain) const;
     // Brings the servers to the ending; the summary's lines on them, ending
     // with CR LF, as the servers are afterwards.
     std::string Settle();
     // Why the database is not served (a phrase); empty when it is, or when
-    // nothing names a server to wait for.
+    // nothing names a server to wait for. A service list that cannot be read
+    // is a reason.
     std::string NotServed() const;
 
     // A server of the machine runs on the port.

@@ -126,8 +126,9 @@ public:
     bool IsSourceRenamed = false;
     // The final step put the new database under the source's name.
     bool IsNewPlaced = false;
-    // The source's server, stopped by someone else during the run, was
-    // started again by the final step.
+    // The source's server ran when step 1 found it; stopped by someone else
+    // during the run, the final step started it again.
+    bool FBOldRanBefore = false;
     bool ServingRestarted = false;
     // Step 1 installed the system-wide client of the new version (or found it).
     bool IsSystemClientSet = false;

@@ -106,7 +106,10 @@ bool TDBConvertor::DBWorkRevert() {
     }
     // A database that is not under its name, or not served, when the step
     // ends is left to the next start to settle: the journal stays.
-    const TFirebirdItem* serving = IsNewPlaced && !IsGBakOptimize() ? rFBNew : rFBOld;
+    // The new server a swap started, or the source's server when it served
+    // before the run: a server that did not is not waited for.
+    const bool swapped = IsNewPlaced && !IsGBakOptimize();
+    const TFirebirdItem* serving = swapped ? rFBNew : FBOldRanBefore ? rFBOld : nullptr;
     const bool served = serving == nullptr ||
                         T_Service::ServiceByName(serving->ServiceName).State == TJclServiceState::ssRunning;
     if (T_File::FileExists(work) && !served && Journal.IsOpen()) {
@@ -243,7 +246,7 @@ void TDBConvertor::PutNewServerBack() {
 }
 
 void TDBConvertor::KeepServing(TFirebirdItem* server) {
-    if (server == nullptr)
+    if (server == nullptr || !FBOldRanBefore)
         return;
     const TServiceRec now = T_Service::ServiceByName(server->ServiceName);
     if (now.Name == "none" || now.State == TJclServiceState::ssRunning)

@@ -13,6 +13,7 @@
 #include "framework/platform/SystemErrorText.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
+#include "framework/system/T_Service.h"
 #include "framework/text/TextUtils.h"
 
 #include <exception>
@@ -43,6 +44,9 @@ bool TDBConvertor::CheckFirebirdVer() {
     }
     cMsg.clear();
     rFBOld = rcParam->rFirebirdList->FindByFBNum(FBNumOld);
+    // As the run finds it: a revert starts it again only when it ran.
+    FBOldRanBefore =
+        rFBOld != nullptr && T_Service::ServiceByName(rFBOld->ServiceName).State == TJclServiceState::ssRunning;
     rFBNew = nullptr;
     if (!FirebirdInst())
         result = false;

@@ -508,3 +508,93 @@ TEST_F(ConverterTest, ASwapDoneIsNotDoneAgainAtTheNextStart_Relabelled4) {
     EXPECT_EQ(T_Service::ServiceByName(fb3.serviceName()).StartType, TJclServiceStartType::sstDisabled);
     EXPECT_TRUE(T_Service::ServiceUnInstall(gone));
 }
+
+// The new server, enabled again from its mark, cannot start after all (its
+// program may not be run): the source's server, found serving, goes back to
+// its port and serves, and the new one is disabled again with its mark, so
+// that the next start and the next conversion still know it as disabled by a
+// failed run. The journal waits.
+TEST_F(ConverterTest, ANewServerThatDoesNotStartPutsTheServersBackAsFound_Relabelled4) {
+    InstalledFbService fb3("Firebird_3_x64");
+    InstalledFbService fb4("Firebird_4_x64");
+    const std::string portOld = std::to_string(fb3.port());
+    const std::string portNew = std::to_string(fb4.port());
+    const TJclServiceStartType oldType = T_Service::ServiceByName(fb3.serviceName()).StartType;
+    const TJclServiceStartType newType = T_Service::ServiceByName(fb4.serviceName()).StartType;
+    {
+        TFirebird list;
+        TFirebirdItem& server = *list.FindByFBNum(4);
+        ASSERT_TRUE(server.ServiceStop());
+        server.DisableAfterFailure();
+    }
+    const std::string program = fb4.programDir() + "/firebird";
+    fs::permissions(program, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::remove);
+
+    const std::string data = Root() + "data/";
+    fs::create_directories(data);
+    WriteBytes(data + "base.fdb", FakeDatabaseHeader(61387, 2, "", "N"));
+    WriteBytes(data + "base_.fdb", kSourceHeader);
+    fb::DatabaseHeader header;
+    std::string error;
+    ASSERT_TRUE(fb::ReadDatabaseHeader(data + "base.fdb", header, error)) << error;
+    const std::string text =
+        RunJournal::ToText(DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, header.Identity()));
+    WriteBytes(JournalFile(), text);
+
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
+
+    const TServiceRec old = T_Service::ServiceByName(fb3.serviceName());
+    const TServiceRec now = T_Service::ServiceByName(fb4.serviceName());
+    EXPECT_EQ(old.State, TJclServiceState::ssRunning);
+    EXPECT_EQ(old.StartType, oldType);
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb3.kitDir() + "/firebird.conf")), portOld);
+    EXPECT_TRUE(WaitListening(std::stoi(portOld), true));
+    EXPECT_NE(now.State, TJclServiceState::ssRunning);
+    EXPECT_EQ(now.StartType, TJclServiceStartType::sstDisabled);
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf")), portNew);
+    const std::string mark = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + fb4.serviceName() + "\\" +
+                             TFirebirdItem::kFailedRunMark;
+    ASSERT_TRUE(T_RegWin::Exists(mark));
+    EXPECT_EQ(T_RegWin::ValIntGet(mark), static_cast<int>(newType));
+    EXPECT_NE(summary.find("Служба " + fb4.serviceName() + " не запустилась на порту " + portOld +
+                           ": службы серверов Firebird возвращены в прежнее состояние\r\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_TRUE(ReadBytes(JournalFile()) == text);
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+}
+
+// The files are partly there but not the database (moved by hand), and the
+// server that must serve it cannot start: the journal is set aside, and its
+// summary says what to do by hand, not to start the program again.
+TEST_F(ConverterTest, ASetAsideJournalWithTheServerDisabledSaysToFinishByHand) {
+    InstalledFbService fb3("Firebird_3_x64");
+    const std::string service = fb3.serviceName();
+    {
+        TFirebird list;
+        ASSERT_TRUE(list.FindByFBNum(3)->ServiceStop());
+    }
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet(service, TJclServiceStartType::sstDisabled));
+    const std::string data = Root() + "data/";
+    fs::create_directories(data);
+    RunJournalData d = DeadConversion(data);
+    d.run.operation = "Оптимизация БД (B/R)";
+    d.run.fbNumNew = 3;
+    d.run.portOld = std::to_string(fb3.port());
+    d.actions = {{RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}}};
+    WriteBytes(d.run.clone, "C");
+    WriteBytes(JournalFile(), RunJournal::ToText(d));
+
+    const InterruptedRun::Completion done = InterruptedRun::CompleteAtStart(JournalFile());
+
+    EXPECT_EQ(done.outcome, InterruptedRun::Outcome::kByHand);
+    EXPECT_NE(done.summary.find("должна обслуживать служба " + T_Service::ServiceByName(service).DisplayName +
+                                ", а она не может быть запущена\r\n"),
+              std::string::npos)
+        << done.summary;
+    EXPECT_EQ(done.summary.find("запустите программу снова"), std::string::npos) << done.summary;
+    EXPECT_EQ(T_Service::ServiceByName(service).StartType, TJclServiceStartType::sstDisabled);
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    EXPECT_EQ(SetAsideJournals(layout_.programDir).size(), 1u);
+}
