@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <tuple>
 
 using namespace testsupport;
@@ -198,6 +199,20 @@ void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kSourceHeader = FakeDatabaseHeader(61000, 1, "", std::string(3000, 'S'));
 
+// The files of a conversion killed after the placing in the folder: the new
+// database under the source's name, the source renamed; the identity the
+// placing recorded.
+std::string PlacedNewDatabase(const std::string& data) {
+    fs::create_directories(data);
+    WriteBytes(data + "base.fdb", FakeDatabaseHeader(61387, 2, "", "N"));
+    WriteBytes(data + "base_.fdb", kSourceHeader);
+    fb::DatabaseHeader header;
+    std::string error;
+    if (!fb::ReadDatabaseHeader(data + "base.fdb", header, error))
+        throw std::runtime_error(error);
+    return header.Identity();
+}
+
 class SwapAfterThePlacing : public ConverterTest, public testing::WithParamInterface<SwapCase> {};
 
 TEST_P(SwapAfterThePlacing, GoesBackWithTheSourceOnly_Relabelled4) {
@@ -325,14 +340,7 @@ TEST_P(KilledAfterThePlacing, TheServersFollowWhatTheStartFinds_Relabelled4) {
     const TServiceRec newBefore = T_Service::ServiceByName(fb4.serviceName());
 
     const std::string data = Root() + "data/";
-    fs::create_directories(data);
-    const std::string fresh = FakeDatabaseHeader(61387, 2, "", "N");
-    WriteBytes(data + "base.fdb", fresh);
-    WriteBytes(data + "base_.fdb", kSourceHeader);
-    fb::DatabaseHeader header;
-    std::string error;
-    ASSERT_TRUE(fb::ReadDatabaseHeader(data + "base.fdb", header, error)) << error;
-    RunJournalData d = DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, header.Identity());
+    RunJournalData d = DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, PlacedNewDatabase(data));
     d.run.portOld = portOld;
     const std::string text = RunJournal::ToText(d);
     WriteBytes(JournalFile(), text);
@@ -477,13 +485,8 @@ TEST_F(ConverterTest, ASwapDoneIsNotDoneAgainAtTheNextStart_Relabelled4) {
     ASSERT_TRUE(T_Service::ServiceInstall(gone, "Tovan Gone", "", "LocalSystem", "\"" + Root() + "no/such/program\""));
 
     const std::string data = Root() + "data/";
-    fs::create_directories(data);
-    WriteBytes(data + "base.fdb", FakeDatabaseHeader(61387, 2, "", "N"));
-    WriteBytes(data + "base_.fdb", kSourceHeader);
-    fb::DatabaseHeader header;
-    std::string error;
-    ASSERT_TRUE(fb::ReadDatabaseHeader(data + "base.fdb", header, error)) << error;
-    RunJournalData d = DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, header.Identity());
+    const std::string identity = PlacedNewDatabase(data);
+    RunJournalData d = DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, identity);
     d.actions.insert(d.actions.begin(), {RunJournal::kServiceStop, {{"service", gone}}});
     WriteBytes(JournalFile(), RunJournal::ToText(d));
 
@@ -532,14 +535,9 @@ TEST_F(ConverterTest, ANewServerThatDoesNotStartPutsTheServersBackAsFound_Relabe
                     fs::perm_options::remove);
 
     const std::string data = Root() + "data/";
-    fs::create_directories(data);
-    WriteBytes(data + "base.fdb", FakeDatabaseHeader(61387, 2, "", "N"));
-    WriteBytes(data + "base_.fdb", kSourceHeader);
-    fb::DatabaseHeader header;
-    std::string error;
-    ASSERT_TRUE(fb::ReadDatabaseHeader(data + "base.fdb", header, error)) << error;
+    const std::string identity = PlacedNewDatabase(data);
     const std::string text =
-        RunJournal::ToText(DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, header.Identity()));
+        RunJournal::ToText(DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, identity));
     WriteBytes(JournalFile(), text);
 
     const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
