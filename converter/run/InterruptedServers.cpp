@@ -8,6 +8,7 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_Service.h"
+#include "framework/text/Escape.h"
 
 #include <algorithm>
 #include <exception>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using text::OneLine;
 
 using S = TJclServiceState;
 using T = TJclServiceStartType;
@@ -109,7 +112,7 @@ InterruptedServers::Target InterruptedServers::FindTarget(const TFirebird& list)
     if (!service.empty()) {
         target.server = ByService(list, service, fbNum);
         if (target.server == nullptr)
-            target.missing = "служба " + service + " не найдена";
+            target.missing = "служба " + OneLine(service) + " не найдена";
         return target;
     }
     // Named by nothing: a server of the version on the database's port,
@@ -123,7 +126,7 @@ InterruptedServers::Target InterruptedServers::FindTarget(const TFirebird& list)
             target.server = item.get();
     }
     if (target.server == nullptr && ofTheVersion)
-        target.missing = "на порту " + port_ + " нет службы сервера Firebird " + std::to_string(fbNum);
+        target.missing = "на порту " + OneLine(port_) + " нет службы сервера Firebird " + std::to_string(fbNum);
     return target;
 }
 
@@ -161,10 +164,10 @@ std::string InterruptedServers::CannotStart(const Target& target) const {
     const TFirebirdItem& server = *target.server;
     const TServiceRec now = Now(server);
     if (now.Name == "none")
-        return "служба " + server.ServiceName + " не найдена";
+        return "служба " + OneLine(server.ServiceName) + " не найдена";
     // A program that is gone would be started at every start, and fail.
     if (now.State != S::ssRunning && !T_File::FileExists(server.Executable()))
-        return "Не найдена программа службы " + server.Named() + ": " + server.Executable() +
+        return "Не найдена программа службы " + OneLine(server.Named()) + ": " + OneLine(server.Executable()) +
                ". Восстановите ее или установите сервер заново.";
     if (now.StartType != T::sstDisabled || server.FailedRunMark() || SwapDisabled(server))
         return {};
@@ -182,10 +185,10 @@ std::string InterruptedServers::Blocked() const {
     const std::string again = "запустите программу снова: она завершит операцию\r\n";
     std::string lines;
     if (target.server != nullptr && Now(*target.server).Name != "none")
-        lines = head + "БД на порту " + port_ + " должна обслуживать служба " + target.server->Named() +
-                ", а она не может быть запущена\r\n" + why + " Затем " + again;
+        lines = head + "БД на порту " + OneLine(port_) + " должна обслуживать служба " +
+                OneLine(target.server->Named()) + ", а она не может быть запущена\r\n" + why + " Затем " + again;
     else
-        lines = head + "не найдена служба, которая должна обслуживать БД на порту " + port_ + " (" + why +
+        lines = head + "не найдена служба, которая должна обслуживать БД на порту " + OneLine(port_) + " (" + why +
                 "). Когда служба будет на месте, " + again;
     return lines + journaladvice::ServersOfEitherEnding(data_);
 }
@@ -218,29 +221,30 @@ std::string InterruptedServers::Settle() {
     }
     std::string lines;
     if (target.server != nullptr && servedBefore && !Serves(*target.server, port_)) {
-        Warning("Служба " + target.server->ServiceName + " не работает на порту " + port_ +
+        Warning("Служба " + OneLine(target.server->ServiceName) + " не работает на порту " + OneLine(port_) +
                 ": службы серверов Firebird возвращаются в прежнее состояние");
         GoBack(found);
         targetStarted = false;
-        lines = "Служба " + target.server->ServiceName + " не запустилась на порту " + port_ +
+        lines = "Служба " + OneLine(target.server->ServiceName) + " не запустилась на порту " + OneLine(port_) +
                 ": службы серверов Firebird возвращены в прежнее состояние\r\n";
     }
     // What the servers are now, whatever was asked of them.
     if (Fresh()) {
         if (target.server != nullptr)
-            lines += "Служба " + target.server->ServiceName + " на порту " + PortOf(*target.server) +
+            lines += "Служба " + OneLine(target.server->ServiceName) + " на порту " + OneLine(PortOf(*target.server)) +
                      RunningText(*target.server) + "\r\n";
         if (other != nullptr)
-            lines += "Старая служба " + other->ServiceName + " на порту " + PortOf(*other) + StateText(*other) +
-                     "\r\n";
+            lines += "Старая служба " + OneLine(other->ServiceName) + " на порту " + OneLine(PortOf(*other)) +
+                     StateText(*other) + "\r\n";
     } else if (other != nullptr) {
-        lines += (OwnNewServer() ? "Новая служба " + other->ServiceName
-                                 : "Служба " + other->ServiceName + ", установленная ранее, на порту " + PortOf(*other)) +
+        lines += (OwnNewServer() ? "Новая служба " + OneLine(other->ServiceName)
+                                 : "Служба " + OneLine(other->ServiceName) + ", установленная ранее, на порту " +
+                                       OneLine(PortOf(*other))) +
                  StateText(*other) + "\r\n";
     }
     if (!Fresh() && target.server != nullptr && ((Conversion() && journaladvice::Placed(data_)) || targetStarted)) {
-        lines += "Служба " + target.server->ServiceName + " исходной БД на порту " + PortOf(*target.server) +
-                 RunningText(*target.server) + "\r\n";
+        lines += "Служба " + OneLine(target.server->ServiceName) + " исходной БД на порту " +
+                 OneLine(PortOf(*target.server)) + RunningText(*target.server) + "\r\n";
     }
     return lines;
 }
@@ -298,10 +302,10 @@ std::string InterruptedServers::NotServed() const {
     if (target.server == nullptr)
         return target.missing;
     if (target.server->ServiceState != S::ssRunning)
-        return "служба " + target.server->ServiceName + " не запущена";
+        return "служба " + OneLine(target.server->ServiceName) + " не запущена";
     if (PortOf(*target.server) != port_)
-        return "служба " + target.server->ServiceName + " работает на порту " + PortOf(*target.server) +
-               ", а не на порту БД " + port_;
+        return "служба " + OneLine(target.server->ServiceName) + " работает на порту " +
+               OneLine(PortOf(*target.server)) + ", а не на порту БД " + OneLine(port_);
     return {};
 }
 
