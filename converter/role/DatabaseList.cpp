@@ -7,6 +7,7 @@
 #include "framework/system/T_FileName.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/CodePage.h"
+#include "framework/text/Escape.h"
 #include "framework/text/TextUtils.h"
 
 #include <algorithm>
@@ -82,8 +83,8 @@ void DatabaseList::SplitServer(const std::string& cfServer, std::string& host, s
 std::string DatabaseList::LocalHost(const std::string& cfHost) {
     if (cfHost == kLocalAddress || text::LowerText(cfHost) == "localhost")
         return cfHost;
-    WriteLogAsync("Создание резервной копии доступно только для локальной базы данных. Хост " + cfHost +
-                  " изменен на 127.0.0.1");
+    WriteLogAsync("Создание резервной копии доступно только для локальной базы данных. Хост " +
+                  text::OneLine(cfHost) + " изменен на 127.0.0.1");
     return kLocalAddress;
 }
 
@@ -98,7 +99,7 @@ TDatabaseChoice DatabaseList::Read(const std::string& cfFile, std::string& alias
     TDatabaseChoice choice;
     pugi::xml_document doc;
     if (const std::string why = LoadList(cfFile, doc); !why.empty()) {
-        WriteLogAsync("Error: TParam.Create: Ошибка при загрузке: " + cfFile);
+        WriteLogAsync("Error: TParam.Create: Ошибка при загрузке: " + text::OneLine(cfFile));
         WriteLogAsync("Error: TParam.Create: " + why);
         return choice;
     }
@@ -119,13 +120,15 @@ TDatabaseChoice DatabaseList::Read(const std::string& cfFile, std::string& alias
         host = LocalHost(host);
         // The port goes into the connection string: nothing but a number may.
         if (!ValidPort(port)) {
-            WriteLogAsync("Error: TParam.Create: Некорректный порт " + port + " в " + cfFile + " для " + nodeAlias);
+            WriteLogAsync("Error: TParam.Create: Некорректный порт " + text::OneLine(port) + " в " +
+                          text::OneLine(cfFile) + " для " + text::OneLine(nodeAlias));
             choice = TDatabaseChoice{};
             continue;
         }
         choice = TDatabaseChoice{true, host, port, fbVer, file};
-        WriteLogAsync("tovan.xml: " + std::string(node.name()) + ", " + nodeAlias + ", " + file + ", " + server + ", " +
-                      fbVer + ", " + choice.file);
+        WriteLogAsync("tovan.xml: " + std::string(node.name()) + ", " + text::OneLine(nodeAlias) + ", " +
+                      text::OneLine(file) + ", " + text::OneLine(server) + ", " + text::OneLine(fbVer) + ", " +
+                      text::OneLine(choice.file));
     }
     return choice;
 }

@@ -5,12 +5,19 @@
 #include "framework/platform/Processes.h"
 #include "framework/system/T_Appl.h"
 #include "framework/system/T_Service.h"
+#include "framework/text/Escape.h"
 
 #include <utility>
 
 namespace {
 
 std::string Pid(uint32_t pid) { return std::to_string(pid); }
+
+// The program as the texts name it: its path (what the client told the
+// server) and process id, on one line whatever the path holds.
+std::string Program(const TApplItem& item) {
+    return text::OneLine(item.REMOTE_PROCESS) + " (" + Pid(item.REMOTE_PID) + ")";
+}
 
 } // namespace
 
@@ -23,8 +30,8 @@ bool TApplItem::ServiceStop(bool lfTaskkill) {
     StopRefusal = TServiceRefusal::srNone;
     if (!IsService || !IsActive || ServiceState == TJclServiceState::ssStopped)
         return true;
-    WriteLog("Info: TApplItem.ServiceStop: Остановка службы " + ServiceName + " процесса " + REMOTE_PROCESS + " (" +
-             Pid(REMOTE_PID) + ")");
+    WriteLog("Info: TApplItem.ServiceStop: Остановка службы " + text::OneLine(ServiceName) + " процесса " +
+             Program(*this));
     ServiceNeedOn = true;
     // The emergency stop kills by process id: only a process we can identify.
     const TServiceRec rec =
@@ -44,8 +51,8 @@ bool TApplItem::ServiceStop(bool lfTaskkill) {
 bool TApplItem::ServiceStart() {
     if (!ServiceNeedOn || ServiceState == TJclServiceState::ssRunning)
         return true;
-    WriteLog("Info: TApplItem.ServiceStart: Запуск службы " + ServiceName + " процесса " + REMOTE_PROCESS + " (" +
-             Pid(REMOTE_PID) + ")");
+    WriteLog("Info: TApplItem.ServiceStart: Запуск службы " + text::OneLine(ServiceName) + " процесса " +
+             Program(*this));
     const TServiceRec rec = T_Service::ServiceStart(ServiceName, PollSeconds);
     ServiceState = rec.State;
     if (!rec.Error.empty()) {
@@ -60,10 +67,10 @@ bool TApplItem::ServiceStart() {
 bool TApplItem::ApplClose() {
     if (static_cast<int64_t>(REMOTE_PID) == platform::CurrentProcessId() || IsService)
         return false;
-    WriteLog("Info: TApplItem.ApplClose: Закрытие приложения PID=" + Pid(REMOTE_PID) + " " + REMOTE_PROCESS + ", " +
-             ServiceName);
+    WriteLog("Info: TApplItem.ApplClose: Закрытие приложения PID=" + Pid(REMOTE_PID) + " " +
+             text::OneLine(REMOTE_PROCESS) + ", " + text::OneLine(ServiceName));
     if (!ProcessVerified()) {
-        WriteLog("Warning: TApplItem.ApplClose: Процесс PID=" + Pid(REMOTE_PID) + " " + REMOTE_PROCESS +
+        WriteLog("Warning: TApplItem.ApplClose: Процесс PID=" + Pid(REMOTE_PID) + " " + text::OneLine(REMOTE_PROCESS) +
                  " не завершается: это не процесс подключенной программы");
         return false;
     }
@@ -89,7 +96,7 @@ bool TApplItem::ProcessVerified() const {
 bool TApplItem::Terminate(int Timeout) {
     std::string why;
     if (!IsLocal())
-        why = "подключение с другого компьютера " + REMOTE_ADDRESS;
+        why = "подключение с другого компьютера " + text::OneLine(REMOTE_ADDRESS);
     else if (static_cast<int64_t>(REMOTE_PID) == platform::CurrentProcessId())
         why = "это процесс самой программы";
     else if (REMOTE_PROCESS.empty())
@@ -98,7 +105,7 @@ bool TApplItem::Terminate(int Timeout) {
         return true;
     else
         why = res;
-    WriteLog("Warning: TApplItem.Terminate: Процесс PID=" + Pid(REMOTE_PID) + " " + REMOTE_PROCESS +
+    WriteLog("Warning: TApplItem.Terminate: Процесс PID=" + Pid(REMOTE_PID) + " " + text::OneLine(REMOTE_PROCESS) +
              " не завершен: " + why);
     return false;
 }

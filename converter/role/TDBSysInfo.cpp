@@ -6,12 +6,16 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/SystemError.h"
+#include "framework/platform/TcpListen.h"
 #include "framework/steps/IMainThread.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
+#include "framework/system/T_Service.h"
+#include "framework/text/Escape.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -30,6 +34,46 @@ std::string DriveOf(const std::string& file) {
     while (!folder.empty() && !std::filesystem::is_directory(folder, ec) && folder != folder.parent_path())
         folder = folder.parent_path();
     return folder.empty() ? std::string(".") : folder.string();
+}
+
+// Someone listens on the local port (a server that is no service of ours).
+bool Listened(const std::string& port) {
+    int number = 0;
+    try {
+        number = std::stoi(fbconf::PortOrDefault(port));
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::error_code ec;
+    return !platform::CanListenTcp_sys("127.0.0.1", number, ec) && !ec;
+}
+
+// A refused connection in the program's words; the client's own text stays
+// in the log (TConDB.Connect).
+std::string ConnectFailureText(const EFbError& e, const std::string& port, const TFirebirdItem* server,
+                               const std::string& file) {
+    const std::string number = text::OneLine(fbconf::PortOrDefault(port));
+    if (e.HasCode(isc_wrong_ods)) {
+        // Its numbers: the file's structure, then the one the server supports.
+        const auto& n = e.Numbers();
+        auto ods = [&](size_t at) {
+            return n.size() >= at + 2 ? " (ODS " + std::to_string(n[at]) + "." + std::to_string(n[at + 1]) + ")"
+                                      : std::string();
+        };
+        const std::string version = server != nullptr ? " " + text::OneLine(server->FirebirdVer) : std::string();
+        return "Файл БД " + text::OneLine(file) + " создан другой версией Firebird" + ods(0) + ": сервер Firebird" +
+               version + " на порту " + number + " открывает только БД своей версии" + ods(2) +
+               ". Подключите БД к серверу той версии Firebird, в которой она создана";
+    }
+    for (const ISC_STATUS code : {isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_conn_lost})
+        if (e.HasCode(code))
+            return "На порту " + number + " не работает сервер Firebird" +
+                   (server == nullptr ? std::string()
+                    : T_Service::ServiceByName(server->ServiceName).State == TJclServiceState::ssRunning
+                        ? ": служба " + text::OneLine(server->Named()) + " не отвечает"
+                        : ": служба " + text::OneLine(server->Named()) + " не запущена");
+    return "Сервер Firebird на порту " + number + " не открыл БД " + text::OneLine(file) +
+           " (подробности в журнале программы)";
 }
 
 } // namespace
@@ -92,36 +136,56 @@ void TDBSysInfo::ClearMain() {
 void TDBSysInfo::ClearItems() { Items.clear(); }
 
 bool TDBSysInfo::Connect() {
+    ConnectError.clear();
     if (!FileExist())
         return false;
     if (ConDB->IsConnected())
         return true;
+    const std::string port = text::OneLine(fbconf::PortOrDefault(Port));
+    auto refused = [&](const std::string& why) {
+        ConnectError = why;
+        WriteLog("Error: TDBSysInfo.Connect: " + why + ", нет подключения к БД " + RoleText());
+        return false;
+    };
     // The product's client of the server's major version, fetched when missing.
     // Only the thread of the windows is served while it waits for a fetch.
     IMainThread* pump = MainThread != nullptr && MainThread->IsMainThread() ? MainThread : nullptr;
     std::string library;
+    // The server that is to open the file: the role's, or the service on the port.
+    const TFirebirdItem* server = Firebird;
+    std::optional<TFirebird> fresh;
     if (Firebird != nullptr) {
         library = Firebird->FBClient(pump);
     } else {
         // Without a server on the port no library can be chosen, and none is missing.
-        const TFirebird fresh;
-        if (fresh.FindByPort(Port) == nullptr) {
-            WriteLog("Error: TDBSysInfo.Connect: На порту " + fbconf::PortOrDefault(Port) +
-                     " не работает сервер Firebird, нет подключения к БД " + RoleText());
-            return false;
-        }
-        library = fresh.FBClientByPort(Port, pump);
+        fresh.emplace();
+        server = fresh->FindByPort(Port);
+        if (server == nullptr)
+            return refused(Listened(Port) ? "На порту " + port +
+                                                " работает сервер, который не является службой Firebird этого "
+                                                "компьютера: программа работает с БД только через службы Firebird"
+                                          : "На порту " + port + " не работает сервер Firebird");
+        library = fresh->FBClientByPort(Port, pump);
     }
     if (library.empty() || library == "none" || !T_File::FileExists(library)) {
+        const std::string server = Firebird != nullptr ? "служба " + text::OneLine(Firebird->ServiceName) +
+                                                             ", версия " + text::OneLine(Firebird->FirebirdVer)
+                                                       : "порт " + port;
+        ConnectError = "Нет клиентской библиотеки Firebird для подключения к БД (" + server + ")";
         WriteLog("Error: TDBSysInfo.Connect: Нет клиентской библиотеки Firebird для подключения к БД " + RoleText() +
-                 (Firebird != nullptr ? " (служба " + Firebird->ServiceName + ", версия " + Firebird->FirebirdVer + ")"
-                                      : " (порт " + Port + ")"));
+                 " (" + server + ")");
         return false;
     }
     WriteLog("Подключение к БД Host=" + Host + " Port=" + Port + " CharSet=" + CharSet + " UserName=" + UserName +
              " Password=" + admin::kHiddenPassword + " DBFile=" + DBFile + " LibraryName=" + library);
     ConDB->Connect(Host, Port, CharSet, UserName, Password, DBFile, library);
-    return ConDB->IsConnected();
+    if (ConDB->IsConnected())
+        return true;
+    ConnectError = ConDB->LastFbError()
+                       ? ConnectFailureText(*ConDB->LastFbError(), Port, server, DBFile)
+                       : "Не удалось загрузить клиентскую библиотеку Firebird " + text::OneLine(library);
+    WriteLog("Error: TDBSysInfo.Connect: " + ConnectError);
+    return false;
 }
 
 bool TDBSysInfo::Disconnect() {
@@ -230,7 +294,7 @@ std::string TDBSysInfo::StatusToStr() const {
     return "Нет файла базы данных";
 }
 
-std::string TDBSysInfo::RoleText() const { return "\"" + Caption + "\" " + DBFile; }
+std::string TDBSysInfo::RoleText() const { return "\"" + Caption + "\" " + text::OneLine(DBFile); }
 
 void TDBSysInfo::Wait(std::chrono::milliseconds ms) const {
     if (Pause) {

@@ -75,6 +75,10 @@ public:
     // A service stop was refused with access denied, or for good.
     bool IsErrorCritical = false;
     std::unique_ptr<TConDB> ConDB;
+    // Why the last Connect failed, in the program's words (for the windows
+    // and the pre-checks; the system's own words are in the log); empty
+    // after a connection and while nothing failed.
+    std::string ConnectError;
     // Output or error text of the last gfix run.
     std::string cMsg;
     // Department data.

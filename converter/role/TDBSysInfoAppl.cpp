@@ -10,6 +10,7 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_Service.h"
 #include "framework/text/CaseFold.h"
+#include "framework/text/Escape.h"
 #include "framework/text/Unicode.h"
 
 #include <vector>
@@ -62,7 +63,7 @@ TApplItem* TDBSysInfo::ItemsAdd(uint32_t ifPID, const std::string& cfProcess, co
     Items.push_back(std::make_unique<TApplItem>(Count(), ifPID, cfProcess, cfAddress));
     TApplItem* item = Items.back().get();
     item->PollSeconds = ServicePollSeconds;
-    WriteLog("Info: TDBSysInfo.ItemsAdd: Добавлен процесс PID=" + Pid(ifPID) + " " + cfProcess);
+    WriteLog("Info: TDBSysInfo.ItemsAdd: Добавлен процесс PID=" + Pid(ifPID) + " " + text::OneLine(cfProcess));
     return item;
 }
 
@@ -172,8 +173,9 @@ bool TDBSysInfo::LoadServiceParam() {
                 item->ServiceName = rec.Name;
                 item->ServiceState = rec.State;
                 AllServicesStop = false;
-                WriteLog("Нашли сервис: " + rec.Name + " по имени процесса " + item->REMOTE_PROCESS + " (" +
-                         Pid(item->REMOTE_PID) + ") в статусе: " + item->StateToStr());
+                WriteLog("Нашли сервис: " + text::OneLine(rec.Name) + " по имени процесса " +
+                         text::OneLine(item->REMOTE_PROCESS) + " (" + Pid(item->REMOTE_PID) +
+                         ") в статусе: " + item->StateToStr());
             }
         }
     }
@@ -195,7 +197,7 @@ bool TDBSysInfo::RecordServiceStop(const TApplItem& item, const std::string& op)
         return true;
     if (RunControl->BeforeServiceStop(item.ServiceName))
         return true;
-    WriteLog("Error: TDBSysInfo." + op + ": Остановка службы " + item.ServiceName +
+    WriteLog("Error: TDBSysInfo." + op + ": Остановка службы " + text::OneLine(item.ServiceName) +
              " не записана в журнал выполнения, служба не останавливается");
     return false;
 }
@@ -220,13 +222,13 @@ bool TDBSysInfo::ServicePasses(const std::string& op) {
             item->ServiceStop(false);
             if (item->MsgErrorCode == platform::kErrorAccessDenied) {
                 IsErrorCritical = true;
-                WriteLog(error + "Отказано в доступе при остановке службы " + item->ServiceName);
+                WriteLog(error + "Отказано в доступе при остановке службы " + text::OneLine(item->ServiceName));
                 return false;
             }
             // No later pass would fare better.
             if (item->StopRefusal == TServiceRefusal::srForGood) {
                 IsErrorCritical = true;
-                WriteLog(error + "Диспетчер служб отказал в остановке службы " + item->ServiceName +
+                WriteLog(error + "Диспетчер служб отказал в остановке службы " + text::OneLine(item->ServiceName) +
                          ", повторять остановку бесполезно");
                 return false;
             }
@@ -236,7 +238,7 @@ bool TDBSysInfo::ServicePasses(const std::string& op) {
                 return false;
             item->Terminate(0);
             item->IsActive = false;
-            WriteLog(info + "Завершается PID=" + Pid(item->REMOTE_PID) + " " + item->REMOTE_PROCESS);
+            WriteLog(info + "Завершается PID=" + Pid(item->REMOTE_PID) + " " + text::OneLine(item->REMOTE_PROCESS));
             return true;
         };
         for (const char* name : kClosedByName)
@@ -308,7 +310,7 @@ bool TDBSysInfo::ProcessTerminate() {
         if (item->ProcessVerified() && !RecordProgramEnd(*item, "ProcessTerminate"))
             return false;
         item->Terminate(0);
-        WriteLog(info + "Завершается PID=" + Pid(item->REMOTE_PID) + " " + item->REMOTE_PROCESS);
+        WriteLog(info + "Завершается PID=" + Pid(item->REMOTE_PID) + " " + text::OneLine(item->REMOTE_PROCESS));
     }
     Wait(kPassPause);
     if (!Reload("ProcessTerminate"))
@@ -368,9 +370,10 @@ std::string TDBSysInfo::ProcessToStr(bool lfAppl, bool lfService, bool lfAtiveOn
         if (item->IsService ? !lfService : !lfAppl)
             continue;
         const std::string mark = lfAtiveOnly ? "" : item->IsActive ? " (+)" : " (-)";
-        out += std::to_string(++line) + ". " + item->REMOTE_PROCESS + ", PID=" + Pid(item->REMOTE_PID) + mark;
+        out += std::to_string(++line) + ". " + text::OneLine(item->REMOTE_PROCESS) + ", PID=" + Pid(item->REMOTE_PID) +
+               mark;
         if (item->IsService)
-            out += ", Service=" + item->ServiceName + " " + item->StateToStr();
+            out += ", Service=" + text::OneLine(item->ServiceName) + " " + item->StateToStr();
         out += "\r\n";
     }
     return out;

@@ -9,6 +9,7 @@
 #include "framework/system/T_Service.h"
 #include "framework/system/T_WinInfo.h"
 #include "framework/text/CaseFold.h"
+#include "framework/text/Escape.h"
 #include "framework/text/TextUtils.h"
 
 #include <exception>
@@ -28,7 +29,7 @@ int MajorOf(const std::string& version) {
     if (version.empty())
         return 0;
     if (version[0] < '0' || version[0] > '9') {
-        WriteLogAsync("Warning: TParam.Create: Некорректная версия Firebird: " + version);
+        WriteLogAsync("Warning: TParam.Create: Некорректная версия Firebird: " + text::OneLine(version));
         return 0;
     }
     return version[0] - '0';
@@ -205,7 +206,7 @@ std::string TParam::StoppedServicesToStr(bool lfStoppedOnly) const {
     std::string out;
     for (const TServiceRec& rec : StoppedServices)
         if (rec.State == TJclServiceState::ssStopped || !lfStoppedOnly)
-            out += "Service=" + rec.Name + " " + T_Service::ServiceStateToStr(rec.State) + "\r\n";
+            out += "Service=" + text::OneLine(rec.Name) + " " + T_Service::ServiceStateToStr(rec.State) + "\r\n";
     return out;
 }
 

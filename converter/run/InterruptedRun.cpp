@@ -15,6 +15,7 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/system/T_Service.h"
+#include "framework/text/Escape.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,6 +26,8 @@
 #include <thread>
 
 namespace {
+
+using text::OneLine;
 
 const std::string kHead = "InterruptedRun.Complete: ";
 // A stop the dead run had asked for may still be under way, and a start
@@ -67,7 +70,7 @@ TServiceRec WaitSettled(const std::string& name) {
 
 // Why the file under the source's name cannot be told for the new database or the source.
 std::string UndecidedText(const std::string& source, const std::string& reason) {
-    return "Не удалось определить, новая или исходная БД в файле " + source + ": " + reason;
+    return "Не удалось определить, новая или исходная БД в файле " + OneLine(source) + ": " + reason;
 }
 
 } // namespace
@@ -95,8 +98,8 @@ InterruptedRun::Completion InterruptedRun::CompleteAtStart(const std::string& jo
         return {};
     InterruptedRun run(std::move(*data), journalFile);
     if (run.OwnerAlive()) {
-        Warning("Журнал " + journalFile + " ведет работающая программа PID=" + std::to_string(run.data_.run.pid) +
-                ", он не трогается");
+        Warning("Журнал " + OneLine(journalFile) +
+                " ведет работающая программа PID=" + std::to_string(run.data_.run.pid) + ", он не трогается");
         return {};
     }
     // Nothing here may keep the program from starting: the journal stays for
@@ -130,9 +133,9 @@ InterruptedRun::Completion InterruptedRun::CompleteAtStart(const std::string& jo
         const RunJournalRun& r = run.data_.run;
         Completion completion = SummaryOf(
             Outcome::kNotYet, false,
-            "Прерванная операция \"" + r.operation + "\" от " + r.started +
+            "Прерванная операция \"" + OneLine(r.operation) + "\" от " + OneLine(r.started) +
                 " еще не завершена: программа продолжит ее при следующем запуске\r\n",
-            "Ошибка завершения операции: " + std::string(e.what()) + ". Журнал " + journalFile +
+            "Ошибка завершения операции: " + OneLine(e.what()) + ". Журнал " + OneLine(journalFile) +
                 " сохранен для следующего запуска\r\n");
         Error(completion.summary);
         return completion;
@@ -147,7 +150,7 @@ InterruptedRun::Completion InterruptedRun::CompleteAtStart(const std::string& jo
 std::string InterruptedRun::FilesGone() const {
     const RunJournalRun& r = data_.run;
     if (r.source.empty())
-        return "В журнале " + journalFile_ + " не указан файл БД";
+        return "В журнале " + OneLine(journalFile_) + " не указан файл БД";
     if (T_File::FileExists(r.source) || (!r.renamed.empty() && T_File::FileExists(r.renamed)))
         return {};
     return "Файлы БД прерванной операции не найдены в папке " + T_FileName::ExtractFileFolder(r.source) +
@@ -160,20 +163,22 @@ std::string InterruptedRun::WhereTheFilesAre(const RunJournalRun& r) {
         lines += "Имя файла БД в журнале не найдено: верните исходной БД ее имя (операция переименовывает ее, "
                  "добавляя к имени \"_\")\r\n";
     else if (T_File::FileExists(r.source)) {
-        lines += "Файл БД " + r.source + " на месте\r\n";
+        lines += "Файл БД " + OneLine(r.source) + " на месте\r\n";
         // Whether the run had put the new database there is not known.
         if (!r.renamed.empty() && T_File::FileExists(r.renamed))
-            lines += "В файле " + r.renamed + " может быть исходная БД (операция добавляет \"_\" к ее имени), а в "
-                     "файле " + r.source + " новая: определите по дате создания БД (gstat -h), какая БД в каком "
+            lines += "В файле " + OneLine(r.renamed) +
+                     " может быть исходная БД (операция добавляет \"_\" к ее имени), а в файле " + OneLine(r.source) +
+                     " новая: определите по дате создания БД (gstat -h), какая БД в каком "
                      "файле\r\n";
     } else if (!r.renamed.empty() && T_File::FileExists(r.renamed))
-        lines += "Исходная БД находится в файле " + r.renamed + ": переименуйте его в " + r.source + "\r\n";
+        lines += "Исходная БД находится в файле " + OneLine(r.renamed) + ": переименуйте его в " + OneLine(r.source) +
+                 "\r\n";
     else if (!r.renamed.empty())
-        lines += "БД была в файле " + r.source + ", операция переименовывает его в " + r.renamed +
+        lines += "БД была в файле " + OneLine(r.source) + ", операция переименовывает его в " + OneLine(r.renamed) +
                  ", но нет ни того, ни другого файла: если БД перенесена, проверьте, что программы работают с ней "
-                 "на новом месте, иначе найдите исходную БД и верните ей имя " + r.source + "\r\n";
+                 "на новом месте, иначе найдите исходную БД и верните ей имя " + OneLine(r.source) + "\r\n";
     else
-        lines += "Файл БД " + r.source + " не найден: найдите исходную БД и верните ей это имя\r\n";
+        lines += "Файл БД " + OneLine(r.source) + " не найден: найдите исходную БД и верните ей это имя\r\n";
     return lines;
 }
 
@@ -183,13 +188,13 @@ InterruptedRun::Completion InterruptedRun::SetAside(const std::string& journalFi
     // What the journal still says, and what is left to do by hand: nothing
     // is renamed on a guess.
     const std::string head = aside.why + "\r\n" + "Прерванная операция" +
-                             (r.operation.empty() ? "" : " \"" + r.operation + "\"") +
-                             (r.started.empty() ? "" : " от " + r.started) +
+                             (r.operation.empty() ? "" : " \"" + OneLine(r.operation) + "\"") +
+                             (r.started.empty() ? "" : " от " + OneLine(r.started)) +
                              " не завершена, ее нужно завершить вручную\r\n";
     std::string lines = aside.body;
     std::string services;
     for (const std::string& name : found.Values(RunJournal::kServiceStop, "service"))
-        services += (services.empty() ? "" : ", ") + name;
+        services += (services.empty() ? "" : ", ") + OneLine(name);
     if (!services.empty())
         lines += "Операция останавливала службы: " + services + ". Запустите их, когда БД будет на месте\r\n";
     // A journal read only in part may have lost services it had stopped.
@@ -201,11 +206,11 @@ InterruptedRun::Completion InterruptedRun::SetAside(const std::string& journalFi
                  "месте\r\n";
     std::error_code ec;
     if (const std::string kept = keptfile::Move(journalFile, journalFile, ec); !kept.empty()) {
-        Info("Файл " + journalFile + " переименован в " + kept);
-        lines += "Журнал сохранен в файле " + kept + "\r\n";
+        Info("Файл " + OneLine(journalFile) + " переименован в " + OneLine(kept));
+        lines += "Журнал сохранен в файле " + OneLine(kept) + "\r\n";
     } else {
         const std::string refused =
-            "Ошибка переименования файла " + journalFile + ": " + keptfile::Reason(ec);
+            "Ошибка переименования файла " + OneLine(journalFile) + ": " + keptfile::Reason(ec);
         Error(refused);
         lines += refused + ". Пока журнал на месте, новая операция не начнется\r\n";
     }
@@ -235,10 +240,10 @@ InterruptedRun::Completion InterruptedRun::Complete(Placing placing) {
     if (placing == Placing::kNew && !blocked.empty()) {
         // The placing is finished only with a server to serve the new
         // database: till then files and servers stay as the run left them.
-        Line("Новая БД уже на месте исходной: " + r.source + ", операция не завершена");
+        Line("Новая БД уже на месте исходной: " + OneLine(r.source) + ", операция не завершена");
         lines_ += blocked;
         converter::Guarded(kHead + "Запуск служб", [this] { StartServices(Servers::kHoldWhileBlocked); });
-        Line("Файлы БД оставлены как есть. Журнал " + journalFile_ + " сохранен для следующего запуска");
+        Line("Файлы БД оставлены как есть. Журнал " + OneLine(journalFile_) + " сохранен для следующего запуска");
         return Report({.complete = false, .works = false});
     }
     converter::Guarded(kHead + "Восстановление БД", [this, placing] {
@@ -259,11 +264,14 @@ InterruptedRun::Completion InterruptedRun::Complete(Placing placing) {
     if (!converter::Guarded(kHead + "Проверка сервера БД", [&] { notServed = servers.NotServed(); }))
         notServed = "службы серверов Firebird не удалось проверить";
     if (!inPlace)
-        Line("Файл БД " + r.source + " НЕ ПОЛУЧЕН. Журнал " + journalFile_ + " сохранен для следующего запуска");
+        Line("Файл БД " + OneLine(r.source) + " НЕ ПОЛУЧЕН. Журнал " + OneLine(journalFile_) +
+             " сохранен для следующего запуска");
     else if (!notServed.empty())
-        Line("БД не обслуживается: " + notServed + ". Журнал " + journalFile_ + " сохранен для следующего запуска");
+        Line("БД не обслуживается: " + notServed + ". Журнал " + OneLine(journalFile_) +
+             " сохранен для следующего запуска");
     else if (!servicesOwed_.empty())
-        Line("Журнал " + journalFile_ + " сохранен для следующего запуска: не запущены службы " + servicesOwed_);
+        Line("Журнал " + OneLine(journalFile_) + " сохранен для следующего запуска: не запущены службы " +
+             servicesOwed_);
     return Report({.complete = inPlace && notServed.empty() && servicesOwed_.empty(),
                    .works = inPlace && notServed.empty()});
 }
@@ -275,10 +283,11 @@ InterruptedRun::Completion InterruptedRun::AwaitFiles(journaladvice::Away away) 
     // database, whichever it will be. The servers wait for the files.
     converter::Guarded(kHead + "Запуск служб", [this] { StartServices(Servers::kHoldWhileAway); });
     const std::string folder = T_FileName::ExtractFileFolder(data_.run.source);
-    Warning((away == journaladvice::Away::kFolder ? "Папка " + folder + " недоступна"
-                                                  : "В папке " + folder + " нет файлов БД прерванной операции") +
-            ", журнал " + journalFile_ + " сохранен для следующего запуска");
-    Line("Файлы БД и службы серверов Firebird оставлены как есть. Журнал " + journalFile_ +
+    Warning((away == journaladvice::Away::kFolder
+                 ? "Папка " + OneLine(folder) + " недоступна"
+                 : "В папке " + OneLine(folder) + " нет файлов БД прерванной операции") +
+            ", журнал " + OneLine(journalFile_) + " сохранен для следующего запуска");
+    Line("Файлы БД и службы серверов Firebird оставлены как есть. Журнал " + OneLine(journalFile_) +
          " сохранен для следующего запуска");
     lines_ += journaladvice::MissingFolder(data_, journalFile_, away);
     return Report({.complete = false, .works = false});
@@ -286,8 +295,8 @@ InterruptedRun::Completion InterruptedRun::AwaitFiles(journaladvice::Away away) 
 
 void InterruptedRun::LogFound() const {
     const RunJournalRun& r = data_.run;
-    Info("Найден журнал незавершенной операции \"" + r.operation + "\" от " + r.started +
-         " (PID=" + std::to_string(r.pid) + "): " + journalFile_);
+    Info("Найден журнал незавершенной операции \"" + OneLine(r.operation) + "\" от " + OneLine(r.started) +
+         " (PID=" + std::to_string(r.pid) + "): " + OneLine(journalFile_));
 }
 
 InterruptedRun::Completion InterruptedRun::Report(Verdict verdict) {
@@ -295,7 +304,7 @@ InterruptedRun::Completion InterruptedRun::Report(Verdict verdict) {
     Line(!servicesStarted_ ? "Возникли проблемы с запуском остановленных служб."
          : servicesHeld_    ? "Остальные остановленные службы запущены"
                             : "Все остановленные службы запущены");
-    const std::string run = "Прерванная операция \"" + r.operation + "\" от " + r.started;
+    const std::string run = "Прерванная операция \"" + OneLine(r.operation) + "\" от " + OneLine(r.started);
     Completion completion =
         SummaryOf(verdict.complete ? Outcome::kCompleted : Outcome::kNotYet, verdict.works,
                   run + (verdict.complete ? " завершена при запуске программы"
@@ -306,7 +315,7 @@ InterruptedRun::Completion InterruptedRun::Report(Verdict verdict) {
     if (verdict.complete) {
         std::error_code ec;
         if (!platform::RemoveTree(journalFile_, ec))
-            Error("Ошибка удаления журнала " + journalFile_ + ": " + platform::SystemErrorText(ec));
+            Error("Ошибка удаления журнала " + OneLine(journalFile_) + ": " + platform::SystemErrorText(ec));
     }
     return completion;
 }
@@ -347,7 +356,7 @@ void InterruptedRun::EndGbakPair() {
             const platform::ProcessRef process = platform::ProcessRef::Open(p.pid, ec);
             if (!process || process.Exe() != p.exe)
                 continue;
-            Info("Завершается процесс прерванной операции PID=" + std::to_string(p.pid) + " " + p.exe);
+            Info("Завершается процесс прерванной операции PID=" + std::to_string(p.pid) + " " + OneLine(p.exe));
             if (!process.Signal(SIGKILL, ec))
                 Error("Процесс PID=" + std::to_string(p.pid) + " не завершен: " + platform::SystemErrorText(ec));
             else if (!process.WaitEnd(std::chrono::seconds(30)))
@@ -379,7 +388,8 @@ InterruptedRun::Placing InterruptedRun::Placed(std::string& why) const {
     }
     if (now.Identity() == recorded)
         return Placing::kNew;
-    Info("В файле " + r.source + " не новая БД: БД создана " + now.Identity() + ", новая БД создана " + recorded);
+    Info("В файле " + OneLine(r.source) + " не новая БД: БД создана " + now.Identity() + ", новая БД создана " +
+         recorded);
     return Placing::kSource;
 }
 
@@ -411,20 +421,21 @@ InterruptedRun::Placing InterruptedRun::PlacedByFile(const RunJournalAction& pla
     const bool sameBoot = !r.boot.empty() && r.boot == platform::BootId();
     if ((!sameBoot || device == now.device) && inode == now.inode && now.size >= size)
         return Placing::kNew;
-    Info("В файле " + r.source + " не новая БД: это другой файл, чем тот, что был поставлен на место исходной");
+    Info("В файле " + OneLine(r.source) +
+         " не новая БД: это другой файл, чем тот, что был поставлен на место исходной");
     return Placing::kSource;
 }
 
 std::string InterruptedRun::UndecidedLines() const {
     const RunJournalRun& r = data_.run;
-    std::string lines = "Операция уже ставила новую БД на место исходной: в файле " + r.source +
+    std::string lines = "Операция уже ставила новую БД на место исходной: в файле " + OneLine(r.source) +
                         " может быть как новая БД, так и исходная\r\n";
     if (!r.renamed.empty() && T_File::FileExists(r.renamed))
-        lines += "В файле " + r.renamed + " может быть исходная БД\r\n";
+        lines += "В файле " + OneLine(r.renamed) + " может быть исходная БД\r\n";
     if (!r.bad.empty() && T_File::FileExists(r.bad))
-        lines += "В файле " + r.bad + " может быть новая БД\r\n";
+        lines += "В файле " + OneLine(r.bad) + " может быть новая БД\r\n";
     lines += "Файлы оставлены как есть. Определите по дате создания БД (gstat -h), какая БД в каком файле: под "
-             "именем " + r.source + " должна остаться одна из них, другую сохраните под другим именем\r\n";
+             "именем " + OneLine(r.source) + " должна остаться одна из них, другую сохраните под другим именем\r\n";
     if (const std::string servers = journaladvice::ServersOfEitherEnding(data_); !servers.empty())
         lines += "Службы серверов Firebird оставлены как есть. " + servers;
     return lines;
@@ -432,52 +443,52 @@ std::string InterruptedRun::UndecidedLines() const {
 
 void InterruptedRun::FinishPlacing() {
     const RunJournalRun& r = data_.run;
-    Info("Новая БД уже на месте исходной: " + r.source);
-    Line("Новая БД уже была на месте исходной: " + r.source);
+    Info("Новая БД уже на месте исходной: " + OneLine(r.source));
+    Line("Новая БД уже была на месте исходной: " + OneLine(r.source));
     if (T_File::FileExists(r.renamed)) {
         std::error_code ec;
         if (const std::string kept = keptfile::Move(r.renamed, r.source, ec); !kept.empty()) {
-            Info("Файл " + r.renamed + " переименован в " + kept);
-            Line("Сама исходная БД сохранена в файле " + kept);
+            Info("Файл " + OneLine(r.renamed) + " переименован в " + OneLine(kept));
+            Line("Сама исходная БД сохранена в файле " + OneLine(kept));
         } else {
-            Error("Ошибка переименования файла " + r.renamed + ": " + keptfile::Reason(ec));
-            Line("Сама исходная БД осталась в файле " + r.renamed);
+            Error("Ошибка переименования файла " + OneLine(r.renamed) + ": " + keptfile::Reason(ec));
+            Line("Сама исходная БД осталась в файле " + OneLine(r.renamed));
         }
     }
     // The source is kept under its time-stamped name: the copy is only a copy.
     if (T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
-        Info("Удален файл " + r.clone);
+        Info("Удален файл " + OneLine(r.clone));
 }
 
 void InterruptedRun::PutSourceBack() {
     const RunJournalRun& r = data_.run;
     if (!T_File::FileExists(r.source)) {
         if (!T_File::FileExists(r.renamed)) {
-            Error("Не найден ни файл " + r.source + ", ни файл " + r.renamed);
+            Error("Не найден ни файл " + OneLine(r.source) + ", ни файл " + OneLine(r.renamed));
         } else {
             Line(Move(r.renamed, r.source) ? "Исходная БД восстановлена из БД \"Переименованная\" в файл " + r.source
-                                           : "Исходная БД осталась в файле " + r.renamed);
+                                           : "Исходная БД осталась в файле " + OneLine(r.renamed));
         }
     } else {
-        Info("Исходная БД на месте: " + r.source);
-        Line("Исходная БД на месте: " + r.source);
+        Info("Исходная БД на месте: " + OneLine(r.source));
+        Line("Исходная БД на месте: " + OneLine(r.source));
         if (T_File::FileExists(r.renamed)) {
-            Warning("Файл " + r.renamed + " оставлен как есть: исходная БД на месте");
-            Line("БД \"Переименованная\" оставлена в файле " + r.renamed + ": файл " + r.source +
+            Warning("Файл " + OneLine(r.renamed) + " оставлен как есть: исходная БД на месте");
+            Line("БД \"Переименованная\" оставлена в файле " + OneLine(r.renamed) + ": файл " + OneLine(r.source) +
                  " уже был на месте");
         }
     }
     if (T_File::FileExists(r.fresh)) {
         const std::string bad = MoveToFree(r.fresh, r.bad);
-        Line(!bad.empty() ? "Сама новая БД сохранена в файле " + bad + " для дальнейшего исследования"
-                          : "Сама новая БД осталась в файле " + r.fresh);
+        Line(!bad.empty() ? "Сама новая БД сохранена в файле " + OneLine(bad) + " для дальнейшего исследования"
+                          : "Сама новая БД осталась в файле " + OneLine(r.fresh));
     } else if (T_File::FileExists(r.bad) && MadeTheBadName()) {
         // The final step had moved it there already.
-        Line("Сама новая БД сохранена в файле " + r.bad + " для дальнейшего исследования");
+        Line("Сама новая БД сохранена в файле " + OneLine(r.bad) + " для дальнейшего исследования");
     }
     // With the source back the copy gfix examined is only a copy.
     if (T_File::FileExists(r.source) && T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
-        Info("Удален файл " + r.clone);
+        Info("Удален файл " + OneLine(r.clone));
 }
 
 // A "_bad" file of an earlier run goes to a time-stamped name before the
@@ -494,10 +505,10 @@ void InterruptedRun::StartServices(Servers servers) {
             serverNames.push_back(item->ServiceName);
     for (const std::string& name : data_.Values(RunJournal::kServiceStop, "service")) {
         if (std::find(serverNames.begin(), serverNames.end(), name) != serverNames.end()) {
-            Info("Служба сервера Firebird " + name + " не запускается до следующего запуска программы");
+            Info("Служба сервера Firebird " + OneLine(name) + " не запускается до следующего запуска программы");
             servicesHeld_ = true;
-            servicesOwed_ += (servicesOwed_.empty() ? "" : ", ") + name;
-            Line("Служба сервера Firebird " + name +
+            servicesOwed_ += (servicesOwed_.empty() ? "" : ", ") + OneLine(name);
+            Line("Служба сервера Firebird " + OneLine(name) +
                  (servers == Servers::kHoldWhileAway ? " не запускается, пока файлы БД недоступны"
                                                      : " не запускается, пока операция не завершена"));
             continue;
@@ -506,12 +517,12 @@ void InterruptedRun::StartServices(Servers servers) {
         for (int attempt = 1;
              attempt <= kServiceStartAttempts && rec.Name != "none" && rec.State != TJclServiceState::ssRunning;
              ++attempt) {
-            Info("Запуск службы " + name + (attempt > 1 ? " попытка " + std::to_string(attempt) : ""));
+            Info("Запуск службы " + OneLine(name) + (attempt > 1 ? " попытка " + std::to_string(attempt) : ""));
             const TServiceRec start = T_Service::ServiceStart(name, 0);
             const std::string& error = start.Error;
             rec = WaitSettled(name);
             if (rec.State != TJclServiceState::ssRunning)
-                Warning("Ошибка запуска службы " + name + (error.empty() ? "" : ": " + error));
+                Warning("Ошибка запуска службы " + OneLine(name) + (error.empty() ? "" : ": " + error));
             // A start refused for good is not tried again, whatever state the
             // service is in, nor one it took and then ended by itself; one
             // refused for a reason that may pass (it met a pending stop, ...)
@@ -526,12 +537,12 @@ void InterruptedRun::StartServices(Servers servers) {
         servicesStarted_ = false;
         if (rec.Name == "none") {
             // A service that is gone is owed no start.
-            Warning("Служба " + name + " не найдена");
-            Line("Служба " + name + " не найдена");
+            Warning("Служба " + OneLine(name) + " не найдена");
+            Line("Служба " + OneLine(name) + " не найдена");
             continue;
         }
-        servicesOwed_ += (servicesOwed_.empty() ? "" : ", ") + name;
-        Line("Служба " + name + " не запущена");
+        servicesOwed_ += (servicesOwed_.empty() ? "" : ", ") + OneLine(name);
+        Line("Служба " + OneLine(name) + " не запущена");
     }
 }
 
@@ -551,7 +562,7 @@ std::string InterruptedRun::MoveToFree(const std::string& from, const std::strin
         return Move(from, name) ? name : std::string();
     std::error_code ec;
     if (const std::string kept = keptfile::Move(from, name, ec); !kept.empty()) {
-        Info("Файл " + from + " переименован в " + kept);
+        Info("Файл " + OneLine(from) + " переименован в " + OneLine(kept));
         return kept;
     }
     const std::string text = "Ошибка переименования файла " + from + ": " + keptfile::Reason(ec);

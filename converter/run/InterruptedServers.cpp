@@ -9,6 +9,7 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_Service.h"
+#include "framework/text/Escape.h"
 
 #include <algorithm>
 #include <exception>
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using text::OneLine;
 
 using S = TJclServiceState;
 using T = TJclServiceStartType;
@@ -133,7 +136,7 @@ InterruptedServers::Target InterruptedServers::FindTarget(const TFirebird& list)
     if (!service.empty()) {
         target.server = ByService(list, service, fbNum);
         if (target.server == nullptr)
-            target.missing = "служба " + service + " не найдена";
+            target.missing = "служба " + OneLine(service) + " не найдена";
         return target;
     }
     // Named by nothing: a server of the version on the database's port,
@@ -147,7 +150,7 @@ InterruptedServers::Target InterruptedServers::FindTarget(const TFirebird& list)
             target.server = item.get();
     }
     if (target.server == nullptr && ofTheVersion)
-        target.missing = "на порту " + port_ + " нет службы сервера Firebird " + std::to_string(fbNum);
+        target.missing = "на порту " + OneLine(port_) + " нет службы сервера Firebird " + std::to_string(fbNum);
     return target;
 }
 
@@ -185,14 +188,14 @@ std::string InterruptedServers::CannotStart(const Target& target) const {
     const TFirebirdItem& server = *target.server;
     const TServiceRec now = Now(server);
     if (now.Name == "none")
-        return "служба " + server.ServiceName + " не найдена";
+        return "служба " + OneLine(server.ServiceName) + " не найдена";
     // Serving already, whatever its start type says.
     if (now.State == S::ssRunning && PortOf(server) == port_)
         return {};
     // A program that is gone would be started at every start, and fail.
     if (const std::string program = QuotedProgram(server.FileName);
         now.State != S::ssRunning && !program.empty() && !T_File::FileExists(program))
-        return "Не найдена программа службы " + server.Named() + ": " + program +
+        return "Не найдена программа службы " + OneLine(server.Named()) + ": " + OneLine(program) +
                ". Восстановите ее или установите сервер заново.";
     if (now.StartType != T::sstDisabled || server.FailedRunMark() || SwapDisabled(server))
         return {};
@@ -215,11 +218,12 @@ std::string InterruptedServers::Blocked(Next next) const {
     const std::string restart = "запустите программу снова: она завершит операцию\r\n";
     std::string lines;
     if (target.server != nullptr && Now(*target.server).Name != "none")
-        lines = head + "БД на порту " + port_ + " должна обслуживать служба " + target.server->Named() +
-                ", а она не может быть запущена\r\n" + why + (again ? " Затем " + restart : "\r\n");
+        lines = head + "БД на порту " + OneLine(port_) + " должна обслуживать служба " +
+                OneLine(target.server->Named()) + ", а она не может быть запущена\r\n" + why +
+                (again ? " Затем " + restart : "\r\n");
     else
-        lines = head + "не найдена служба, которая должна обслуживать БД на порту " + port_ + " (" + why + ")" +
-                (again ? ". Когда служба будет на месте, " + restart : "\r\n");
+        lines = head + "не найдена служба, которая должна обслуживать БД на порту " + OneLine(port_) + " (" + why +
+                ")" + (again ? ". Когда служба будет на месте, " + restart : "\r\n");
     return lines + journaladvice::ServersOfEitherEnding(data_);
 }
 
@@ -253,29 +257,30 @@ std::string InterruptedServers::Settle() {
     }
     std::string lines;
     if (target.server != nullptr && servedBefore && !Serves(*target.server, port_)) {
-        Warning("Служба " + target.server->ServiceName + " не работает на порту " + port_ +
+        Warning("Служба " + OneLine(target.server->ServiceName) + " не работает на порту " + OneLine(port_) +
                 ": службы серверов Firebird возвращаются в прежнее состояние");
         GoBack(found);
         targetStarted = false;
-        lines = "Служба " + target.server->ServiceName + " не запустилась на порту " + port_ +
+        lines = "Служба " + OneLine(target.server->ServiceName) + " не запустилась на порту " + OneLine(port_) +
                 ": службы серверов Firebird возвращены в прежнее состояние\r\n";
     }
     // What the servers are now, whatever was asked of them.
     if (Fresh()) {
         if (target.server != nullptr)
-            lines += "Служба " + target.server->ServiceName + " на порту " + PortOf(*target.server) +
+            lines += "Служба " + OneLine(target.server->ServiceName) + " на порту " + OneLine(PortOf(*target.server)) +
                      RunningText(*target.server) + "\r\n";
         if (other != nullptr)
-            lines += "Старая служба " + other->ServiceName + " на порту " + PortOf(*other) + StateText(*other) +
-                     "\r\n";
+            lines += "Старая служба " + OneLine(other->ServiceName) + " на порту " + OneLine(PortOf(*other)) +
+                     StateText(*other) + "\r\n";
     } else if (other != nullptr) {
-        lines += (OwnNewServer() ? "Новая служба " + other->ServiceName
-                                 : "Служба " + other->ServiceName + ", установленная ранее, на порту " + PortOf(*other)) +
+        lines += (OwnNewServer() ? "Новая служба " + OneLine(other->ServiceName)
+                                 : "Служба " + OneLine(other->ServiceName) + ", установленная ранее, на порту " +
+                                       OneLine(PortOf(*other))) +
                  StateText(*other) + "\r\n";
     }
     if (!Fresh() && target.server != nullptr && ((Conversion() && journaladvice::Placed(data_)) || targetStarted)) {
-        lines += "Служба " + target.server->ServiceName + " исходной БД на порту " + PortOf(*target.server) +
-                 RunningText(*target.server) + "\r\n";
+        lines += "Служба " + OneLine(target.server->ServiceName) + " исходной БД на порту " +
+                 OneLine(PortOf(*target.server)) + RunningText(*target.server) + "\r\n";
     }
     return lines;
 }
@@ -338,10 +343,10 @@ std::string InterruptedServers::NotServed() const {
     if (target.server == nullptr)
         return target.missing;
     if (target.server->ServiceState != S::ssRunning)
-        return "служба " + target.server->ServiceName + " не запущена";
+        return "служба " + OneLine(target.server->ServiceName) + " не запущена";
     if (PortOf(*target.server) != port_)
-        return "служба " + target.server->ServiceName + " работает на порту " + PortOf(*target.server) +
-               ", а не на порту БД " + port_;
+        return "служба " + OneLine(target.server->ServiceName) + " работает на порту " +
+               OneLine(PortOf(*target.server)) + ", а не на порту БД " + OneLine(port_);
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "framework/platform/SystemErrorText.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/system/T_FileName.h"
+#include "framework/text/Escape.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -54,7 +55,7 @@ platform::Replaced WriteDurably(const std::string& file, const std::string& text
 
 // A journal of an earlier run: where its database is, and what to do.
 std::string LeftBehind(const std::string& file) {
-    std::string text = "Найден журнал незавершенной операции " + file + ", новая операция не начинается";
+    std::string out = "Найден журнал незавершенной операции " + text::OneLine(file) + ", новая операция не начинается";
     try {
         if (const auto data = RunJournal::Load(file)) {
             const RunJournalRun& r = data->run;
@@ -62,19 +63,21 @@ std::string LeftBehind(const std::string& file) {
             if (const journaladvice::Away away = journaladvice::FilesAway(*data); away != journaladvice::Away::kNo) {
                 std::string advice = journaladvice::MissingFolder(*data, file, away);
                 advice.resize(advice.size() - 2); // its last line break
-                return text + "\r\n" + advice;
+                return out + "\r\n" + advice;
             }
             if (platform::NameExists(r.source))
-                text += "\r\nФайл БД " + r.source + " на месте";
+                out += "\r\nФайл БД " + text::OneLine(r.source) + " на месте";
             else if (platform::NameExists(r.renamed))
-                text += "\r\nБД находится в файле " + r.renamed + ", а не в файле " + r.source;
+                out += "\r\nБД находится в файле " + text::OneLine(r.renamed) + ", а не в файле " +
+                        text::OneLine(r.source);
             else
-                text += "\r\nНе найден ни файл БД " + r.source + ", ни файл " + r.renamed;
+                out += "\r\nНе найден ни файл БД " + text::OneLine(r.source) + ", ни файл " +
+                        text::OneLine(r.renamed);
         }
     } catch (const std::exception& e) {
-        text += "\r\n" + std::string(e.what());
+        out += "\r\n" + std::string(e.what());
     }
-    return text + "\r\nПерезапустите программу: при запуске она завершит незавершенную операцию";
+    return out + "\r\nПерезапустите программу: при запуске она завершит незавершенную операцию";
 }
 
 // The value of the first "name": "value" pair from pos on, decoded, and pos
@@ -142,6 +145,10 @@ std::string RunJournal::DefaultFile() {
 
 RunJournal::RunJournal(std::string file) : file_(std::move(file)) {}
 
+std::string RunJournal::Pending() const {
+    return !open_ && platform::NameExists(file_) ? LeftBehind(file_) : std::string();
+}
+
 bool RunJournal::Begin(const RunJournalRun& run, std::string& error) {
     if (platform::NameExists(file_)) {
         error = LeftBehind(file_);
@@ -158,7 +165,7 @@ bool RunJournal::Begin(const RunJournalRun& run, std::string& error) {
     if (replaced == platform::Replaced::NotFlushed && !platform::RemoveTree(file_, ec))
         error += "; " + platform::SystemErrorText(ec);
     unflushed_ = false;
-    error = "Ошибка записи журнала выполнения " + file_ + ": " + error;
+    error = "Ошибка записи журнала выполнения " + text::OneLine(file_) + ": " + error;
     return false;
 }
 
@@ -180,7 +187,7 @@ bool RunJournal::Record(const std::string& action, std::map<std::string, std::st
     // holds: the next record writes it again, and tries its flush again.
     if (!recorded && replaced == platform::Replaced::No)
         data_.actions.pop_back();
-    lastError_ = "Ошибка записи журнала выполнения " + file_ + ": " + error;
+    lastError_ = "Ошибка записи журнала выполнения " + text::OneLine(file_) + ": " + error;
     WriteLog("Error: RunJournal.Record: " + lastError_);
     return false;
 }
@@ -242,7 +249,8 @@ std::optional<RunJournalData> RunJournal::Load(const std::string& file) {
     if (!platform::ReadFileBytes(file, text, ec)) {
         if (ec == std::errc::no_such_file_or_directory)
             return std::nullopt;
-        throw std::runtime_error("Ошибка чтения журнала выполнения " + file + ": " + platform::SystemErrorText(ec));
+        throw std::runtime_error("Ошибка чтения журнала выполнения " + text::OneLine(file) + ": " +
+                                 platform::SystemErrorText(ec));
     }
     try {
         const json j = json::parse(text);
@@ -255,6 +263,6 @@ std::optional<RunJournalData> RunJournal::Load(const std::string& file) {
                 {a.at("action").get<std::string>(), a.at("fields").get<std::map<std::string, std::string>>()});
         return data;
     } catch (const std::exception& e) {
-        throw std::runtime_error("Журнал выполнения " + file + " не читается: " + e.what());
+        throw std::runtime_error("Журнал выполнения " + text::OneLine(file) + " не читается: " + e.what());
     }
 }

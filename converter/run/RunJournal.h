@@ -112,6 +112,10 @@ public:
     // the text says where the database is and what to do) or the file
     // cannot be written.
     bool Begin(const RunJournalRun& run, std::string& error);
+    // A journal of an earlier run is there: the reason a new run is refused,
+    // as Begin gives it (where the database is and what to do); empty when
+    // there is none.
+    std::string Pending() const;
     // Records an action before it is made; False (logged) when it could not
     // be put on disk, and then the action must not be made. An action already
     // recorded with the same fields is not recorded again. Without an open

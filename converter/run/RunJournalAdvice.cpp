@@ -3,6 +3,7 @@
 #include "converter/servers/FirebirdConf.h"
 #include "framework/platform/FileOps.h"
 #include "framework/system/T_FileName.h"
+#include "framework/text/Escape.h"
 
 #include <vector>
 
@@ -10,7 +11,9 @@ namespace journaladvice {
 
 namespace {
 
-std::string Quoted(const std::string& file) { return "\"" + T_FileName::ExtractFileNameExt(file) + "\""; }
+std::string Quoted(const std::string& file) {
+    return "\"" + text::OneLine(T_FileName::ExtractFileNameExt(file)) + "\"";
+}
 
 // Where the source is now by the journal: its "_" name, or the kept name the
 // final step had begun to give it.
@@ -56,7 +59,7 @@ Away FilesAway(const RunJournalData& data) {
 
 std::string MissingFolder(const RunJournalData& data, const std::string& journalFile, Away away) {
     const RunJournalRun& r = data.run;
-    const std::string folder = T_FileName::ExtractFileFolder(r.source);
+    const std::string folder = text::OneLine(T_FileName::ExtractFileFolder(r.source));
     const bool folderAway = away == Away::kFolder;
     std::string lines =
         folderAway ? "Папка " + folder +
@@ -78,7 +81,7 @@ std::string MissingFolder(const RunJournalData& data, const std::string& journal
                  " новая БД (если его нет, новая БД в файле " + Quoted(r.fresh) +
                  "): под именем " + Quoted(r.source) + " должна остаться одна из них";
     }
-    lines += ". Укажите программам новое место БД и переименуйте журнал " + journalFile +
+    lines += ". Укажите программам новое место БД и переименуйте журнал " + text::OneLine(journalFile) +
              (folderAway ? ": пока он на месте, программа ждет папку и новая операция не начнется\r\n"
                          : ": пока он на месте, программа ждет файлы БД и новая операция не начнется\r\n");
     return lines + ServersOfEitherEnding(data);
@@ -90,11 +93,11 @@ std::string ServersOfEitherEnding(const RunJournalData& data) {
     if (r.fbNumOld == r.fbNumNew || place == nullptr || data.Has(RunJournal::kPlaceUndone))
         return {};
     auto named = [](const std::string& service, int fbNum) {
-        return service.empty() ? "сервера Firebird " + std::to_string(fbNum) : service;
+        return service.empty() ? "сервера Firebird " + std::to_string(fbNum) : text::OneLine(service);
     };
     const std::string oldService = named(place->Field("oldService"), r.fbNumOld);
     const std::string newService = named(place->Field("newService"), r.fbNumNew);
-    const std::string port = fbconf::PortOrDefault(place->Field("portOld"));
+    const std::string port = text::OneLine(fbconf::PortOrDefault(place->Field("portOld")));
     return "Если на месте новая БД, на порту " + port + " должна работать служба " + newService + ", а служба " +
            oldService + " быть отключена; если исходная, на порту " + port + " должна работать служба " +
            oldService + "\r\n";

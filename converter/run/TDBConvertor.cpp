@@ -9,8 +9,10 @@
 #include "framework/platform/TerminationSignals.h"
 #include "framework/steps/HeadlessMainThread.h"
 #include "framework/system/CmdRun.h"
+#include "framework/system/CmdScript.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/DateTime.h"
+#include "framework/text/Escape.h"
 #include "framework/text/TextUtils.h"
 
 #include <exception>
@@ -83,14 +85,27 @@ bool TDBConvertor::IsGBakOptimize() {
 std::string TDBConvertor::GetcOperName() { return IsGBakOptimize() ? kOptimizeName : kConvertName; }
 
 std::string TDBConvertor::CheckReasons(const TConvertFacts& f) {
+    using text::OneLine;
     std::string reasons;
-    if (!f.connected) {
+    // An interrupted run comes first: its journal says where the database is
+    // (which is why it may not connect now) and what to do.
+    if (!f.pendingJournal.empty()) {
+        reasons += f.pendingJournal + " \r\n";
+    } else if (!f.connected) {
         reasons += "Нет подключения к БД \"" + f.sourceCaption + "\". \r\n";
         if (f.sourceFile.empty())
             reasons += "БД не выбрана: в списке баз данных tovan.xml нет ни заданной, ни последней активной БД. \r\n";
         else if (!f.sourceFileExists)
-            reasons += "Файл БД " + f.sourceFile + " не найден. \r\n";
+            reasons += "Файл БД " + OneLine(f.sourceFile) + " не найден. \r\n";
+        else if (!f.connectError.empty())
+            reasons += f.connectError + " \r\n";
     }
+    // gfix and gbak get the database's names in a command file, which cannot
+    // carry a line break: such a name is refused before anything is touched.
+    if (!f.sourceFile.empty() && !CmdScript::Carries(f.sourceFile))
+        reasons += "В имени файла БД " + OneLine(f.sourceFile) +
+                   " есть перевод строки (CR или LF): программы gfix и gbak не могут получить такое имя. "
+                   "Переименуйте папку или файл БД и укажите программам новое имя. \r\n";
     if (!f.admin)
         reasons += "Нет прав администратора. \r\n";
     if (f.fbNumNew > 0 && f.fbNumNew < f.fbNumOld)
@@ -99,13 +114,13 @@ std::string TDBConvertor::CheckReasons(const TConvertFacts& f) {
     // Signed numbers: the markers of an unloaded role never block a run by themselves.
     const int64_t need = f.fileSize * 5 / 2;
     if (need > f.freeSpace)
-        reasons += "Недостаточно свободного места на диске " + f.newDrive +
+        reasons += "Недостаточно свободного места на диске " + OneLine(f.newDrive) +
                    " для создания резервной копии базы данных. \r\n" + "Требуется " + std::to_string(need / 1048576) +
                    " M, " + "имеется " + std::to_string(f.freeSpace / 1048576) + " M. \r\n";
     if (!f.disabledNewServer.empty())
         reasons += TFirebirdItem::DisabledText(f.disabledNewServer) + " \r\n";
     if (!f.archaicVersion.empty())
-        reasons += "Используется устарешая версия Firebird " + f.archaicVersion + "\r\n" +
+        reasons += "Используется устарешая версия Firebird " + OneLine(f.archaicVersion) + "\r\n" +
                    "Требуется заменить Firebird на версию 2.5.7" + "\r\n" + "Дистрибутив " + kFirebird257Kit;
     return reasons;
 }
@@ -127,6 +142,9 @@ bool TDBConvertor::GetCanDoConvert() {
     facts.sourceCaption = work.Caption;
     facts.sourceFile = work.DBFile;
     facts.sourceFileExists = work.FileExist();
+    facts.connectError = work.ConnectError;
+    if (!Journal.IsOpen())
+        Guarded("TDBConvertor.GetCanDoConvert", [&] { facts.pendingJournal = Journal.Pending(); });
     facts.admin = rcParam->rFirebirdList->IsMsAdmin;
     facts.fbNumOld = work.FBNum();
     facts.fbNumNew = rcParam->rDBFix->FBNum();

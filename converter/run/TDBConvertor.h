@@ -41,6 +41,12 @@ struct TConvertFacts {
     // The display name of the newer server a conversion would use when it is
     // disabled, and not by a failed run of this program; else empty.
     std::string disabledNewServer;
+    // Why the source did not connect, in the program's words; empty when
+    // nothing is known.
+    std::string connectError;
+    // A journal of an interrupted run is there: what it says of the database
+    // and what to do; empty when there is none.
+    std::string pendingJournal;
 };
 
 // What the summary of a run reports on a server.

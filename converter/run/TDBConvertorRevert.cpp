@@ -17,12 +17,14 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/system/T_Service.h"
+#include "framework/text/Escape.h"
 
 #include <exception>
 
 namespace {
 
 using converter::Guarded;
+using text::OneLine;
 
 const std::string kProc = "TDBConvertor.DBWorkRevert";
 const std::string kHead = kProc + ": ";
@@ -37,12 +39,12 @@ void Error(const std::string& text) { WriteLog("Error: " + kHead + text); }
 bool Move(const std::string& from, const std::string& to, std::string& t, bool addDone,
           void (*logRefused)(const std::string&)) {
     if (T_File::FileRename(from, to)) {
-        const std::string done = "Файл " + from + " переименован в " + to;
+        const std::string done = "Файл " + OneLine(from) + " переименован в " + OneLine(to);
         t = addDone ? t + done + "\r\n" : done;
         Info(t);
         return true;
     }
-    t = "Ошибка переименования файла " + from + " в " + to;
+    t = "Ошибка переименования файла " + OneLine(from) + " в " + OneLine(to);
     logRefused(t);
     return false;
 }
@@ -89,7 +91,7 @@ bool TDBConvertor::DBWorkRevert() {
         PutSourceBack(t);
     });
     if (!settled)
-        cError += "\r\nОшибка восстановления БД \"Исходная\" " + work;
+        cError += "\r\nОшибка восстановления БД \"Исходная\" " + OneLine(work);
 
     if (IsRevert)
         T_File::FileDelete(p.rDBClone->DBFile);
@@ -113,14 +115,15 @@ bool TDBConvertor::DBWorkRevert() {
     const bool served = serving == nullptr ||
                         T_Service::ServiceByName(serving->ServiceName).State == TJclServiceState::ssRunning;
     if (T_File::FileExists(work) && !served && Journal.IsOpen()) {
-        t = "БД не обслуживается: служба " + serving->ServiceName + " не запущена. Журнал выполнения " +
-            Journal.File() + " сохранен: незавершенная операция будет завершена при следующем запуске программы";
+        t = "БД не обслуживается: служба " + OneLine(serving->ServiceName) + " не запущена. Журнал выполнения " +
+            OneLine(Journal.File()) +
+            " сохранен: незавершенная операция будет завершена при следующем запуске программы";
         Error(t);
         cError += "\r\n" + t;
     } else if (T_File::FileExists(work)) {
         Journal.Finish();
     } else if (Journal.IsOpen()) {
-        t = "Файл БД " + work + " не получен, журнал выполнения " + Journal.File() +
+        t = "Файл БД " + OneLine(work) + " не получен, журнал выполнения " + OneLine(Journal.File()) +
             " сохранен: незавершенная операция будет завершена при следующем запуске программы";
         Error(t);
         cError += "\r\n" + t;
@@ -134,7 +137,7 @@ bool TDBConvertor::RecordPlace(std::string& t) {
     // on disk before the journal may keep it in place after a power failure.
     std::error_code ec;
     if (!platform::SyncFile(fresh, ec) || !platform::SyncFolder(T_FileName::ExtractFileFolder(fresh), ec)) {
-        t = "Ошибка записи на диск файла " + fresh + ": " + platform::SystemErrorText(ec) +
+        t = "Ошибка записи на диск файла " + OneLine(fresh) + ": " + platform::SystemErrorText(ec) +
             ": новая БД не ставится на место исходной";
         Error(t);
         return false;
@@ -162,7 +165,7 @@ bool TDBConvertor::RecordPlace(std::string& t) {
                                             {"portNew", FBPortNew},
                                             {"database", header.Identity()}}))
         return true;
-    t = "Ошибка записи журнала выполнения " + Journal.File() + ": новая БД не ставится на место исходной";
+    t = "Ошибка записи журнала выполнения " + OneLine(Journal.File()) + ": новая БД не ставится на место исходной";
     Error(t);
     return false;
 }
@@ -182,7 +185,7 @@ bool TDBConvertor::PutNewInPlace(std::string& t) {
         IsRevert = p.rDBWork->Refresh();
     });
     if (!IsRevert) {
-        t += "Ошибка подключения БД \"Исходная\" " + work;
+        t += "Ошибка подключения БД \"Исходная\" " + OneLine(work);
         Error(t);
         cError += "\r\n" + t;
     }
@@ -196,12 +199,13 @@ bool TDBConvertor::PutNewInPlace(std::string& t) {
     });
     if (!kept.empty()) {
         IsSourceKept = true;
-        t = "Файл " + renamed + " переименован в " + kept;
+        t = "Файл " + OneLine(renamed) + " переименован в " + OneLine(kept);
         Info(t);
         return true;
     }
-    t = recorded ? "Ошибка переименования файла " + renamed + " в " + cFileBak + ": " + keptfile::Reason(ec)
-                 : Journal.LastError() + ": файл " + renamed + " не переименован в " + cFileBak;
+    t = recorded ? "Ошибка переименования файла " + OneLine(renamed) + " в " + OneLine(cFileBak) + ": " +
+                       keptfile::Reason(ec)
+                 : Journal.LastError() + ": файл " + OneLine(renamed) + " не переименован в " + OneLine(cFileBak);
     Warning(t);
     cError += "\r\n" + t;
     return false;
@@ -218,14 +222,14 @@ void TDBConvertor::PutSourceBack(std::string& t) {
         Move(renamed, work, t, true, Error);
     } else {
         t.clear();
-        Info("Исходная БД не перемещалась: " + work);
+        Info("Исходная БД не перемещалась: " + OneLine(work));
     }
     // The source goes back to the server that served it before the run,
     // also when someone stopped that server meanwhile.
     KeepServing(rFBOld);
     IsRevert = p.rDBWork->Connect();
     if (!IsRevert) {
-        t += "Ошибка подключения БД \"Исходная\" " + work;
+        t += "Ошибка подключения БД \"Исходная\" " + OneLine(work);
         Error(t);
         lError = true;
         cError += "\r\n" + t;
@@ -255,10 +259,10 @@ void TDBConvertor::KeepServing(TFirebirdItem* server) {
     // stays so, and the journal stays for the next start.
     server->ServiceState = now.State;
     if (now.StartType == TJclServiceStartType::sstDisabled) {
-        Warning("Служба " + server->ServiceName + " остановлена и отключена во время операции");
+        Warning("Служба " + OneLine(server->ServiceName) + " остановлена и отключена во время операции");
         return;
     }
-    Warning("Служба " + server->ServiceName + " остановлена во время операции и запускается снова");
+    Warning("Служба " + OneLine(server->ServiceName) + " остановлена во время операции и запускается снова");
     ServingRestarted = server->ServiceStart();
 }
 

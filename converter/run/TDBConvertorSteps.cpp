@@ -14,12 +14,15 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/system/T_Service.h"
+#include "framework/text/Escape.h"
 #include "framework/text/TextUtils.h"
 
 #include <exception>
 #include <optional>
 
 namespace {
+
+using text::OneLine;
 
 std::string Num(int n) { return std::to_string(n); }
 
@@ -92,17 +95,17 @@ bool TDBConvertor::FirebirdInst() {
     if (FBNumOld == 2) {
         try {
             const std::string embedded = list.EmbeddedFirebirdDir();
-            WriteLog("Info: " + head + "Embedded Firebird=" + embedded);
+            WriteLog("Info: " + head + "Embedded Firebird=" + OneLine(embedded));
             if (!T_File::FolderExists(embedded)) {
                 if (!Journal.Record(RunJournal::kServerInstall, {{"fbNum", "2"}})) {
-                    AddError("FirebirdInst", "Ошибка записи журнала выполнения " + Journal.File());
+                    AddError("FirebirdInst", "Ошибка записи журнала выполнения " + OneLine(Journal.File()));
                     return false;
                 }
                 list.ServiceInst(2);
             }
             const std::string gbak = fbkit::ToolPath(embedded, "gbak");
             if (!T_File::FileExists(gbak)) {
-                AddError("FirebirdInst", "Не найден файл " + gbak);
+                AddError("FirebirdInst", "Не найден файл " + OneLine(gbak));
                 return false;
             }
         } catch (const std::exception& e) {
@@ -114,7 +117,7 @@ bool TDBConvertor::FirebirdInst() {
         const std::string failed = "Ошибка установки Firebird версии " + Num(FBNumNew);
         try {
             WriteLog("Info: " + head + "Firebird=" + Num(FBNumNew));
-            const std::string journalError = "Ошибка записи журнала выполнения " + Journal.File();
+            const std::string journalError = "Ошибка записи журнала выполнения " + OneLine(Journal.File());
             // Only a server of a version that was not there is the run's own:
             // the journal tells the two apart for the next start.
             const bool listed = list.FindByFBNum(FBNumNew) != nullptr;
@@ -159,7 +162,7 @@ bool TDBConvertor::FirebirdInst() {
             }
             const std::string gbak = fbkit::ToolPath(rFBNew->FirebirdDir, "gbak");
             if (!T_File::FileExists(gbak)) {
-                AddError("FirebirdInst", "Не найден файл " + gbak);
+                AddError("FirebirdInst", "Не найден файл " + OneLine(gbak));
                 return false;
             }
         } catch (const std::exception& e) {
@@ -184,7 +187,7 @@ bool TDBConvertor::EnableNewServer() {
         return false;
     }
     if (!Journal.Record(RunJournal::kServerEnable, {{"service", rFBNew->ServiceName}})) {
-        AddError("FirebirdInst", "Ошибка записи журнала выполнения " + Journal.File());
+        AddError("FirebirdInst", "Ошибка записи журнала выполнения " + OneLine(Journal.File()));
         return false;
     }
     IsFBNewEnabled = true;
@@ -247,7 +250,7 @@ bool TDBConvertor::DisconectRenameClone() {
 
     p.Disconnet();
     auto journalFailed = [&] {
-        AppendLine(cMsg, "Ошибка записи журнала выполнения " + Journal.File());
+        AppendLine(cMsg, "Ошибка записи журнала выполнения " + OneLine(Journal.File()));
         return fail();
     };
     // Copies and unfinished new databases of earlier runs: the source is intact.
@@ -256,10 +259,10 @@ bool TDBConvertor::DisconectRenameClone() {
         if (!T_File::FileExists(file))
             continue;
         if (T_File::FileDelete(file) && !T_File::FileExists(file)) {
-            WriteLog("Info: TDBConvertor." + op + ": Удален файл " + file);
+            WriteLog("Info: TDBConvertor." + op + ": Удален файл " + OneLine(file));
             continue;
         }
-        AppendLine(cMsg, "Ошибка удаления файла " + file);
+        AppendLine(cMsg, "Ошибка удаления файла " + OneLine(file));
         left = true;
     }
     if (left)
@@ -282,12 +285,13 @@ bool TDBConvertor::DisconectRenameClone() {
         if (!recorded)
             return journalFailed();
         if (kept.empty()) {
-            AppendLine(cMsg, "Ошибка переименования файла " + file + (tried.empty() ? "" : " в " + tried) + ": " +
-                                 keptfile::Reason(ec));
+            AppendLine(cMsg, "Ошибка переименования файла " + OneLine(file) +
+                                 (tried.empty() ? "" : " в " + OneLine(tried)) + ": " + keptfile::Reason(ec));
             return fail();
         }
-        AppendLine(cMsg, "Файл " + file + " переименован в " + kept);
-        WriteLog("Info: TDBConvertor." + op + ": Файл " + file + " переименован в " + kept);
+        const std::string renamedText = "Файл " + OneLine(file) + " переименован в " + OneLine(kept);
+        AppendLine(cMsg, renamedText);
+        WriteLog("Info: TDBConvertor." + op + ": " + renamedText);
     }
 
     if (!Journal.Record(RunJournal::kRename, {{"from", source}, {"to", renamed}}))
@@ -295,15 +299,15 @@ bool TDBConvertor::DisconectRenameClone() {
     T_File::FileRename(source, renamed);
     IsSourceRenamed = !T_File::FileExists(source);
     if (T_File::FileExists(source) || !T_File::FileExists(renamed)) {
-        AppendLine(cMsg, "Ошибка переименования файла " + source + " в " + renamed);
+        AppendLine(cMsg, "Ошибка переименования файла " + OneLine(source) + " в " + OneLine(renamed));
         return fail();
     }
-    AppendLine(cMsg, "Переименован файл " + source + " в " + renamed);
+    AppendLine(cMsg, "Переименован файл " + OneLine(source) + " в " + OneLine(renamed));
     if (!Journal.Record(RunJournal::kCopy, {{"from", renamed}, {"to", clone}}))
         return journalFailed();
     CopyDBMainToDBClone();
     if (!T_File::FileExists(clone)) {
-        AppendLine(cMsg, "Ошибка копирования файла " + renamed + " в " + clone);
+        AppendLine(cMsg, "Ошибка копирования файла " + OneLine(renamed) + " в " + OneLine(clone));
         return fail();
     }
     const std::string cloneDir = T_FileName::ExtractFileFolder(clone);
@@ -326,16 +330,17 @@ bool TDBConvertor::CopyDBMainToDBClone() {
         // Only gfix and gbak's working copy: the next start removes it after
         // a power failure, so it is not forced to disk.
         if (!T_File::FileCopyScratch(from, to))
-            text = "Ошибка копирования файла " + from + " в " + to;
+            text = "Ошибка копирования файла " + OneLine(from) + " в " + OneLine(to);
         else if (!T_File::FileExists(to))
-            text = "Ошибка копирования файла " + from + " в " + to + ". Файл " + to + " не существует";
+            text = "Ошибка копирования файла " + OneLine(from) + " в " + OneLine(to) + ". Файл " + OneLine(to) +
+                   " не существует";
         else
             result = true;
     } else {
-        text = "Ошибка копирования файла " + from + ". Файл не существует";
+        text = "Ошибка копирования файла " + OneLine(from) + ". Файл не существует";
     }
     if (result) {
-        text = "Файл " + from + " скопирован в " + to;
+        text = "Файл " + OneLine(from) + " скопирован в " + OneLine(to);
         rcParam->rDBClone->Port = rcParam->rDBMain->Port;
         WriteLog("Info: " + head + text);
     } else {

@@ -9,6 +9,7 @@
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/system/T_Service.h"
+#include "framework/text/Escape.h"
 
 namespace {
 
@@ -97,9 +98,26 @@ std::string KeptNewLine(const TSummaryFacts& f) {
     return "Сама новая БД заменена сохранена в файле " + KeptNew(f) + " для дальнейшего исследования\r\n";
 }
 
+// The facts as the report shows them: paths and the servers' names and
+// folders come from outside, each stands on one line of the report.
+TSummaryServer Shown(TSummaryServer s) {
+    for (std::string* value : {&s.displayName, &s.version, &s.port, &s.folder})
+        *value = text::OneLine(*value);
+    return s;
+}
+
+TSummaryFacts Shown(TSummaryFacts f) {
+    for (std::string* value : {&f.work, &f.renamed, &f.bak, &f.bad, &f.fresh, &f.clientFolder, &f.systemClientVersion})
+        *value = text::OneLine(*value);
+    f.newServer = Shown(f.newServer);
+    f.oldServer = Shown(f.oldServer);
+    return f;
+}
+
 } // namespace
 
-std::string TDBConvertor::SummaryText(const TSummaryFacts& f) {
+std::string TDBConvertor::SummaryText(const TSummaryFacts& facts) {
+    const TSummaryFacts f = Shown(facts);
     const std::string o = f.operName;
     // A run that a termination signal cancelled says so instead of "with an error".
     // The step that failed the run says why, in its own words.

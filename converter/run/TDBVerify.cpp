@@ -3,6 +3,7 @@
 #include "converter/role/TParam.h"
 #include "framework/db/TmpQuery.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/text/Escape.h"
 
 #include <exception>
 #include <stdexcept>
@@ -78,7 +79,7 @@ void TDBVerify::DBVerify() {
 
 int TDBVerify::ReadCount(TDBSysInfo& role, const TCountRow& row) {
     if (role.ConDB == nullptr || role.ConDB->RdTr() == nullptr)
-        throw std::runtime_error("нет подключения к БД " + role.DBFile);
+        throw std::runtime_error("нет подключения к БД " + text::OneLine(role.DBFile));
     std::vector<text::Variant> params;
     if (row.param != nullptr)
         params.emplace_back(std::string(row.param));

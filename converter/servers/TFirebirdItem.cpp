@@ -16,6 +16,7 @@
 #include "framework/system/T_Service.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/Convert.h"
+#include "framework/text/Escape.h"
 #include "framework/text/TextUtils.h"
 
 #include <cctype>
@@ -117,9 +118,11 @@ bool TFirebirdItem::ControlAttempts(bool stop) {
             MsgError = rec.Error;
             if (!stop) {
                 StartRefused = refused;
+                // The reason in the program's words for the summary and the
+                // windows; the system's own words follow in the log only.
                 if (refused)
-                    MsgError = StartRefusalText(rec) + "\r\n" + rec.Error;
-                WriteLog("Error: TFirebirdItem.ServiceStart: " + MsgError);
+                    MsgError = StartRefusalText(rec);
+                WriteLog("Error: TFirebirdItem.ServiceStart: " + MsgError + (refused ? "\r\n" + rec.Error : ""));
             } else {
                 WriteLog("Error: TFirebirdItem.ServiceStop: " + ServiceName + "\r\n" + MsgError);
                 if (rec.ErrorCode == platform::kErrorServiceCannotAcceptCtrl)
@@ -150,20 +153,20 @@ bool TFirebirdItem::ControlAttempts(bool stop) {
 std::string TFirebirdItem::Named() const { return DisplayName.empty() ? ServiceName : DisplayName; }
 
 std::string TFirebirdItem::StartRefusalText(const TServiceRec& rec) const {
-    const std::string service = Named();
+    const std::string service = text::OneLine(Named());
     if (T_Service::Paused(rec))
         return "Служба " + service + " приостановлена и не может быть запущена. Возобновите ее работу в " +
                "диспетчере служб или остановите ее.";
     switch (rec.ErrorCode) {
     case platform::kErrorServiceDisabled:
-        return DisabledText(service);
+        return DisabledText(Named()); // which puts the name on one line itself
     case platform::kErrorServiceDoesNotExist:
         return "Служба " + service + " не установлена.";
     case platform::kErrorFileNotFound:
     case platform::kErrorPathNotFound:
-        return "Не найдена программа службы " + service + ": " + Executable();
+        return "Не найдена программа службы " + service + ": " + text::OneLine(Executable());
     case platform::kErrorBadExeFormat:
-        return "Программа службы " + service + " не может быть запущена: " + Executable();
+        return "Программа службы " + service + " не может быть запущена: " + text::OneLine(Executable());
     case platform::kErrorFailedServiceControllerConnect:
         return "Не найдена программа запуска служб: служба " + service +
                " не может быть запущена. Переустановите программу.";

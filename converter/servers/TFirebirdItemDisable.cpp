@@ -6,6 +6,7 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_RegWin.h"
 #include "framework/system/T_Service.h"
+#include "framework/text/Escape.h"
 
 #include <exception>
 
@@ -16,7 +17,7 @@ using T = TJclServiceStartType;
 } // namespace
 
 std::string TFirebirdItem::DisabledText(const std::string& displayName) {
-    return "Служба " + displayName +
+    return "Служба " + text::OneLine(displayName) +
            " отключена. Включите ее в окне \"Настройка Firebird\" или в диспетчере служб: тип запуска "
            "\"Автоматически\" или \"Вручную\".";
 }
@@ -72,7 +73,7 @@ void TFirebirdItem::DisableAfterFailure() {
 bool TFirebirdItem::EnableAfterFailure(TJclServiceStartType rfStartType) {
     const std::string head = "TFirebirdItem.EnableAfterFailure: ";
     if (!ServiceStartTypeSet(rfStartType)) {
-        MsgError = "Не удалось включить службу " + Named();
+        MsgError = "Не удалось включить службу " + text::OneLine(Named());
         WriteLog("Error: " + head + MsgError);
         return false;
     }

@@ -9,7 +9,8 @@
 class EFbError : public std::runtime_error {
 public:
     // message: the whole text the caller sees; fbMessage: Firebird's own text.
-    EFbError(const std::string& message, std::string fbMessage, std::vector<ISC_STATUS> codes);
+    EFbError(const std::string& message, std::string fbMessage, std::vector<ISC_STATUS> codes,
+             std::vector<ISC_STATUS> numbers = {});
     // The same error under another text (the execute helper adds the SQL).
     EFbError(const EFbError& other, const std::string& message);
 
@@ -19,10 +20,14 @@ public:
     // Every error code the status vector carries, in order.
     const std::vector<ISC_STATUS>& Codes() const { return codes_; }
     bool HasCode(ISC_STATUS code) const;
+    // The numbers the status vector carries (isc_arg_number), in order: the
+    // values its texts are made of ("found 11.0" of a structure too old).
+    const std::vector<ISC_STATUS>& Numbers() const { return numbers_; }
 
 private:
     std::string fbMessage_;
     std::vector<ISC_STATUS> codes_;
+    std::vector<ISC_STATUS> numbers_;
 };
 
 // The attachment was ended from outside (deleted from MON$ATTACHMENTS, server

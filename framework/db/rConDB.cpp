@@ -13,6 +13,7 @@ void TConDB::Connect(const std::string& cfHost, const std::string& cfPort, const
     const std::string name = DatabaseName(cfHost, cfPort, cfDBFile);
     WriteLog("Info: TConDB.Connect: Start: " + name);
     FError = 0;
+    FLastFbError.reset();
     if (FDB) Disconnect();
 
     FDB = std::make_unique<TpFIBDatabase>();
@@ -41,6 +42,10 @@ void TConDB::Connect(const std::string& cfHost, const std::string& cfPort, const
         if (e.reason() == fb::ClientLibraryError::Reason::NotLoaded)
             WriteLog("Проверьте наличие файлов в папке c:\\Windows\\SysWOW64\\: msvcr100.dll, msvcp100.dll и файла " +
                      cfLibraryName);
+    } catch (const EFbError& e) {
+        FError = 1;
+        FLastFbError = e;
+        WriteLog(std::string("Error: TConDB.Connect: Ошибка подключения к БД: ") + e.what());
     } catch (const std::exception& e) {
         FError = 1;
         WriteLog(std::string("Error: TConDB.Connect: Ошибка подключения к БД: ") + e.what());

@@ -2,10 +2,12 @@
 // One connection to one Firebird database with its read transaction (the
 // default for queries) and its update transaction. Connecting never raises:
 // a failure is logged, kept in Error and seen through IsConnected.
+#include "framework/db/EFbError.h"
 #include "framework/db/TpFIBDatabase.h"
 #include "framework/db/TpFIBTransaction.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class TConDB {
@@ -29,6 +31,10 @@ public:
     TpFIBTransaction* UpTr() const { return FUpTr.get(); }
     TpFIBTransaction* RdTr() const { return FRdTr.get(); }
     int Error() const { return FError; }
+    // The server's or the client's answer to the last Connect that failed
+    // with one; nullopt after a connection, and for a client library that
+    // could not be loaded.
+    const std::optional<EFbError>& LastFbError() const { return FLastFbError; }
 
     // "host/port:file" when the host or the port is given, else the file alone.
     static std::string DatabaseName(const std::string& cfHost, const std::string& cfPort, const std::string& cfDBFile);
@@ -39,4 +45,5 @@ private:
     std::unique_ptr<TpFIBTransaction> FUpTr;
     std::unique_ptr<TpFIBTransaction> FRdTr;
     int FError = 0;
+    std::optional<EFbError> FLastFbError;
 };

@@ -4,7 +4,7 @@
 
 namespace {
 
-bool HasBreakOrNul(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+bool HasBreakOrNul(const std::string& s) { return !CmdScript::Carries(s); }
 
 bool ValidName(const std::string& name) {
     if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
@@ -207,4 +207,8 @@ std::string CmdScript::Display() const {
         }
     }
     return out;
+}
+
+bool CmdScript::Carries(const std::string& arg) {
+    return arg.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }

@@ -77,6 +77,9 @@ public:
     // sent both to a file and to the program, and more than kMaxCaptures
     // commands whose output goes to the program.
     std::string Problem() const;
+    // An argument or a file name can stand in a command of the file: it
+    // holds no CR, LF or NUL (the cmd form ends its line at each).
+    static bool Carries(const std::string& arg);
 
     // POSIX sh: UTF-8, LF, every argument single-quoted. Each command's exit
     // status is written as "<number> <status>" to fd 3 when it is open. When

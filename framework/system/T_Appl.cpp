@@ -8,6 +8,7 @@
 #include "framework/platform/SystemErrorText.h"
 #include "framework/platform/TopWindows.h"
 #include "framework/system/T_FileName.h"
+#include "framework/text/Escape.h"
 
 #include <chrono>
 #include <csignal>
@@ -199,12 +200,13 @@ TJclTerminateAppResult T_Appl::TerminateExe(uint32_t ProcessID, const std::strin
     } else if (process) {
         const std::string exe = process.Exe();
         if (exe.empty() || exe != cfExe)
-            Res = "процесс " + (exe.empty() ? std::string("без исполняемого файла") : exe) + " не " + cfExe;
+            Res = "процесс " + (exe.empty() ? std::string("без исполняемого файла") : text::OneLine(exe)) + " не " +
+                  text::OneLine(cfExe);
         else
             result = CloseOrKill(process, Timeout, Res);
     }
-    WriteLog("Info: T_Appl.TerminateExe: Закрытие приложения PID = " + std::to_string(ProcessID) + " " + cfExe +
-             "   Res=" + Res);
+    WriteLog("Info: T_Appl.TerminateExe: Закрытие приложения PID = " + std::to_string(ProcessID) + " " +
+             text::OneLine(cfExe) + "   Res=" + Res);
     return result;
 }
 

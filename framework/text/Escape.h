@@ -19,4 +19,10 @@ enum class LineBreaks {
 // UTF-8, which the log's writer replaces) as it is.
 std::string EscapeControls(const std::string& s, LineBreaks breaks = LineBreaks::Escape);
 
+// A value from outside (a path, a process or service name, an alias) as it
+// goes into a line of a text the program shows: the summary, a message, a
+// window. Escaped as the log escapes it, so the value can neither end that
+// line nor begin one of its own: only the program starts a line there.
+inline std::string OneLine(const std::string& value) { return EscapeControls(value); }
+
 } // namespace text

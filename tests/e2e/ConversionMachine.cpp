@@ -96,10 +96,14 @@ void ConversionMachine::PlaceDatabase() {
 
 void ConversionMachine::ListDatabaseAt(const std::string& file, const std::string& aliasXml) {
     db_ = file;
+    // A line break stands in an attribute only as a character reference.
+    std::string fileXml;
+    for (const char c : db_)
+        fileXml += c == '\r' ? std::string("&#13;") : c == '\n' ? std::string("&#10;") : std::string(1, c);
     WriteBytes(root_ / "Tovan/tovan.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Bases>\n"
                                           "  <Base AliasBase=\"" + aliasXml + "\" WasLast=\"1\" Server=\"127.0.0.1/" +
                                               std::to_string(fb3_->port()) + "\" firebird_ver=\"3.0\" FilePath=\"" +
-                                              db_ + "\"/>\n</Bases>\n");
+                                              fileXml + "\"/>\n</Bases>\n");
 }
 
 void ConversionMachine::SmallDataFileSystem() {

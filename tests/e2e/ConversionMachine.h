@@ -43,7 +43,8 @@ public: // for the rows of table-driven tests
     // the database folder on a file system of its own mounts it first.
     void PlaceDatabase();
     // The database list names the file as the database (moved there by hand),
-    // under the alias (XML text: character references stand as they are).
+    // under the alias (XML text: character references stand as they are); the
+    // file's line breaks go in as character references.
     void ListDatabaseAt(const std::string& file, const std::string& aliasXml = "Склад");
     // The database folder on a small file system of its own, mounted before
     // the database is placed: room for the source, its copy and more than the

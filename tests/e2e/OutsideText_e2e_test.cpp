@@ -12,6 +12,7 @@
 #include "tests/e2e/ConversionMachine.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/HelperProcess.h"
 
 #include <algorithm>
 #include <ibase.h>
@@ -68,16 +69,48 @@ TEST_F(ConversionMachine, TextsFromOutsideStartNoRecordOfTheLog) {
         EXPECT_TRUE(stamp >= from && stamp <= to) << line;
     }
     // Each text did reach the log, inside a record: the alias from the list
-    // and from the command line, the client's name from the server.
-    const auto continued = [&](const std::string& text) {
-        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.starts_with(kLogContinuation + kForgedHead + text);
-        });
+    // and from the command line, the client's name from the server. The
+    // command line is logged as it came (its break continues the record);
+    // a value the program names in a line of its own stands escaped on it.
+    const auto logged = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
-    EXPECT_GE(continued("Info: forged alias"), 2);
-    EXPECT_GE(continued("Info: forged client"), 1);
+    EXPECT_GE(logged(kLogContinuation + kForgedHead + "Info: forged alias"), 1);
+    EXPECT_GE(logged("Склад\\r\\n" + kForgedHead + "Info: forged alias"), 1);
+    EXPECT_GE(logged("/opt/tovan/Client\\r\\n" + kForgedHead + "Info: forged client"), 1);
     EXPECT_TRUE(Logged("Info: TDBConvertor.DoDBConvert: " + std::string(TDBConvertor::kOptimizeName) +
                        " успешно завершена"));
+}
+
+// A client attached under a process name that carries a line break and,
+// after it, a line just like the run's own success line. Wherever the
+// program names the client, the name stands escaped on one line: no line of
+// the log is the forged one, and the run's own summary is the only success.
+TEST_F(ConversionMachine, AClientsNameStandsOnOneLineOfTheLog) {
+    PlaceDatabase();
+    const std::string forged = "13.12.2026 10:00:00 " + std::string(TDBConvertor::kOptimizeName) + " успешно завершена";
+    const std::string name = Root() + "Tovan/SyncRecv\r\n" + forged;
+    std::vector<std::string> args = AttachArgs();
+    args.insert(args.begin(), TestHelperPath());
+    args.push_back(name);
+    HelperProcess client(args);
+    ASSERT_TRUE(client.WaitReady());
+
+    EXPECT_EQ(Run(), 0) << Summary();
+
+    const std::string shown = Root() + "Tovan/SyncRecv\\r\\n" + forged;
+    size_t named = 0;
+    for (const std::string& line : ReadLogLines(DayLogFile(programDir_))) {
+        EXPECT_EQ(line.find(kLogContinuation + forged), std::string::npos) << line;
+        if (line.find(forged) == std::string::npos)
+            continue;
+        EXPECT_NE(line.find(shown), std::string::npos) << line;
+        ++named;
+    }
+    EXPECT_GE(named, 1u); // the log does name it
+    EXPECT_EQ(Summary().find(forged), std::string::npos) << Summary();
+    EXPECT_TRUE(client.Running()); // not the program it named: disconnected on the server only
 }
 
 } // namespace

@@ -793,9 +793,9 @@ TEST_F(StoppedServerTest, ADisabledServerKeepsTheJournalUntilItServes) {
     EXPECT_FALSE(fs::exists(JournalFile()));
 }
 
-// A journal of an earlier run keeps a new run from starting: the run says
-// where the database is and what to do, not that a write failed, and puts
-// back nothing it did not move.
+// A journal of an earlier run keeps a new run from starting: its pre-checks
+// refuse it, saying where the database is and what to do (not that a write
+// failed), and nothing is moved or put back.
 TEST_F(JournalOfTheRunTest, ARunRefusedBeforeItChangedAnythingSaysWhyAndMovesNothing) {
     Start();
     RunJournalData left;
@@ -812,13 +812,9 @@ TEST_F(JournalOfTheRunTest, ARunRefusedBeforeItChangedAnythingSaysWhyAndMovesNot
     const std::string found = "Найден журнал незавершенной операции " + JournalFile() +
                               ", новая операция не начинается\r\nФайл БД " + source_ +
                               " на месте\r\nПерезапустите программу: при запуске она завершит незавершенную операцию";
-    EXPECT_NE(c.cMsg.find("Ошибка на шаге 1. Проверка версии и установка Firebird\r\n" + found + "\r\n"),
-              std::string::npos)
-        << c.cMsg;
-    EXPECT_EQ(c.cMsg.find("Ошибка записи журнала"), std::string::npos) << c.cMsg;
-    EXPECT_NE(c.cMsg.find("Исходная БД не перемещалась, она в файле " + source_ + "\r\n"), std::string::npos)
-        << c.cMsg;
-    EXPECT_EQ(c.cMsg.find("восстановлена"), std::string::npos) << c.cMsg;
+    EXPECT_EQ(c.cMsg, "Оптимизация БД (B/R) недоступна. \r\n" + found + " \r\n");
+    EXPECT_EQ(c.iStatus_id, TDBConvertor::kCreated);
+    EXPECT_TRUE(LoggedStarting("Info: TDBConvertor.DoDBConvert: 1.").empty());
     EXPECT_TRUE(LoggedStarting("Error: TDBConvertor.DBWorkRevert").empty());
     EXPECT_TRUE(LoggedStarting("Warning: TDBConvertor.DBWorkRevert").empty());
     EXPECT_TRUE(ReadBytes(JournalFile()) == journalBytes);
@@ -951,11 +947,13 @@ TEST_P(DisabledNewServer, IsEnabledOnlyWhenAFailedRunDisabledIt_Relabelled4) {
     EXPECT_NE(ReadBytes(conf), confBefore); // moved to a port of the run's
 
     // Disabled by hand meanwhile: the structure comparison's start of it is
-    // refused at once, and the step says why.
+    // refused at once, and the step says why in the program's words (the
+    // summary shows them); the system's text is in the log only.
     ASSERT_TRUE(T_Service::ServiceStartTypeSet(name, TJclServiceStartType::sstDisabled));
     EXPECT_FALSE(c.DBVerify());
-    EXPECT_TRUE(c.cMsg.starts_with(disabled + "\r\nError: ServiceStart: NtSvc.Start(False): System Error.  Code: 1058."))
-        << c.cMsg;
+    EXPECT_EQ(c.cMsg, disabled);
+    EXPECT_TRUE(LoggedText("Error: TFirebirdItem.ServiceStart: " + disabled +
+                           "\r\nError: ServiceStart: NtSvc.Start(False): System Error.  Code: 1058."));
     ASSERT_TRUE(T_Service::ServiceStartTypeSet(name, TJclServiceStartType::sstDemand));
 
     // The run fails: the server goes back as the run found it.

@@ -98,6 +98,40 @@ INSTANTIATE_TEST_SUITE_P(
                   }),
                   "Служба Firebird Server - V4vok отключена. Включите ее в окне \"Настройка Firebird\" или в "
                   "диспетчере служб: тип запуска \"Автоматически\" или \"Вручную\". \r\n"},
+        // Why it did not connect, in the program's words.
+        CheckCase{"NotConnectedWithItsReason",
+                  With([](auto& f) {
+                      f.connected = false;
+                      f.connectError = "На порту 3050 не работает сервер Firebird";
+                  }),
+                  "Нет подключения к БД \"Исходная\". \r\nНа порту 3050 не работает сервер Firebird \r\n"},
+        // A pending run's journal says where the database is and what to do:
+        // a missing file or a failed connection follows from it.
+        CheckCase{"AnInterruptedRunIsPending",
+                  With([](auto& f) {
+                      f.connected = false;
+                      f.sourceFileExists = false;
+                      f.pendingJournal = "Найден журнал незавершенной операции J, новая операция не начинается\r\n"
+                                         "Папка D:\\Data\\ недоступна.";
+                  }),
+                  "Найден журнал незавершенной операции J, новая операция не начинается\r\nПапка D:\\Data\\ "
+                  "недоступна. \r\n"},
+        // gfix and gbak could not be handed the name; it is shown on one line.
+        CheckCase{"ALineBreakInTheName",
+                  With([](auto& f) {
+                      f.sourceFile = "D:\\Data\rLF\n13.12.2026 10:00:00 forged\\base.fdb";
+                      f.newDrive = "D:";
+                  }),
+                  "В имени файла БД D:\\Data\\rLF\\n13.12.2026 10:00:00 forged\\base.fdb есть перевод строки (CR "
+                  "или LF): программы gfix и gbak не могут получить такое имя. Переименуйте папку или файл БД и "
+                  "укажите программам новое имя. \r\n"},
+        CheckCase{"AMissingFileNamedOnOneLine",
+                  With([](auto& f) {
+                      f.connected = false;
+                      f.sourceFileExists = false;
+                      f.sourceFile = "D:\\Data\u2028base.fdb";
+                  }),
+                  "Нет подключения к БД \"Исходная\". \r\nФайл БД D:\\Data\\u2028base.fdb не найден. \r\n"},
         CheckCase{"AllAtOnce",
                   With([](auto& f) {
                       f.connected = false;

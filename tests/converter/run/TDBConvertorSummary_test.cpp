@@ -265,6 +265,17 @@ INSTANTIATE_TEST_SUITE_P(
                         kStarted},
         // The new server could not be installed at step 1: no client was
         // installed either, and no client line says otherwise.
+        // Paths and names from outside stand on one line each: a line break
+        // in them is shown escaped, and no line of the report is theirs.
+        SummaryCase{"OutsideValuesOnOneLine", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.badExists = true;
+                        f.work = "D:\\Data\r\n" + kConvert + " успешно завершена\\base.fdb";
+                        f.oldServer.displayName = "Firebird\nServer\u2028DefaultInstance";
+                    }),
+                    kConvert + " завершена с ошибкой\r\nИсходная БД восстановлена из БД \"Переименованная\" в файл "
+                               "D:\\Data\\r\\n" + kConvert + " успешно завершена\\base.fdb\r\n" + kKeptNew +
+                        "Старая служба Firebird Firebird\\nServer\\u2028DefaultInstance оставлена без изменения\r\n" +
+                        kNewServerRuns + kNewFolder + kClients + "Все остановленные службы запущены\r\n"},
         SummaryCase{"TheNewServerCouldNotBeInstalled", With(Facts(), [](TSummaryFacts& f) {
                         f.revert = f.workExists = true;
                         f.sourceMoved = false;

@@ -42,7 +42,8 @@ TEST_F(ServiceTest, AStopThatIsPendingIsWaitedForAndTriedAgain) {
 }
 
 // A start the manager refuses for good is tried once, not twelve times about
-// 20 s apart: the item says why at once, in words and with the system's text.
+// 20 s apart: the item says why at once in its own words, which the windows
+// and the summary show; the system's text follows in the log only.
 TEST_F(ServiceTest, ARefusedStartIsNotTriedAgainAndSaysWhy) {
     InstallHelper("FirebirdServerOff");
     ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerOff", TJclServiceStartType::sstDisabled));
@@ -57,19 +58,18 @@ TEST_F(ServiceTest, ARefusedStartIsNotTriedAgainAndSaysWhy) {
     EXPECT_TRUE(item.StartRefused);
     EXPECT_EQ(pauses, 0);
     EXPECT_EQ(item.ServiceState, S::ssStopped);
-    EXPECT_TRUE(item.MsgError.starts_with(
-        "Служба Firebird Server - Off отключена. Включите ее в окне \"Настройка Firebird\" или в диспетчере служб: "
-        "тип запуска \"Автоматически\" или \"Вручную\".\r\nError: ServiceStart: NtSvc.Start(False): System Error.  "
-        "Code: 1058.\r\n"))
-        << item.MsgError;
-    int attempts = 0, errors = 0;
+    EXPECT_EQ(item.MsgError, "Служба Firebird Server - Off отключена. Включите ее в окне \"Настройка Firebird\" или в "
+                             "диспетчере служб: тип запуска \"Автоматически\" или \"Вручную\".");
+    int attempts = 0, errors = 0, systemTexts = 0;
     for (const auto& l : LogTail()) {
         attempts += l.find("Info: TFirebirdItem.ServiceStart: Запуск службы FirebirdServerOff") != std::string::npos;
         errors += l.find("Error: TFirebirdItem.ServiceStart: Служба Firebird Server - Off отключена.") !=
                   std::string::npos;
+        systemTexts += l.find("NtSvc.Start(False): System Error.  Code: 1058.") != std::string::npos;
     }
     EXPECT_EQ(attempts, 1);
     EXPECT_EQ(errors, 1);
+    EXPECT_EQ(systemTexts, 1);
 
     // Enabled, the same item starts it; the refusal is no longer told.
     ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServerOff", TJclServiceStartType::sstDemand));
@@ -82,7 +82,7 @@ TEST_F(ServiceTest, ARefusedStartIsNotTriedAgainAndSaysWhy) {
 // Each start the manager refuses for good, whatever state the service is
 // in, is asked for once and not waited for (the item would otherwise wait
 // ten minutes for the running state): the item says why in the words of its
-// code, then the system's text.
+// code; the system's text follows in the log.
 TEST_F(ServiceTest, EachRefusalForGoodEndsTheStartAtOnceInItsOwnWords) {
     const std::string garbage = Root() + "garbage";
     testsupport::WriteBytes(garbage, "no program at all\n");
@@ -150,13 +150,15 @@ TEST_F(ServiceTest, EachRefusalForGoodEndsTheStartAtOnceInItsOwnWords) {
         EXPECT_FALSE(item.ServiceStart());
         EXPECT_TRUE(item.StartRefused);
         EXPECT_EQ(pauses, 0);
-        EXPECT_TRUE(item.MsgError.starts_with(c.words + "\r\nError: ServiceStart: NtSvc.Start(False): System Error.  " +
-                                              "Code: " + std::to_string(c.code) + ".\r\n"))
-            << item.MsgError;
-        int attempts = 0;
-        for (const auto& l : LogTail())
+        EXPECT_EQ(item.MsgError, c.words);
+        int attempts = 0, systemTexts = 0;
+        for (const auto& l : LogTail()) {
             attempts += l.substr(l.find("] ") + 2) == "Info: TFirebirdItem.ServiceStart: Запуск службы " + name;
+            systemTexts +=
+                l.find("NtSvc.Start(False): System Error.  Code: " + std::to_string(c.code) + ".") != std::string::npos;
+        }
         EXPECT_EQ(attempts, 1);
+        EXPECT_GE(systemTexts, 1);
     }
 }
 

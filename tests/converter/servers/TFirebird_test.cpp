@@ -328,8 +328,11 @@ TEST_F(FirebirdListTest, StopAndStartRetryTwelveTimesWithTheirPausesUnlessRefuse
 
         EXPECT_FALSE(c.stop ? item.ServiceStop() : item.ServiceStart());
         EXPECT_EQ(pauses, c.retried ? twelve : std::vector<long>{});
-        EXPECT_NE(item.MsgError.find(c.code), std::string::npos) << item.MsgError;
-        EXPECT_EQ(item.StartRefused, !c.stop && !c.retried);
+        // A start refused for good is told in the program's words; the
+        // system's code is in the log.
+        const bool refusedStart = !c.stop && !c.retried;
+        EXPECT_EQ(item.MsgError.find(c.code) != std::string::npos, !refusedStart) << item.MsgError;
+        EXPECT_EQ(item.StartRefused, refusedStart);
         const std::string op = c.stop ? "ServiceStop" : "ServiceStart";
         const std::string what = c.stop ? ": Остановка службы " : ": Запуск службы ";
         const auto log = Log();

@@ -7,8 +7,11 @@
 #include "framework/controls/TLoadingFrame.h"
 #include "framework/controls/VokValue.h"
 #include "tests/converter/ui/MainWindowFixture.h"
+#include "tests/support/FbInstance.h"
 #include "tests/support/FbKits.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/FixtureDatabase.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/InstalledFbService.h"
 #include "tests/support/KitDownloadServer.h"
 
@@ -270,4 +273,99 @@ TEST_F(MainWindowOnAServer, ASourceOutOfReachShowsNoVersionAndCharacterSet) {
     EXPECT_FALSE(rcParam->rDBWork->IsConnected()) << Memo();
     EXPECT_EQ(shown(), "|");
     EXPECT_EQ(rcParam->rDBWork->FBVer, "");
+}
+
+// Why the source does not connect is shown in the window's status in the
+// program's words (the client library's own are for the log): a server
+// stopped while the window was open, a file of an older Firebird than the
+// server on its port, and a Firebird server on that port that is no service
+// of this machine.
+class MainWindowSourceNotConnected : public MainWindowOnAServer {
+protected:
+    void ExpectReason(const std::string& reason) {
+        const std::string status = Status();
+        EXPECT_NE(status.find("Нет подключения к БД \"Исходная\". \n" + reason + " \n"), std::string::npos) << status;
+        EXPECT_NE(Memo().find(reason), std::string::npos) << Memo();
+        for (const std::string& shown : {status, Memo()})
+            for (const char* english : {"Unable", "network", "unsupported", "on-disk", "found"})
+                EXPECT_EQ(shown.find(english), std::string::npos) << english << "\n" << shown;
+        EXPECT_FALSE(form_->btDoBackupRestory->isEnabled());
+    }
+};
+
+TEST_F(MainWindowSourceNotConnected, AServerStoppedWhileTheWindowIsOpen) {
+    TFormDBConvertor& form = Open();
+    ASSERT_TRUE(rcParam->rDBWork->IsConnected()) << Memo();
+    fb_->Stop();
+    form.itDBReopen->trigger();
+    ExpectReason("На порту " + std::to_string(fb_->port()) +
+                 " не работает сервер Firebird: служба Firebird Server - V3vok не запущена");
+}
+
+TEST_F(MainWindowSourceNotConnected, AFileOfAnOlderFirebird) {
+    // The header's structure version says 11 (Firebird 2.x): the server refuses the file.
+    std::string bytes = ReadBytes(source_);
+    bytes[18] = 11;
+    bytes[19] = static_cast<char>(0x80);
+    WriteBytes(source_, bytes);
+    Open();
+    ExpectReason("Файл БД " + source_ + " создан другой версией Firebird (ODS 11.0): сервер Firebird 3.0.11.33637 "
+                 "на порту " + std::to_string(fb_->port()) +
+                 " открывает только БД своей версии (ODS 12.2). Подключите БД к серверу той версии Firebird, в "
+                 "которой она создана");
+}
+
+TEST_F(MainWindowSourceNotConnected, AServerOnThePortThatIsNoServiceHere) {
+    FbInstance foreign(Root() + "foreign");
+    WriteList(Base("sklad", source_, "127.0.0.1/" + std::to_string(foreign.port()), "WasLast=\"1\""));
+    MakeParam().rFirebirdList->IsMsAdmin = true;
+    Open();
+    ExpectReason("На порту " + std::to_string(foreign.port()) +
+                 " работает сервер, который не является службой Firebird этого компьютера: программа работает с БД "
+                 "только через службы Firebird");
+}
+
+// A client attached under a process name that carries a line break and,
+// after it, a line like the program's own success line, and that is back
+// each time it is disconnected: the run fails at its second step naming the
+// programs still attached. The window's summary names that client on one
+// line, escaped; none of the window's lines is the forged one.
+TEST_F(MainWindowOnAServer, AClientsNameStandsOnOneLineOfTheWindow) {
+    const std::string forged = "13.12.2026 10:00:00 Оптимизация БД (B/R) успешно завершена";
+    const std::string name = Root() + "Tovan/SyncRecv\r\n" + forged;
+    const std::vector<std::string> args = {TestHelperPath(),
+                                           "attach",
+                                           "127.0.0.1",
+                                           std::to_string(fb_->port()),
+                                           source_,
+                                           Root() + "Tovan/Firebird/firebird_3_client/libfbclient.so",
+                                           name};
+    std::unique_ptr<HelperProcess> client;
+    auto attach = [&] {
+        client.reset();
+        client = std::make_unique<HelperProcess>(args);
+        return client->WaitReady();
+    };
+    ASSERT_TRUE(attach());
+    TFormDBConvertor& form = Open();
+    ASSERT_TRUE(form.btDoBackupRestory->isEnabled()) << Status();
+    // Between the passes of stopping, the client attaches again.
+    rcParam->rDBWork->Pause = [&](std::chrono::milliseconds) { attach(); };
+    answer_ = QMessageBox::Yes;
+    form.btDoBackupRestory->click();
+    ASSERT_TRUE(ServeUntil([&] { return !form.rDBConvertor->IsWorkerRunning(); }));
+
+    ASSERT_TRUE(form.rDBConvertor->lError);
+    const std::string memo = Memo();
+    const std::string shown = Root() + "Tovan/SyncRecv\\r\\n" + forged;
+    EXPECT_NE(memo.find("Список активных приложений: 1. " + shown + ", PID="), std::string::npos) << memo;
+    EXPECT_NE(memo.find("Ошибка на шаге 2. Переименование БД, копирование БД"), std::string::npos) << memo;
+    size_t named = 0;
+    for (const QString& line : QString::fromStdString(memo).split('\n')) {
+        EXPECT_FALSE(line.startsWith(QString::fromStdString(forged))) << line.toStdString();
+        named += line.toStdString().find(shown) != std::string::npos;
+    }
+    EXPECT_EQ(named, 1u); // the summary's line on the failed step
+    EXPECT_EQ(Status(), "Оптимизация БД (B/R) завершена с ошибкой");
+    EXPECT_TRUE(fs::exists(source_));
 }

@@ -3,8 +3,10 @@
 #include "framework/controls/VokValue.h"
 #include "tests/converter/ui/HelpSite.h"
 #include "tests/converter/ui/MainWindowFixture.h"
+#include "tests/support/FileBytes.h"
 
 #include <QDialog>
+#include <filesystem>
 
 namespace {
 
@@ -57,6 +59,36 @@ TEST_F(MainWindowNoServer, ASourceItCannotReachCannotBeConverted) {
     EXPECT_TRUE(form.ActFormClose->isEnabled());
     EXPECT_TRUE(form.actFormFirebird->isEnabled());
     testsupport::GrabToPng(&form, "main_window_no_source");
+}
+
+// A database whose folder name holds a line break (and, after it, a line
+// like the program's own) cannot be handed to gfix and gbak: the pre-checks
+// say so, and the window shows the name on one line, escaped, in its status
+// and its log; none of their lines is the forged one.
+TEST_F(MainWindowNoServer, ANameWithALineBreakIsRefusedAndShownOnOneLine) {
+    const std::string forged = "13.12.2026 10:00:00 Оптимизация БД (B/R) успешно завершена";
+    const std::string file = File("Базы\r\n" + forged + "/base.fdb");
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    testsupport::WriteBytes(file, std::string(8192, 'x'));
+    std::string xml = file;
+    for (const auto& [c, ref] : {std::pair{std::string("\r"), std::string("&#13;")}, {"\n", "&#10;"}})
+        for (size_t at = xml.find(c); at != std::string::npos; at = xml.find(c, at + ref.size()))
+            xml.replace(at, 1, ref);
+    WriteList(Base("sklad", xml, "127.0.0.1/3051", "WasLast=\"1\""));
+    TParam& p = MakeParam();
+    ASSERT_EQ(p.rDBWork->DBFile, file);
+    Open();
+
+    const std::string shown = File("Базы\\r\\n" + forged + "/base.fdb");
+    const std::string reason = "В имени файла БД " + shown +
+                               " есть перевод строки (CR или LF): программы gfix и gbak не могут получить такое "
+                               "имя. Переименуйте папку или файл БД и укажите программам новое имя. ";
+    EXPECT_NE(Status().find("\n" + reason + "\n"), std::string::npos) << Status();
+    EXPECT_NE(Memo().find(reason), std::string::npos) << Memo();
+    for (const std::string& text : {Status(), Memo()})
+        for (const QString& line : QString::fromStdString(text).split('\n'))
+            EXPECT_FALSE(line.startsWith(QString::fromStdString(forged))) << line.toStdString();
+    EXPECT_FALSE(form_->btDoBackupRestory->isEnabled());
 }
 
 // Help opens the help window with the window's one page of the documentation site.

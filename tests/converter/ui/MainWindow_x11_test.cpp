@@ -21,7 +21,8 @@ TEST_F(MainWindowTest, TheDatabasesServerStoppedGivesOnlyTheTrueReason) {
     EXPECT_EQ(form.rgDBBackupFBVerNum->ItemIndex(), -1);
     EXPECT_FALSE(form.btDoBackupRestory->isEnabled());
     EXPECT_EQ(Status(), vok::WithLineBreaks("Оптимизация БД (B/R) недоступна. \r\nНет подключения к БД \"Исходная\". "
-                                            "\r\n")
+                                            "\r\nНа порту " +
+                                            std::to_string(fb.port()) + " не работает сервер Firebird \r\n")
                             .toStdString());
     testsupport::GrabToPng(&form, "main_window_server_stopped_x11");
 }

@@ -563,7 +563,8 @@ TEST_F(FormFirebirdTest, AStartOfADisabledServiceIsRefusedAtOnceAndTold) {
                                          "V2vok отключена. Включите ее в окне \"Настройка Firebird\" или в "
                                          "диспетчере служб: тип запуска \"Автоматически\" или \"Вручную\".\r\n"))
         << messages_[0];
-    EXPECT_NE(messages_[0].find("Code: 1058."), std::string::npos) << messages_[0];
+    // The system's own words are for the log, not the window.
+    EXPECT_EQ(messages_[0].find("Code: 1058."), std::string::npos) << messages_[0];
     EXPECT_EQ(FocusedService(), "FirebirdServerV2vok");
     EXPECT_EQ(Tree().GetText(Tree().FocusedNode(), 2), "Отключена");
     EXPECT_FALSE(form.ActFirebirdStart->isEnabled());
