@@ -13,6 +13,7 @@
 #include "tests/converter/ConverterFixture.h"
 #include "tests/converter/run/RunFiles.h"
 #include "tests/support/DatabasePages.h"
+#include "tests/support/FbInstance.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FixtureDatabase.h"
 #include "tests/support/HelperProcess.h"
@@ -259,9 +260,10 @@ struct TakenPortCase {
     bool (TDBConvertor::*refusing)(); // the step that finds the port taken
     const char* what;                 // what it does not do, before the new database's file
     const char* after;
+    bool firebird = false; // the port is taken by another Firebird server, not by a program that never answers
 };
 
-void PrintTo(const TakenPortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TakenPortCase& c, std::ostream* os) { *os << c.name << (c.firebird ? " by Firebird" : ""); }
 
 class TakenNewPort : public ConversionTest, public testing::WithParamInterface<TakenPortCase> {};
 
@@ -282,17 +284,29 @@ TEST_P(TakenNewPort, TheStepSaysWhoIsOnThePortAndTheSourceGoesBack_Relabelled4) 
         else
             ASSERT_TRUE((c.*step)()) << c.cMsg;
     ASSERT_EQ(T_Service::ServiceByName(c.rFBNew->ServiceName).State, TJclServiceState::ssStopped);
-    HelperProcess other = HelperProcess::Helper("listen", {c.FBPortNew});
-    ASSERT_TRUE(other.WaitReady());
+    // A server of another kit would serve the new database itself, not the new server.
+    std::optional<HelperProcess> other;
+    std::optional<FbInstance> otherServer;
+    std::string who;
+    if (GetParam().firebird) {
+        otherServer.emplace(Root() + "other", "Firebird_3_x64", std::stoi(c.FBPortNew));
+        who = "другой сервер Firebird: " + fs::canonical("/usr/sbin/firebird").string() + " (процесс " +
+              std::to_string(otherServer->pid()) + ")";
+    } else {
+        other.emplace(HelperProcess::Helper("listen", {c.FBPortNew}));
+        ASSERT_TRUE(other->WaitReady());
+        who = "не сервер Firebird, а программа " + TestHelperPath() + " (процесс " + std::to_string(other->pid()) + ")";
+    }
 
     EXPECT_FALSE((c.*GetParam().refusing)());
 
-    const std::string refused = "На порту " + c.FBPortNew + " работает не сервер Firebird, а программа " +
-                                TestHelperPath() + " (процесс " + std::to_string(other.pid()) + ")\r\n" +
-                                GetParam().what + Sibling("_fix") + GetParam().after;
+    const std::string refused =
+        "На порту " + c.FBPortNew + " работает " + who + "\r\n" + GetParam().what + Sibling("_fix") + GetParam().after;
     EXPECT_EQ(c.cMsg, refused);
     EXPECT_TRUE(LoggedText("Error: TDBConvertor." + std::string(GetParam().name) + ": " + refused));
-    EXPECT_TRUE(other.Running());
+    EXPECT_TRUE(other ? other->Running() : otherServer->Running());
+    other.reset();
+    otherServer.reset();
 
     c.lError = true;
     c.iStatus_id = TDBConvertor::kFailed;
@@ -305,8 +319,12 @@ INSTANTIATE_TEST_SUITE_P(Steps, TakenNewPort,
                          testing::Values(TakenPortCase{"MakeBackup", &TDBConvertor::MakeBackup,
                                                        "Восстановление БД ", " не начато"},
                                          TakenPortCase{"DBVerify", &TDBConvertor::DBVerify, "Подключение к БД ",
-                                                       " не выполняется"}),
-                         [](const testing::TestParamInfo<TakenPortCase>& info) { return std::string(info.param.name); });
+                                                       " не выполняется"},
+                                         TakenPortCase{"MakeBackup", &TDBConvertor::MakeBackup,
+                                                       "Восстановление БД ", " не начато", true}),
+                         [](const testing::TestParamInfo<TakenPortCase>& info) {
+                             return std::string(info.param.name) + (info.param.firebird ? "ByAnotherFirebirdServer" : "");
+                         });
 
 // Steps 1 to 6 done, then a file that the final step must move is held by
 // another process: nothing is overwritten, the step fails, and the summary says where each
