@@ -590,6 +590,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RunStepsOneToSix(*convertor_));
         sourceBytes_ = ReadBytes(Sibling("_"));
     }
+    // Reads the programs attached to the role until the program is among
+    // them (it attaches on its own time); False when it never was.
+    static bool LoadUntilAttached(TDBSysInfo& role, const std::string& program) {
+        for (int i = 0; i < 100 && role.ItemsByProcess(program) == nullptr; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            role.LoadConnectedAppl();
+        }
+        return role.ItemsByProcess(program) != nullptr;
+    }
     std::string Stamped(const std::string& suffix) const {
         return fs::path(source_).stem().string() + suffix + "_[0-9]{8}_[0-9]{6}\\.fdb";
     }
@@ -859,11 +868,7 @@ TEST_F(JournalOfTheRunTest, AStopTheJournalCouldNotTakeNamesTheJournal) {
     HeadlessMainThread mainThread;
     TDBConvertor c(nullptr, nullptr, &mainThread);
     TDBSysInfo& work = *rcParam->rDBWork;
-    for (int i = 0; i < 100 && work.ItemsByProcess("TovanKeeper.exe") == nullptr; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        work.LoadConnectedAppl();
-    }
-    ASSERT_NE(work.ItemsByProcess("TovanKeeper.exe"), nullptr);
+    ASSERT_TRUE(LoadUntilAttached(work, "TovanKeeper.exe"));
     c.Journal.WriteThrough(disk_.Writer());
     disk_.fullFrom = 2; // the journal begins; the optimisation's first step records nothing
 
@@ -879,6 +884,41 @@ TEST_F(JournalOfTheRunTest, AStopTheJournalCouldNotTakeNamesTheJournal) {
         << c.cMsg;
     EXPECT_EQ(T_Service::ServiceByName("TovanKeeper").State, TJclServiceState::ssRunning);
     EXPECT_TRUE(fs::exists(source_));
+}
+
+// A program attaches under a name that is no UTF-8 after the list of
+// attached programs was read: the server gives no list any more. The summary
+// gives that reason, not the list read before, which would read as the
+// programs attached now; nothing is stopped or renamed.
+TEST_F(JournalOfTheRunTest, AListTheServerWillNotGiveIsTheReasonOfStepTwo) {
+    const std::string client = Root() + "Tovan/Firebird/firebird_3_client/libfbclient.so";
+    const std::string port = std::to_string(fb_->port());
+    const std::string syncRecv = Root() + "Tovan/SyncRecv.exe";
+    fs::copy_file(TestHelperPath(), syncRecv);
+    HelperProcess sync({syncRecv, "attach", "127.0.0.1", port, source_, client});
+    ASSERT_TRUE(sync.WaitReady());
+    Start();
+    HeadlessMainThread mainThread;
+    TDBConvertor c(nullptr, nullptr, &mainThread);
+    TDBSysInfo& work = *rcParam->rDBWork;
+    ASSERT_TRUE(LoadUntilAttached(work, "SyncRecv.exe"));
+    HelperProcess bad({TestHelperPath(), "attach", "127.0.0.1", port, source_, client, "/opt/tovan/\xFF\xFE/Other"});
+    ASSERT_TRUE(bad.WaitReady());
+
+    EXPECT_FALSE(RunWhole(c, mainThread));
+
+    EXPECT_NE(c.cMsg.find("Ошибка на шаге 2. Переименование БД, копирование БД\r\nОшибка отключения приложений от БД "
+                          "\"Исходная\"\r\nСервер не выдает список подключений к БД: одна из подключенных программ "
+                          "сообщила о себе сведения (например, имя процесса) не в кодировке UTF-8. Закройте ее "
+                          "вручную\r\n"),
+              std::string::npos)
+        << c.cMsg;
+    EXPECT_EQ(c.cMsg.find("Список активных приложений"), std::string::npos) << c.cMsg;
+    EXPECT_EQ(c.cMsg.find(syncRecv), std::string::npos) << c.cMsg;
+    EXPECT_TRUE(sync.Running());
+    EXPECT_TRUE(bad.Running());
+    EXPECT_TRUE(fs::exists(source_));
+    EXPECT_FALSE(fs::exists(Sibling("_")));
 }
 
 // A failed new database that an earlier run kept for a closer look is kept
