@@ -133,7 +133,10 @@ void TDBSysInfo::ClearMain() {
     IsErrorCritical = AllProcessDisconnect = AllServicesStop = AllServicesStart = false;
 }
 
-void TDBSysInfo::ClearItems() { Items.clear(); }
+void TDBSysInfo::ClearItems() {
+    Items.clear();
+    ApplListError.clear();
+}
 
 bool TDBSysInfo::Connect() {
     ConnectError.clear();

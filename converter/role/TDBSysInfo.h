@@ -67,6 +67,11 @@ public:
     int64_t DriveFreeSpace = kNotLoaded;
     // The attached programs, in the order they were first seen.
     std::vector<std::unique_ptr<TApplItem>> Items;
+    // Why the last reading of the attached programs failed, in the user's
+    // words; empty when the list was read whole. While it is not empty, the
+    // marks of Items are those of an earlier reading: they tell nothing of
+    // what is attached now.
+    std::string ApplListError;
     // The machine's Firebird services; not owned.
     TFirebird* FirebirdList = nullptr;
     // The server of this database; not owned (an item of FirebirdList or one

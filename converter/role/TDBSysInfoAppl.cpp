@@ -34,6 +34,8 @@ constexpr const char* kAttachmentsSql =
     "where mon$remote_pid is not null and mon$remote_pid<>:p1 "
     "group by 1, 2, 3 ";
 constexpr const char* kDeleteAttachmentsSql = "delete from mon$attachments where mon$remote_pid<>:p1";
+constexpr const char* kNotConnected = "Нет подключения к БД, список подключенных к ней приложений не прочитан";
+constexpr const char* kListNotRead = "Не удалось прочитать список подключенных к БД приложений";
 constexpr const char* kNameNotUtf8 =
     "Сервер не выдает список подключений к БД: одна из подключенных программ сообщила о себе сведения (например, "
     "имя процесса) не в кодировке UTF-8. Закройте ее вручную";
@@ -78,8 +80,10 @@ TApplItem* TDBSysInfo::ItemsByProcess(const std::string& cfName) const {
 
 bool TDBSysInfo::LoadConnectedAppl() {
     WriteLog("Info: TDBSysInfo.LoadConnectedAppl: Start БД " + RoleText());
+    ApplListError.clear();
     if (!IsConnected()) {
         WriteLog("Error: TDBSysInfo.LoadConnectedAppl: Не доступна БД " + RoleText());
+        ApplListError = kNotConnected;
         return false;
     }
     bool result = true;
@@ -134,10 +138,14 @@ bool TDBSysInfo::LoadConnectedAppl() {
         // of its monitoring tables: one name that is no UTF-8 withholds the
         // whole list, and no query of ours can get round it.
         if (const auto* fbError = dynamic_cast<const EFbError*>(&e);
-            fbError != nullptr && fbError->HasCode(isc_malformed_string))
-            WriteLog("Error: TDBSysInfo.LoadConnectedAppl: " + std::string(kNameNotUtf8));
+            fbError != nullptr && fbError->HasCode(isc_malformed_string)) {
+            ApplListError = kNameNotUtf8;
+            WriteLog("Error: TDBSysInfo.LoadConnectedAppl: " + ApplListError);
+        }
         result = false;
     }
+    if (!result && ApplListError.empty())
+        ApplListError = kListNotRead;
     return result;
 }
 
@@ -293,6 +301,7 @@ bool TDBSysInfo::ProcessTerminate() {
     if (!IsConnected() && !Connect()) {
         WriteLog("Error: TDBSysInfo.ProcessTerminate: Нет подключения к БД, подключенные приложения не определены " +
                  RoleText());
+        ApplListError = kNotConnected;
         return false;
     }
     if (!Reload("ProcessTerminate"))

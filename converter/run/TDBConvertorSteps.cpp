@@ -217,8 +217,12 @@ bool TDBConvertor::DisconectRenameClone() {
         AppendLine(cMsg, Journal.LastError() + "\r\nСлужбы и приложения БД \"" + work.Caption +
                              "\" не остановлены: их остановка не записана в журнал выполнения");
     else if (!stopped)
+        // A list that could not be read is no list of what is attached now:
+        // its reason is what the user can act on.
         AppendLine(cMsg, "Ошибка отключения приложений от БД \"" + work.Caption + "\"\r\n" +
-                             "Список активных приложений: " + work.ProcessToStr(true, true, true));
+                             (work.ApplListError.empty()
+                                  ? "Список активных приложений: " + work.ProcessToStr(true, true, true)
+                                  : work.ApplListError));
     p.ServicesAdd(); // also after a failure: what was stopped is started again
     if (!stopped)
         return fail();

@@ -19,13 +19,25 @@ namespace {
 
 using Kind = PortListener::Kind;
 
-// The server's process while its service runs; 0 when it does not.
-int ServerPid(const TFirebirdItem* server) {
+// The server's process while its service runs (pid 0 when it does not).
+ServerProcess ServerOf(const TFirebirdItem* server) {
+    ServerProcess found;
     if (server == nullptr || server->ServiceName.empty())
-        return 0;
+        return found;
+    found.service = server->ServiceName;
     std::error_code ec;
     const platform::ServiceStatus status = platform::QueryServiceStatus_sys(server->ServiceName, ec);
-    return ec || status.state == platform::ServiceState::Stopped ? 0 : status.pid;
+    if (ec || status.state == platform::ServiceState::Stopped)
+        return found;
+    found.pid = status.pid;
+    found.visible = platform::CanSeeOpenFiles_sys(found.pid);
+    return found;
+}
+
+// The program of a Firebird server of any kit: "firebird" from 3 on,
+// "fbserver" (SuperServer) of 2.5.
+bool FirebirdServerProgram(const std::string& exe) {
+    return !exe.empty() && (platform::SameExeName(exe, "firebird") || platform::SameExeName(exe, "fbserver"));
 }
 
 // The process or one of its parents is `root`.
@@ -69,28 +81,44 @@ PortListener WhoListens(const std::string& port, const TFirebirdItem* server) {
     }
     if (listeners.empty())
         return found;
-    std::map<int, int> parents;
-    std::map<int, std::string> programs;
+    std::vector<platform::ProcessEntry> processes;
     try {
-        for (const platform::ProcessEntry& p : platform::ListProcesses()) {
-            parents[p.pid] = p.ppid;
-            programs[p.pid] = p.exe;
-        }
+        processes = platform::ListProcesses();
     } catch (const std::system_error& e) {
         found.kind = Kind::Unknown;
         found.error = e.what();
         return found;
     }
-    const int serverPid = ServerPid(server);
+    return JudgeListeners(listeners, processes, ServerOf(server));
+}
+
+PortListener JudgeListeners(const std::vector<platform::TcpListener>& listeners,
+                            const std::vector<platform::ProcessEntry>& processes, const ServerProcess& server) {
+    std::map<int, int> parents;
+    std::map<int, std::string> programs;
+    for (const platform::ProcessEntry& p : processes) {
+        parents[p.pid] = p.ppid;
+        programs[p.pid] = p.exe;
+    }
+    PortListener found;
+    if (listeners.empty())
+        return found;
     found.kind = Kind::Server;
     for (const platform::TcpListener& l : listeners) {
+        // Its holder may be the server itself run by another user: which
+        // program it is cannot be told, so it is not taken for the server.
         if (l.pids.empty()) {
-            found = {Kind::Other, 0, {}, {}};
+            found = {Kind::Hidden, 0, {}, {}, 0, {}};
+            if (server.pid != 0 && !server.visible) {
+                found.hiddenServerPid = server.pid;
+                found.service = server.service;
+            }
             return found;
         }
         for (int pid : l.pids)
-            if (serverPid == 0 || !Below(pid, serverPid, parents)) {
-                found = {Kind::Other, pid, programs[pid], {}};
+            if (server.pid == 0 || !Below(pid, server.pid, parents)) {
+                const std::string& exe = programs[pid];
+                found = {FirebirdServerProgram(exe) ? Kind::OtherServer : Kind::Other, pid, exe, {}, 0, {}};
                 return found;
             }
     }
@@ -98,20 +126,29 @@ PortListener WhoListens(const std::string& port, const TFirebirdItem* server) {
 }
 
 std::string NotTheServerText(const std::string& port, const PortListener& listener) {
+    const std::string unchecked = "Не удалось проверить, какая программа работает на порту " + port + ": ";
+    const std::string process = "процесс " + std::to_string(listener.pid);
     switch (listener.kind) {
     case Kind::Nobody:
     case Kind::Server:
         return {};
     case Kind::Unknown:
-        return "Не удалось проверить, какая программа работает на порту " + port + ": " +
-               text::EscapeControls(listener.error);
+        return unchecked + text::EscapeControls(listener.error);
+    case Kind::Hidden:
+        if (listener.hiddenServerPid == 0)
+            return unchecked + "процесс, который слушает порт, недоступен для просмотра (например, это процесс другого "
+                               "пользователя)";
+        return unchecked + "процесс, который слушает порт, недоступен для просмотра, как и процесс " +
+               std::to_string(listener.hiddenServerPid) + " службы " + text::EscapeControls(listener.service) +
+               " (например, служба работает от имени другого пользователя): убедиться, что порт слушает ее сервер "
+               "Firebird, нельзя";
+    case Kind::OtherServer:
+        return "На порту " + port + " работает другой сервер Firebird: " + text::EscapeControls(listener.exe) + " (" +
+               process + ")";
     case Kind::Other:
         break;
     }
     const std::string head = "На порту " + port + " работает не сервер Firebird, а ";
-    if (listener.pid == 0)
-        return head + "программа, которую не удалось определить";
-    const std::string process = "процесс " + std::to_string(listener.pid);
     return head + (listener.exe.empty() ? process : "программа " + text::EscapeControls(listener.exe) + " (" + process + ")");
 }
 

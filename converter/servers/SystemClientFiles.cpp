@@ -80,12 +80,33 @@ struct Aside {
     bool dropped = false;
 };
 
+// The names a replace makes beside its target: the copy that moves in, and
+// the target set aside until its successor is in place.
+std::string NewPrefix(const std::string& target) { return target + ".new-"; }
+std::string OldPrefix(const std::string& target) { return target + ".old-"; }
+
 Aside AsideOf(const std::string& target, ReplaceChoices choices) {
     if (choices.keepOld)
         return {T_FileName::FileNameBackup(target)}; // not "_tmp": the next library in use takes that
     if (!platform::FileHeldByOther(target))
-        return {setaside::FreeName(target + ".old-"), true};
+        return {setaside::FreeName(OldPrefix(target)), true};
     return {choices.moveHeldAside ? target + "_tmp" : std::string()};
+}
+
+// The file set aside goes, its version record first: a kill in between
+// leaves a file without a record, never a record without its file. A record
+// that cannot be removed keeps its file too, for the next settling.
+bool DropAside(const std::string& aside) {
+    std::error_code ec;
+    if (!platform::RemoveFileVersion_sys(aside, ec)) {
+        WriteLog("Warning: fbkit.ReplaceInstalledFile: " + aside + ".version: " + platform::OsErrorText(ec));
+        return false;
+    }
+    if (!setaside::Drop(aside, ec)) {
+        WriteLog("Warning: fbkit.ReplaceInstalledFile: " + aside + ": " + platform::OsErrorText(ec));
+        return false;
+    }
+    return true;
 }
 
 // The version record of the file set aside back under the target's name.
@@ -117,10 +138,47 @@ void RestoreOver(const std::string& aside, const std::string& target) {
 
 } // namespace
 
+void SettleInterruptedReplace(const std::string& target) {
+    const std::string head = "fbkit.SettleInterruptedReplace: ";
+    std::error_code ec;
+    for (const std::string& copy : setaside::FreeNamedFiles(NewPrefix(target))) {
+        if (setaside::Drop(copy, ec))
+            WriteLog("Info: " + head + "Удалена копия " + copy + ", не занявшая место файла " + target);
+        else
+            WriteLog("Warning: " + head + copy + ": " + platform::OsErrorText(ec));
+    }
+    for (const std::string& old : setaside::FreeNamedFiles(OldPrefix(target))) {
+        // Its successor in place, the record goes before the file; else the
+        // record follows the file back. A kill in between leaves a file
+        // without a record either way, never a record without its file.
+        if (platform::NameExists(target) && !platform::RemoveFileVersion_sys(old, ec)) {
+            WriteLog("Warning: " + head + old + ".version: " + platform::OsErrorText(ec));
+            continue;
+        }
+        setaside::Settled how{};
+        if (!setaside::Settle(old, target, how, ec)) {
+            WriteLog("Warning: " + head + old + ": " + platform::OsErrorText(ec));
+        } else if (how == setaside::Settled::PutBack) {
+            WriteLog("Info: " + head + "Файл " + old + " возвращен на место файла " + target);
+            RecordBack(old, target);
+        } else {
+            WriteLog("Info: " + head + "Удален файл " + old + ", замененный файлом " + target);
+        }
+    }
+    // A record whose file is not there names nothing.
+    const std::string record = ".version";
+    for (const std::string& file : setaside::FreeNamedFiles(OldPrefix(target), record)) {
+        const std::string aside = file.substr(0, file.size() - record.size());
+        if (!platform::NameExists(aside) && !platform::RemoveFileVersion_sys(aside, ec))
+            WriteLog("Warning: " + head + file + ": " + platform::OsErrorText(ec));
+    }
+}
+
 bool ReplaceInstalledFile(const std::string& source, const std::string& target, ReplaceChoices choices,
                           std::string* why) {
+    SettleInterruptedReplace(target);
     // A name of its own beside the target: a file someone keeps there is not touched.
-    const std::string fresh = setaside::FreeName(target + ".new-");
+    const std::string fresh = setaside::FreeName(NewPrefix(target));
     std::error_code ec;
     const auto told = [&] {
         if (why != nullptr)
@@ -174,10 +232,9 @@ bool ReplaceInstalledFile(const std::string& source, const std::string& target, 
         RestoreOver(aside.name, target);
         return false;
     }
-    std::error_code dropped;
-    if (aside.dropped && !setaside::Drop(aside.name, dropped))
-        WriteLog("Warning: fbkit.ReplaceInstalledFile: " + aside.name + ": " + platform::OsErrorText(dropped));
-    if (!choices.keepOld && !aside.name.empty())
+    if (aside.dropped)
+        DropAside(aside.name);
+    else if (!choices.keepOld && !aside.name.empty())
         platform::RemoveFileVersion_sys(aside.name, ec);
     return true;
 }

@@ -54,6 +54,15 @@ struct ReplaceChoices {
 bool ReplaceInstalledFile(const std::string& source, const std::string& target, ReplaceChoices choices,
                           std::string* why = nullptr);
 
+// What a replace of target cut short by a kill left beside it, settled
+// (each step logged): a copy that never moved in is removed; a target set
+// aside goes back with its record where the target's name is empty, and is
+// removed, its record first, where its successor is in place; a record set
+// aside without its file is removed. Only names the replace makes are
+// touched: another file beside the target stays as it is. ReplaceInstalledFile
+// does it first; a check of what is installed does it before it looks.
+void SettleInterruptedReplace(const std::string& target);
+
 // Replaces target's content by source's as a whole (readers keep the old).
 bool CopyOver(const std::string& source, const std::string& target);
 

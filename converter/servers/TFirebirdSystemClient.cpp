@@ -116,6 +116,10 @@ bool TFirebird::SystFBClientInst(int ifFBNum, bool /*lfUpdate*/) {
         return fail("Error: ", "Ошибка создания системной папки " + target);
     const std::string client2 = target + fbkit::kClientLibrary;
     const std::string gds = target + fbkit::kGdsLibrary;
+    // A replace cut short by a kill may have left a library aside and its
+    // name empty: what is installed is judged once it is back.
+    for (const std::string& file : {client2, gds, target + fbkit::kMessageFile})
+        fbkit::SettleInterruptedReplace(file);
     if (number.size() == 1 && MajorDigit(client2) == number[0] && MajorDigit(gds) == number[0]) {
         WriteLog(std::string("Info: ") + kHead + "Системный клиент Firebird " + number +
                  " уже установлен. Установка системного клиента Firebird не требуется");

@@ -32,4 +32,9 @@ struct TcpListener {
 // cannot be read (a system without IPv6 has no table of its own for it).
 std::vector<TcpListener> LocalTcpListeners_sys(int port, std::error_code& ec);
 
+// Whether this program may look into the process's open files, as it does
+// for the holders of a socket: not into another user's process without the
+// right to, nor into one that has ended.
+bool CanSeeOpenFiles_sys(int pid);
+
 } // namespace platform

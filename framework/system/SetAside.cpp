@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,14 @@ namespace {
 constexpr const char* kMarkName = ".dbconvertor-mark";
 
 std::string MarkText(const std::string& role) { return role + "\n"; }
+
+// The characters of the unique part of a free name.
+constexpr char kFreeNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool UniquePart(std::string_view part) {
+    return part.size() == platform::kUniquePartLength &&
+           part.find_first_not_of(std::string_view(kFreeNameChars, sizeof kFreeNameChars - 1)) == std::string_view::npos;
+}
 
 std::string FolderOf(const std::string& path) {
     const std::string folder = fs::path(path).parent_path().string();
@@ -77,16 +86,35 @@ bool Settle(const std::string& asideName, const std::string& path, Settled& how,
 }
 
 std::string FreeName(const std::string& prefix) {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static thread_local std::mt19937_64 rng{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+    std::uniform_int_distribution<size_t> pick(0, sizeof kFreeNameChars - 2);
     for (;;) {
         std::string name = prefix;
         for (size_t i = 0; i < platform::kUniquePartLength; ++i)
-            name += kChars[pick(rng)];
+            name += kFreeNameChars[pick(rng)];
         if (!platform::NameExists(name))
             return name;
     }
+}
+
+std::vector<std::string> FreeNamedFiles(const std::string& prefix, const std::string& suffix) {
+    const std::string namePrefix = fs::path(prefix).filename().string();
+    const std::string folder = prefix.substr(0, prefix.size() - namePrefix.size());
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder.empty() ? "." : folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != namePrefix.size() + platform::kUniquePartLength + suffix.size() ||
+            !name.starts_with(namePrefix) || !name.ends_with(suffix) ||
+            !UniquePart(std::string_view(name).substr(namePrefix.size(), platform::kUniquePartLength)))
+            continue;
+        struct stat st {};
+        if (::lstat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            found.push_back(folder + name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 std::string MakeMarkedFolder(const std::string& parent, const std::string& namePrefix, const std::string& role,

@@ -38,6 +38,11 @@ bool Settle(const std::string& asideName, const std::string& path, Settled& how,
 // set aside beside its successor; the rename that takes it never replaces.
 std::string FreeName(const std::string& prefix);
 
+// The regular files (not links) named as FreeName names for prefix,
+// followed by suffix: what a kill may have left under such names, and
+// nothing else of that folder. Their paths, sorted.
+std::vector<std::string> FreeNamedFiles(const std::string& prefix, const std::string& suffix = "");
+
 // Makes a folder of the program's own in parent (with trailing delimiter):
 // namePrefix followed by a unique part, with the mark of `role` in it on
 // disk before it is returned. Empty with ec set when it cannot be made.

@@ -102,10 +102,10 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     return child.Wait();
 }
 
-FbInstance::FbInstance(const std::string& parentDir, const std::string& kitName) {
+FbInstance::FbInstance(const std::string& parentDir, const std::string& kitName, int port) {
     kitDir_ = CopyKit(kitName, parentDir);
     programDir_ = fs::exists(kitDir_ + "/bin/firebird") ? kitDir_ + "/bin" : kitDir_;
-    port_ = FreeTcpPort();
+    port_ = port != 0 ? port : FreeTcpPort();
     SetKitPort(kitDir_, port_);
     Start();
 }

@@ -12,10 +12,11 @@ namespace testsupport {
 
 class FbInstance {
 public:
-    // Copies the kit (default Firebird_3_x64) into parentDir and starts it. The
-    // server ends with the thread that started it (construct it on the test's
-    // main thread), so a killed test leaves no server behind.
-    explicit FbInstance(const std::string& parentDir, const std::string& kitName = "Firebird_3_x64");
+    // Copies the kit (default Firebird_3_x64) into parentDir and starts it on
+    // the port (0: a free one). The server ends with the thread that started
+    // it (construct it on the test's main thread), so a killed test leaves no
+    // server behind.
+    explicit FbInstance(const std::string& parentDir, const std::string& kitName = "Firebird_3_x64", int port = 0);
     ~FbInstance();
     FbInstance(const FbInstance&) = delete;
     FbInstance& operator=(const FbInstance&) = delete;
@@ -25,6 +26,8 @@ public:
     bool Running() const { return pid_ > 0; }
 
     int port() const { return port_; }
+    // The server's process while it runs.
+    pid_t pid() const { return pid_; }
     const std::string& kitDir() const { return kitDir_; }
     // The client library of the kit.
     std::string clientLibrary() const { return kitDir_ + "/libfbclient.so"; }

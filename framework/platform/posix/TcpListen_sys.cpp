@@ -114,6 +114,8 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
+std::string FdFolder(int pid) { return "/proc/" + std::to_string(pid) + "/fd/"; }
+
 // The processes that hold each socket, from their open files ("socket:[N]").
 // A process that ends meanwhile, or whose files may not be looked into, holds none.
 void AddHolders(std::vector<TcpListener>& listeners) {
@@ -126,11 +128,11 @@ void AddHolders(std::vector<TcpListener>& listeners) {
     while (const dirent* p = ::readdir(proc.get())) {
         if (!Numeric(p->d_name))
             continue;
-        const std::string fdDir = std::string("/proc/") + p->d_name + "/fd/";
+        const int pid = std::atoi(p->d_name);
+        const std::string fdDir = FdFolder(pid);
         const DirHandle fds(::opendir(fdDir.c_str()));
         if (!fds)
             continue;
-        const int pid = std::atoi(p->d_name);
         while (const dirent* f = ::readdir(fds.get())) {
             char target[64];
             const ssize_t n = ::readlink((fdDir + f->d_name).c_str(), target, sizeof target);
@@ -162,6 +164,10 @@ std::vector<TcpListener> LocalTcpListeners_sys(int port, std::error_code& ec) {
     if (!listeners.empty())
         AddHolders(listeners);
     return listeners;
+}
+
+bool CanSeeOpenFiles_sys(int pid) {
+    return pid > 0 && DirHandle(::opendir(FdFolder(pid).c_str())) != nullptr;
 }
 
 } // namespace platform

@@ -236,9 +236,11 @@ TEST_F(AttachedProgramsTest, AListTheServerWillNotGiveFailsTheStop) {
 
         EXPECT_FALSE((c.role->*c.stop)());
         const std::vector<std::string> all = Log(), log(all.begin() + static_cast<long>(before), all.end());
-        EXPECT_TRUE(HasLine(log, "Error: TDBSysInfo.LoadConnectedAppl: Сервер не выдает список подключений к БД: одна "
-                                 "из подключенных программ сообщила о себе сведения (например, имя процесса) не в "
-                                 "кодировке UTF-8. Закройте ее вручную"));
+        const std::string reason = "Сервер не выдает список подключений к БД: одна из подключенных программ сообщила "
+                                   "о себе сведения (например, имя процесса) не в кодировке UTF-8. Закройте ее вручную";
+        EXPECT_TRUE(HasLine(log, "Error: TDBSysInfo.LoadConnectedAppl: " + reason));
+        // The run's step tells it: the marks below are of the reading before.
+        EXPECT_EQ(c.role->ApplListError, reason);
         EXPECT_TRUE(HasLine(log, "Error: TDBSysInfo." + std::string(c.op) +
                                      ": Ошибка при остановке служб и приложений БД \"Исходная\" " + db_ +
                                      ": не удалось прочитать список подключенных к базе приложений"));

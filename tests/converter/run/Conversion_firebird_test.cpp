@@ -13,6 +13,7 @@
 #include "tests/converter/ConverterFixture.h"
 #include "tests/converter/run/RunFiles.h"
 #include "tests/support/DatabasePages.h"
+#include "tests/support/FbInstance.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FixtureDatabase.h"
 #include "tests/support/HelperProcess.h"
@@ -259,9 +260,10 @@ struct TakenPortCase {
     bool (TDBConvertor::*refusing)(); // the step that finds the port taken
     const char* what;                 // what it does not do, before the new database's file
     const char* after;
+    bool firebird = false; // the port is taken by another Firebird server, not by a program that never answers
 };
 
-void PrintTo(const TakenPortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TakenPortCase& c, std::ostream* os) { *os << c.name << (c.firebird ? " by Firebird" : ""); }
 
 class TakenNewPort : public ConversionTest, public testing::WithParamInterface<TakenPortCase> {};
 
@@ -282,17 +284,29 @@ TEST_P(TakenNewPort, TheStepSaysWhoIsOnThePortAndTheSourceGoesBack_Relabelled4) 
         else
             ASSERT_TRUE((c.*step)()) << c.cMsg;
     ASSERT_EQ(T_Service::ServiceByName(c.rFBNew->ServiceName).State, TJclServiceState::ssStopped);
-    HelperProcess other = HelperProcess::Helper("listen", {c.FBPortNew});
-    ASSERT_TRUE(other.WaitReady());
+    // A server of another kit would serve the new database itself, not the new server.
+    std::optional<HelperProcess> other;
+    std::optional<FbInstance> otherServer;
+    std::string who;
+    if (GetParam().firebird) {
+        otherServer.emplace(Root() + "other", "Firebird_3_x64", std::stoi(c.FBPortNew));
+        who = "другой сервер Firebird: " + fs::canonical("/usr/sbin/firebird").string() + " (процесс " +
+              std::to_string(otherServer->pid()) + ")";
+    } else {
+        other.emplace(HelperProcess::Helper("listen", {c.FBPortNew}));
+        ASSERT_TRUE(other->WaitReady());
+        who = "не сервер Firebird, а программа " + TestHelperPath() + " (процесс " + std::to_string(other->pid()) + ")";
+    }
 
     EXPECT_FALSE((c.*GetParam().refusing)());
 
-    const std::string refused = "На порту " + c.FBPortNew + " работает не сервер Firebird, а программа " +
-                                TestHelperPath() + " (процесс " + std::to_string(other.pid()) + ")\r\n" +
-                                GetParam().what + Sibling("_fix") + GetParam().after;
+    const std::string refused =
+        "На порту " + c.FBPortNew + " работает " + who + "\r\n" + GetParam().what + Sibling("_fix") + GetParam().after;
     EXPECT_EQ(c.cMsg, refused);
     EXPECT_TRUE(LoggedText("Error: TDBConvertor." + std::string(GetParam().name) + ": " + refused));
-    EXPECT_TRUE(other.Running());
+    EXPECT_TRUE(other ? other->Running() : otherServer->Running());
+    other.reset();
+    otherServer.reset();
 
     c.lError = true;
     c.iStatus_id = TDBConvertor::kFailed;
@@ -305,8 +319,12 @@ INSTANTIATE_TEST_SUITE_P(Steps, TakenNewPort,
                          testing::Values(TakenPortCase{"MakeBackup", &TDBConvertor::MakeBackup,
                                                        "Восстановление БД ", " не начато"},
                                          TakenPortCase{"DBVerify", &TDBConvertor::DBVerify, "Подключение к БД ",
-                                                       " не выполняется"}),
-                         [](const testing::TestParamInfo<TakenPortCase>& info) { return std::string(info.param.name); });
+                                                       " не выполняется"},
+                                         TakenPortCase{"MakeBackup", &TDBConvertor::MakeBackup,
+                                                       "Восстановление БД ", " не начато", true}),
+                         [](const testing::TestParamInfo<TakenPortCase>& info) {
+                             return std::string(info.param.name) + (info.param.firebird ? "ByAnotherFirebirdServer" : "");
+                         });
 
 // Steps 1 to 6 done, then a file that the final step must move is held by
 // another process: nothing is overwritten, the step fails, and the summary says where each
@@ -571,6 +589,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(BeginJournal(*convertor_));
         ASSERT_NO_FATAL_FAILURE(RunStepsOneToSix(*convertor_));
         sourceBytes_ = ReadBytes(Sibling("_"));
+    }
+    // Reads the programs attached to the role until the program is among
+    // them (it attaches on its own time); False when it never was.
+    static bool LoadUntilAttached(TDBSysInfo& role, const std::string& program) {
+        for (int i = 0; i < 100 && role.ItemsByProcess(program) == nullptr; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            role.LoadConnectedAppl();
+        }
+        return role.ItemsByProcess(program) != nullptr;
     }
     std::string Stamped(const std::string& suffix) const {
         return fs::path(source_).stem().string() + suffix + "_[0-9]{8}_[0-9]{6}\\.fdb";
@@ -837,11 +864,7 @@ TEST_F(JournalOfTheRunTest, AStopTheJournalCouldNotTakeNamesTheJournal) {
     HeadlessMainThread mainThread;
     TDBConvertor c(nullptr, nullptr, &mainThread);
     TDBSysInfo& work = *rcParam->rDBWork;
-    for (int i = 0; i < 100 && work.ItemsByProcess("TovanKeeper.exe") == nullptr; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        work.LoadConnectedAppl();
-    }
-    ASSERT_NE(work.ItemsByProcess("TovanKeeper.exe"), nullptr);
+    ASSERT_TRUE(LoadUntilAttached(work, "TovanKeeper.exe"));
     c.Journal.WriteThrough(disk_.Writer());
     disk_.fullFrom = 2; // the journal begins; the optimisation's first step records nothing
 
@@ -857,6 +880,41 @@ TEST_F(JournalOfTheRunTest, AStopTheJournalCouldNotTakeNamesTheJournal) {
         << c.cMsg;
     EXPECT_EQ(T_Service::ServiceByName("TovanKeeper").State, TJclServiceState::ssRunning);
     EXPECT_TRUE(fs::exists(source_));
+}
+
+// A program attaches under a name that is no UTF-8 after the list of
+// attached programs was read: the server gives no list any more. The summary
+// gives that reason, not the list read before, which would read as the
+// programs attached now; nothing is stopped or renamed.
+TEST_F(JournalOfTheRunTest, AListTheServerWillNotGiveIsTheReasonOfStepTwo) {
+    const std::string client = Root() + "Tovan/Firebird/firebird_3_client/libfbclient.so";
+    const std::string port = std::to_string(fb_->port());
+    const std::string syncRecv = Root() + "Tovan/SyncRecv.exe";
+    fs::copy_file(TestHelperPath(), syncRecv);
+    HelperProcess sync({syncRecv, "attach", "127.0.0.1", port, source_, client});
+    ASSERT_TRUE(sync.WaitReady());
+    Start();
+    HeadlessMainThread mainThread;
+    TDBConvertor c(nullptr, nullptr, &mainThread);
+    TDBSysInfo& work = *rcParam->rDBWork;
+    ASSERT_TRUE(LoadUntilAttached(work, "SyncRecv.exe"));
+    HelperProcess bad({TestHelperPath(), "attach", "127.0.0.1", port, source_, client, "/opt/tovan/\xFF\xFE/Other"});
+    ASSERT_TRUE(bad.WaitReady());
+
+    EXPECT_FALSE(RunWhole(c, mainThread));
+
+    EXPECT_NE(c.cMsg.find("Ошибка на шаге 2. Переименование БД, копирование БД\r\nОшибка отключения приложений от БД "
+                          "\"Исходная\"\r\nСервер не выдает список подключений к БД: одна из подключенных программ "
+                          "сообщила о себе сведения (например, имя процесса) не в кодировке UTF-8. Закройте ее "
+                          "вручную\r\n"),
+              std::string::npos)
+        << c.cMsg;
+    EXPECT_EQ(c.cMsg.find("Список активных приложений"), std::string::npos) << c.cMsg;
+    EXPECT_EQ(c.cMsg.find(syncRecv), std::string::npos) << c.cMsg;
+    EXPECT_TRUE(sync.Running());
+    EXPECT_TRUE(bad.Running());
+    EXPECT_TRUE(fs::exists(source_));
+    EXPECT_FALSE(fs::exists(Sibling("_")));
 }
 
 // A failed new database that an earlier run kept for a closer look is kept

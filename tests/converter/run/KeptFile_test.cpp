@@ -2,10 +2,11 @@
 // a rename that never replaces, whoever else names files in that folder.
 #include "converter/run/KeptFile.h"
 
-#include "framework/system/T_FileName.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
+#include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -22,12 +23,22 @@ namespace {
 
 struct KeptCase {
     const char* name;
-    int takenBefore;  // kept names of this second taken before the move: 0, the stamp, "_2", ...
+    int takenBefore;  // kept names of each second taken before the move: 0, the stamp, "_2", ...
     int takenBetween; // taken by someone else between the look and the rename
     const char* taken; // the suffix after the stamp of the name taken
 };
 
 void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+// The stamp a kept name made at that time carries ("_yyyymmdd_hhnnss", local time).
+std::string Stamp(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "_%Y%m%d_%H%M%S", &local);
+    return stamp;
+}
 
 class KeptFileTest : public testing::TestWithParam<KeptCase> {
 protected:
@@ -39,15 +50,17 @@ TEST_P(KeptFileTest, TakesTheFirstFreeNameAndReplacesNothing) {
     const std::string base = dir_.path() + "/Склад 1.fdb";
     const std::string from = dir_.path() + "/Склад 1_.fdb";
     WriteBytes(from, "source");
-    const std::string stamp = T_FileName::BackupStamp();
-    // Names of this second and the next few: the move may cross a second.
     std::vector<std::string> others;
     auto take = [&](const std::string& name) {
         WriteBytes(name, "other");
         others.push_back(name);
     };
-    for (int n = 1; n <= c.takenBefore; ++n)
-        take(keptfile::Name(base, stamp, n));
+    // The names of this second and of the next ones: the move takes its
+    // stamp when it begins, which may be a later second than this one.
+    const auto now = std::chrono::system_clock::now();
+    for (int second = 0; second < 30; ++second)
+        for (int n = 1; n <= c.takenBefore; ++n)
+            take(keptfile::Name(base, Stamp(now + std::chrono::seconds(second)), n));
     int between = c.takenBetween;
     std::vector<std::string> tried;
     std::error_code ec;

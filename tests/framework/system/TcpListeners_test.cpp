@@ -2,6 +2,7 @@
 // addresses that a connection to the local host does or does not reach.
 #include "framework/platform/TcpListen.h"
 #include "framework/platform/UniqueFd.h"
+#include "tests/support/AsNobody.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,31 @@ TEST(LocalTcpListenersOf, APortNoLongerListenedOnHasNobody) {
     std::error_code ec;
     EXPECT_TRUE(platform::LocalTcpListeners_sys(port, ec).empty());
     EXPECT_FALSE(ec);
+}
+
+// A socket of another user's process (this one, seen by nobody): it is
+// found, but with no holder, for that process's open files may not be looked
+// into; a process's own may.
+TEST(LocalTcpListenersOf, AnotherUsersListenerHasNoHolderToBeSeen) {
+    if (!testsupport::CanBecomeNobody())
+        GTEST_SKIP() << "needs root to become nobody";
+    const Listening l = Listen("127.0.0.1");
+    ASSERT_NE(l.port, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(l.fd.get(), &st), 0);
+    const int owner = ::getpid();
+    const std::optional<std::string> seen = testsupport::AnswerAsNobody([&] {
+        std::error_code ec;
+        std::string text;
+        for (const platform::TcpListener& t : platform::LocalTcpListeners_sys(l.port, ec))
+            if (t.inode == st.st_ino)
+                text += "holders " + std::to_string(t.pids.size());
+        return text + (ec ? " error" : "") + (platform::CanSeeOpenFiles_sys(owner) ? " owner seen" : "") +
+               (platform::CanSeeOpenFiles_sys(::getpid()) ? " own seen" : "");
+    });
+    ASSERT_TRUE(seen.has_value()) << "the child did not answer as nobody";
+    EXPECT_EQ(*seen, "holders 0 own seen");
+    EXPECT_TRUE(platform::CanSeeOpenFiles_sys(owner));
 }
 
 } // namespace

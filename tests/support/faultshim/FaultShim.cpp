@@ -1,6 +1,6 @@
 // How the shim takes the calls: the test program itself defines
-// copy_file_range, read, fsync, fdatasync, rename, renameat2, mkdtemp, lstat
-// and ioctl (rename also for the C++ library's std::filesystem::rename). The
+// copy_file_range, read, fsync, fdatasync, rename, renameat2, mkdtemp, lstat,
+// unlink, unlinkat and ioctl (rename also for the C++ library's std::filesystem::rename). The
 // framework is a static library linked into the program, so its calls bind to these
 // definitions when the program is linked, before the C library is looked at.
 // Each finds the C library's own with dlsym(RTLD_NEXT) and passes through
@@ -163,7 +163,8 @@ FaultShim::FaultShim(Fault fault, const std::string& path, int64_t bytes) {
     slot_ = static_cast<int>(free - slots.begin());
     free->fault = fault;
     // The faults on a name itself take it as the calls do: a link is not followed.
-    const bool itself = fault == Fault::BeforeRename || fault == Fault::AfterRename || fault == Fault::AfterLstat;
+    const bool itself = fault == Fault::BeforeRename || fault == Fault::AfterRename || fault == Fault::AfterLstat ||
+                        fault == Fault::AfterUnlink;
     free->path = itself ? NameItself(path.c_str()) : std::filesystem::weakly_canonical(path).string();
     free->bytes = bytes;
     free->action = nullptr;
@@ -270,6 +271,29 @@ int lstat(const char* __restrict path, struct stat* __restrict buf) noexcept {
     const int rc = real(path, buf);
     const int saved = errno;
     testsupport::RunActions(Fault::AfterLstat, {path});
+    errno = saved;
+    return rc;
+}
+
+int unlink(const char* path) noexcept {
+    static const auto real = testsupport::Real<decltype(&::unlink)>("unlink");
+    const int rc = real(path);
+    const int saved = errno;
+    testsupport::RunActions(Fault::AfterUnlink, {path});
+    errno = saved;
+    return rc;
+}
+
+int unlinkat(int dir, const char* path, int flags) noexcept {
+    static const auto real = testsupport::Real<decltype(&::unlinkat)>("unlinkat");
+    if (testsupport::armedCount.load() == 0)
+        return real(dir, path, flags);
+    // A name relative to a folder's descriptor is taken below that folder.
+    const std::string named =
+        dir == AT_FDCWD || path[0] == '/' ? std::string(path) : testsupport::FdPath(dir) + "/" + path;
+    const int rc = real(dir, path, flags);
+    const int saved = errno;
+    testsupport::RunActions(Fault::AfterUnlink, {named.c_str()});
     errno = saved;
     return rc;
 }

@@ -24,6 +24,8 @@ enum class Fault {
                         // at the first such call after `skip` of them
     AfterRename,        // the same, right after the call
     AfterLstat,         // lstat of the path itself runs the fault's action right after it answered (once)
+    AfterUnlink,        // unlink or unlinkat of the path itself runs the fault's action right after it, once,
+                        // at the first such call after `skip` of them: a kill between a removal and the next
 };
 
 class FaultShim {
@@ -33,9 +35,9 @@ public:
     // faults at a time. While any is armed, reflinks (FICLONE) are refused, so
     // that a copy takes the calls the faults are on.
     FaultShim(Fault fault, const std::string& path, int64_t bytes = 0);
-    // BeforeMkdtemp, BeforeRename, AfterRename, AfterLstat: what runs at that
-    // call, on the calling thread; the renames' `skip`: how many such calls
-    // pass first.
+    // BeforeMkdtemp, BeforeRename, AfterRename, AfterLstat, AfterUnlink: what
+    // runs at that call, on the calling thread; the renames' and unlinks'
+    // `skip`: how many such calls pass first.
     FaultShim(Fault fault, const std::string& path, std::function<void()> action, int skip = 0);
     ~FaultShim();
     FaultShim(const FaultShim&) = delete;
