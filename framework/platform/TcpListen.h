@@ -32,6 +32,12 @@ struct TcpListener {
 // cannot be read (a system without IPv6 has no table of its own for it).
 std::vector<TcpListener> LocalTcpListeners_sys(int port, std::error_code& ec);
 
+// The inodes of the sockets listening on the port at such an address, by the
+// text of the kernel's tables (/proc/net/tcp and tcp6, either may be empty),
+// each once: a table read in pieces while sockets come and go may hold one
+// socket twice.
+std::vector<uint64_t> LocalListeningInodes(const std::string& tcpTable, const std::string& tcp6Table, int port);
+
 // Whether this program may look into the process's open files, as it does
 // for the holders of a socket: not into another user's process without the
 // right to, nor into one that has ended.

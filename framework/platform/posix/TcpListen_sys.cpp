@@ -2,6 +2,7 @@
 
 #include "framework/platform/UniqueFd.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -148,18 +149,26 @@ void AddHolders(std::vector<TcpListener>& listeners) {
 
 } // namespace
 
+std::vector<uint64_t> LocalListeningInodes(const std::string& tcpTable, const std::string& tcp6Table, int port) {
+    std::vector<uint64_t> inodes;
+    ListeningInodes(tcpTable, port, inodes);
+    ListeningInodes(tcp6Table, port, inodes);
+    std::sort(inodes.begin(), inodes.end());
+    inodes.erase(std::unique(inodes.begin(), inodes.end()), inodes.end());
+    return inodes;
+}
+
 std::vector<TcpListener> LocalTcpListeners_sys(int port, std::error_code& ec) {
     ec.clear();
     std::string table;
     if (!ReadFileBytes("/proc/net/tcp", table, ec))
         return {};
-    std::vector<uint64_t> inodes;
-    ListeningInodes(table, port, inodes);
+    std::string table6;
     std::error_code ec6; // no IPv6, no table of its own
-    if (ReadFileBytes("/proc/net/tcp6", table, ec6))
-        ListeningInodes(table, port, inodes);
+    if (!ReadFileBytes("/proc/net/tcp6", table6, ec6))
+        table6.clear();
     std::vector<TcpListener> listeners;
-    for (uint64_t inode : inodes)
+    for (uint64_t inode : LocalListeningInodes(table, table6, port))
         listeners.push_back({inode, {}});
     if (!listeners.empty())
         AddHolders(listeners);

@@ -140,4 +140,21 @@ TEST(LocalTcpListenersOf, AnotherUsersListenerHasNoHolderToBeSeen) {
     EXPECT_TRUE(platform::CanSeeOpenFiles_sys(owner));
 }
 
+// The kernel's tables are read in pieces while sockets come and go, so one
+// listening socket may stand in them twice: it is one listener.
+TEST(LocalTcpListenersOf, ASocketListedTwiceIsOneListener) {
+    const std::string head = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout "
+                             "inode\n";
+    // [::]:3051 listening, twice; a connected socket on the port; [::]:3052.
+    const std::string any = "   0: 00000000000000000000000000000000:0BEB 00000000000000000000000000000000:0000 0A "
+                            "00000000:00000000 00:00000000 00000000     0        0 4242 1 0000000000000000 100 0 0 10 0\n";
+    const std::string table6 =
+        head + any + any +
+        "   1: 0000000000000000FFFF00000100007F:0BEB 0000000000000000FFFF00000100007F:D431 01 "
+        "00000000:00000000 00:00000000 00000000     0        0 4343 1 0000000000000000 20 4 30 10 -1\n"
+        "   2: 00000000000000000000000000000000:0BEC 00000000000000000000000000000000:0000 0A "
+        "00000000:00000000 00:00000000 00000000     0        0 4444 1 0000000000000000 100 0 0 10 0\n";
+    EXPECT_EQ(platform::LocalListeningInodes(head, table6, 3051), std::vector<uint64_t>{4242});
+}
+
 } // namespace
