@@ -22,6 +22,7 @@
 #include "tests/support/InstalledFbService.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <stdexcept>
@@ -465,16 +466,38 @@ TEST_F(ConverterTest, AJournalThatNamesNoServerIsJudgedByTheDatabasesPort) {
     EXPECT_TRUE(T_Service::ServiceUnInstall(idle));
 }
 
+// The source's server (3) and the new one (the relabelled 4), each on a port
+// of its own, as a conversion killed after its placing left them.
+class TwoServersTest : public ConverterTest {
+protected:
+    void SetUp() override {
+        ConverterTest::SetUp();
+        fb3_ = std::make_unique<InstalledFbService>("Firebird_3_x64");
+        fb4_ = std::make_unique<InstalledFbService>("Firebird_4_x64");
+        portOld_ = std::to_string(fb3_->port());
+        portNew_ = std::to_string(fb4_->port());
+        oldType_ = T_Service::ServiceByName(fb3_->serviceName()).StartType;
+    }
+    void TearDown() override {
+        fb4_.reset();
+        fb3_.reset();
+        ConverterTest::TearDown();
+    }
+    std::unique_ptr<InstalledFbService> fb3_, fb4_;
+    std::string portOld_, portNew_;
+    TJclServiceStartType oldType_ = TJclServiceStartType::sstAuto;
+};
+
 // A completion that keeps its journal because a service the run stopped
 // cannot start (its program is gone) is tried again at every start. The swap
 // it finished is not done again: the new server serving the database keeps
 // running, its clients are not cut at each start.
-TEST_F(ConverterTest, ASwapDoneIsNotDoneAgainAtTheNextStart_Relabelled4) {
-    InstalledFbService fb3("Firebird_3_x64");
-    InstalledFbService fb4("Firebird_4_x64");
-    const std::string portOld = std::to_string(fb3.port());
-    const std::string portNew = std::to_string(fb4.port());
-    const TJclServiceStartType oldType = T_Service::ServiceByName(fb3.serviceName()).StartType;
+TEST_F(TwoServersTest, ASwapDoneIsNotDoneAgainAtTheNextStart_Relabelled4) {
+    InstalledFbService& fb3 = *fb3_;
+    InstalledFbService& fb4 = *fb4_;
+    const std::string& portOld = portOld_;
+    const std::string& portNew = portNew_;
+    const TJclServiceStartType oldType = oldType_;
     {
         TFirebird list;
         TDBConvertor::MoveServers(list.FindByFBNum(3), list.FindByFBNum(4), portOld, portNew);
@@ -517,12 +540,12 @@ TEST_F(ConverterTest, ASwapDoneIsNotDoneAgainAtTheNextStart_Relabelled4) {
 // its port and serves, and the new one is disabled again with its mark, so
 // that the next start and the next conversion still know it as disabled by a
 // failed run. The journal waits.
-TEST_F(ConverterTest, ANewServerThatDoesNotStartPutsTheServersBackAsFound_Relabelled4) {
-    InstalledFbService fb3("Firebird_3_x64");
-    InstalledFbService fb4("Firebird_4_x64");
-    const std::string portOld = std::to_string(fb3.port());
-    const std::string portNew = std::to_string(fb4.port());
-    const TJclServiceStartType oldType = T_Service::ServiceByName(fb3.serviceName()).StartType;
+TEST_F(TwoServersTest, ANewServerThatDoesNotStartPutsTheServersBackAsFound_Relabelled4) {
+    InstalledFbService& fb3 = *fb3_;
+    InstalledFbService& fb4 = *fb4_;
+    const std::string& portOld = portOld_;
+    const std::string& portNew = portNew_;
+    const TJclServiceStartType oldType = oldType_;
     const TJclServiceStartType newType = T_Service::ServiceByName(fb4.serviceName()).StartType;
     {
         TFirebird list;
