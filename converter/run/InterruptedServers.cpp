@@ -3,7 +3,6 @@
 #include "converter/run/RunJournalAdvice.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
-#include "converter/servers/FirebirdScManager.h"
 #include "converter/servers/TFirebird.h"
 #include "converter/servers/TFirebirdItem.h"
 #include "framework/log/FuncsLog.h"
@@ -12,7 +11,6 @@
 #include "framework/text/Escape.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
 #include <vector>
 
@@ -35,15 +33,6 @@ TFirebirdItem* ByService(const TFirebird& list, const std::string& service, int 
     return nullptr;
 }
 
-// The major version of a server; 0 when its version is not known.
-int MajorOf(const TFirebirdItem& server) {
-    try {
-        return server.FBNum();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 std::string PortOf(const TFirebirdItem& server) { return fbconf::PortOrDefault(server.FirebirdPort); }
 
 // The service manager's word, not the list's snapshot.
@@ -53,12 +42,6 @@ bool Serves(const TFirebirdItem& server, const std::string& port) {
     return PortOf(server) == port && Now(server).State == S::ssRunning;
 }
 
-// An empty service list that could not be read tells nothing of the servers.
-bool ListRead() {
-    bool ok = false;
-    fbscm::ReadServices("InterruptedRun", ok);
-    return ok;
-}
 const char* const kListUnread = "список служб не прочитан";
 
 // The program of a service's quoted command line; empty when it is not
@@ -143,7 +126,7 @@ InterruptedServers::Target InterruptedServers::FindTarget(const TFirebird& list)
     // running when there are several.
     bool ofTheVersion = false;
     for (const auto& item : list.Items) {
-        if (MajorOf(*item) != fbNum)
+        if (TFirebird::MajorOrNone(*item) != fbNum)
             continue;
         ofTheVersion = true;
         if (PortOf(*item) == port_ && (target.server == nullptr || item->ServiceState == S::ssRunning))
@@ -204,11 +187,11 @@ std::string InterruptedServers::CannotStart(const Target& target) const {
 
 std::string InterruptedServers::Blocked(Next next) const {
     const std::string head = "Службы серверов Firebird оставлены как есть: ";
-    if (!ListRead()) {
+    const TFirebird list;
+    if (!list.ServicesRead()) {
         Warning(head + kListUnread);
         return head + kListUnread + "\r\n" + journaladvice::ServersOfEitherEnding(data_);
     }
-    const TFirebird list;
     const Target target = FindTarget(list);
     const std::string why = CannotStart(target);
     if (why.empty())
@@ -336,9 +319,9 @@ void InterruptedServers::PutTargetBack(TFirebirdItem* target) {
 }
 
 std::string InterruptedServers::NotServed() const {
-    if (!ListRead())
-        return kListUnread;
     const TFirebird list;
+    if (!list.ServicesRead())
+        return kListUnread;
     const Target target = FindTarget(list);
     if (target.server == nullptr)
         return target.missing;

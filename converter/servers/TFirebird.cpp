@@ -50,7 +50,7 @@ void TFirebird::Clear() { Items.clear(); }
 
 void TFirebird::LoadFirebirdServices() {
     Clear();
-    for (const platform::ServiceInfo& s : fbscm::ReadServices("LoadFirebirdServices"))
+    for (const platform::ServiceInfo& s : fbscm::ReadServices("LoadFirebirdServices", servicesRead_))
         if (s.name.starts_with(fbkit::kServicePrefix))
             AddService(*this, s);
 }

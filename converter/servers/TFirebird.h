@@ -53,6 +53,9 @@ public:
     void Clear();
     // Clear, then one item per "FirebirdServer..." service.
     void LoadFirebirdServices();
+    // The last LoadFirebirdServices could read the service list: an empty
+    // list that could not be read tells nothing of the machine's servers.
+    bool ServicesRead() const { return servicesRead_; }
     // Adds the service "FirebirdServer" + cfSvcName (without clearing); null when there is none.
     TFirebirdItem* LoadFirebirdService(const std::string& cfSvcName);
     TFirebirdItem* ItemsAdd(const std::string& cfName, const std::string& cfFileName, const std::string& cfDisplayName,
@@ -135,6 +138,7 @@ public:
     static bool InstFirebirdMsg(const std::string& cfFileS, const std::string& cfFileT, bool lfX64);
 
 private:
+    bool servicesRead_ = false;
     std::unique_ptr<TFirebirdAutoRefresh> autoRefresh_;
 
     // The kit is in its folder, fetched when missing (fetched says so); false

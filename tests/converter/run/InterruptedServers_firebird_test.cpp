@@ -66,6 +66,16 @@ RunJournalData DeadConversion(const std::string& data) {
     return d;
 }
 
+// An optimisation of data/base.fdb on the port, killed with the source renamed.
+RunJournalData DeadOptimisation(const std::string& data, int port) {
+    RunJournalData d = DeadConversion(data);
+    d.run.operation = "Оптимизация БД (B/R)";
+    d.run.fbNumNew = 3;
+    d.run.portOld = std::to_string(port);
+    d.actions = {{RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}}};
+    return d;
+}
+
 // A conversion from 3 to 4 that had installed the new server and placed its
 // new database (known by the identity), killed before the servers' swap.
 RunJournalData DeadAfterThePlacing(const std::string& data, const InstalledFbService& fb3,
@@ -446,11 +456,7 @@ TEST_F(ConverterTest, AJournalThatNamesNoServerIsJudgedByTheDatabasesPort) {
                                           "\"" + fb3.programDir() + "/firebird\" -s ZZZ"));
     const std::string data = Root() + "data/";
     fs::create_directories(data);
-    RunJournalData d = DeadConversion(data);
-    d.run.operation = "Оптимизация БД (B/R)";
-    d.run.fbNumNew = 3;
-    d.run.portOld = std::to_string(fb3.port());
-    d.actions = {{RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}}};
+    const RunJournalData d = DeadOptimisation(data, fb3.port());
     WriteBytes(d.run.renamed, kSourceHeader);
     WriteBytes(JournalFile(), RunJournal::ToText(d));
 
@@ -599,11 +605,7 @@ TEST_F(ConverterTest, ASetAsideJournalWithTheServerDisabledSaysToFinishByHand) {
     ASSERT_TRUE(T_Service::ServiceStartTypeSet(service, TJclServiceStartType::sstDisabled));
     const std::string data = Root() + "data/";
     fs::create_directories(data);
-    RunJournalData d = DeadConversion(data);
-    d.run.operation = "Оптимизация БД (B/R)";
-    d.run.fbNumNew = 3;
-    d.run.portOld = std::to_string(fb3.port());
-    d.actions = {{RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}}};
+    const RunJournalData d = DeadOptimisation(data, fb3.port());
     WriteBytes(d.run.clone, "C");
     WriteBytes(JournalFile(), RunJournal::ToText(d));
 
