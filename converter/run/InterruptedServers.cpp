@@ -1,8 +1,10 @@
 #include "converter/run/InterruptedServers.h"
 
+#include "converter/role/DatabaseServed.h"
 #include "converter/run/RunJournalAdvice.h"
-#include "converter/run/TDBConvertor.h"
+#include "converter/run/ServerSwap.h"
 #include "converter/servers/FirebirdConf.h"
+#include "converter/servers/ServerCanRun.h"
 #include "converter/servers/TFirebird.h"
 #include "converter/servers/TFirebirdItem.h"
 #include "framework/log/FuncsLog.h"
@@ -36,10 +38,10 @@ TFirebirdItem* ByService(const TFirebird& list, const std::string& service, int 
 std::string PortOf(const TFirebirdItem& server) { return fbconf::PortOrDefault(server.FirebirdPort); }
 
 // The service manager's word, not the list's snapshot.
-TServiceRec Now(const TFirebirdItem& server) { return T_Service::ServiceByName(server.ServiceName); }
+TServiceRec ServiceNow(const TFirebirdItem& server) { return T_Service::ServiceByName(server.ServiceName); }
 
 bool Serves(const TFirebirdItem& server, const std::string& port) {
-    return PortOf(server) == port && Now(server).State == S::ssRunning;
+    return PortOf(server) == port && ServiceNow(server).State == S::ssRunning;
 }
 
 const char* const kListUnread = "список служб не прочитан";
@@ -57,10 +59,10 @@ std::string QuotedProgram(const std::string& commandLine) {
 // How a server's service is, for the summary: one that is to run, and one
 // that may be stopped (as it is, not as it was asked to be).
 std::string RunningText(const TFirebirdItem& server) {
-    return Now(server).State == S::ssRunning ? " работает" : " НЕ ЗАПУЩЕНА";
+    return ServiceNow(server).State == S::ssRunning ? " работает" : " НЕ ЗАПУЩЕНА";
 }
 std::string StateText(const TFirebirdItem& server) {
-    const TServiceRec now = Now(server);
+    const TServiceRec now = ServiceNow(server);
     return now.State == S::ssRunning           ? " работает"
            : now.StartType == T::sstDisabled ? " остановлена и отключена"
                                              : " остановлена";
@@ -68,7 +70,7 @@ std::string StateText(const TFirebirdItem& server) {
 
 // A server as the start found it, to be put back so: disabled with this
 // program's mark too, when it had one.
-struct Found {
+struct AsFound {
     TFirebirdItem* server;
     std::string port;
     T startType;
@@ -78,18 +80,18 @@ struct Found {
 
 // Puts the servers back as they were found: first those that did not run,
 // off the port they may have taken, then those that ran, on their ports.
-void GoBack(const std::vector<Found>& found) {
+void PutBackAsFound(const std::vector<AsFound>& found) {
     for (const bool running : {false, true})
-        for (const Found& f : found) {
+        for (const AsFound& f : found) {
             if (f.running != running)
                 continue;
             TFirebirdItem& server = *f.server;
-            server.ServiceState = Now(server).State;
+            server.ServiceState = ServiceNow(server).State;
             if (!running)
                 server.ServiceStop();
             if (PortOf(server) != f.port)
                 server.SetPort(f.port);
-            if (Now(server).StartType != f.startType) {
+            if (ServiceNow(server).StartType != f.startType) {
                 if (f.startType == T::sstDisabled && f.marked)
                     server.DisableAfterFailure(); // marked again with the start type its mark had given it
                 else if (server.ServiceStartTypeSet(f.startType) && f.startType != T::sstDisabled)
@@ -110,11 +112,11 @@ InterruptedServers::InterruptedServers(const RunJournalData& data, Ending ending
 InterruptedServers::Target InterruptedServers::FindTarget(const TFirebird& list) const {
     const RunJournalRun& r = data_.run;
     const RunJournalAction* place = data_.Last(RunJournal::kPlace);
-    std::string service = place != nullptr ? place->Field(Fresh() ? "newService" : "oldService") : std::string();
-    if (service.empty() && Fresh())
+    std::string service = place != nullptr ? place->Field(NewTakesPort() ? "newService" : "oldService") : std::string();
+    if (service.empty() && NewTakesPort())
         if (const RunJournalAction* chosen = data_.Last(RunJournal::kServerNew))
             service = chosen->Field("service");
-    const int fbNum = Fresh() ? r.fbNumNew : r.fbNumOld;
+    const int fbNum = NewTakesPort() ? r.fbNumNew : r.fbNumOld;
     Target target;
     if (!service.empty()) {
         target.server = ByService(list, service, fbNum);
@@ -132,8 +134,14 @@ InterruptedServers::Target InterruptedServers::FindTarget(const TFirebird& list)
         if (PortOf(*item) == port_ && (target.server == nullptr || item->ServiceState == S::ssRunning))
             target.server = item.get();
     }
-    if (target.server == nullptr && ofTheVersion)
-        target.missing = "на порту " + OneLine(port_) + " нет службы сервера Firebird " + std::to_string(fbNum);
+    // No server of the version at all leaves nothing to wait for before
+    // the servers are settled, but nothing serves the database either.
+    if (target.server == nullptr) {
+        target.missing = (ofTheVersion ? "на порту " + OneLine(port_) + " нет службы сервера Firebird "
+                                       : "нет службы сервера Firebird ") +
+                         std::to_string(fbNum);
+        target.blocks = ofTheVersion;
+    }
     return target;
 }
 
@@ -141,7 +149,7 @@ TFirebirdItem* InterruptedServers::FindOther(const TFirebird& list) const {
     if (!Conversion())
         return nullptr;
     const RunJournalRun& r = data_.run;
-    if (Fresh()) {
+    if (NewTakesPort()) {
         const RunJournalAction* place = data_.Last(RunJournal::kPlace);
         return ByService(list, place != nullptr ? place->Field("oldService") : std::string(), r.fbNumOld);
     }
@@ -167,10 +175,10 @@ bool InterruptedServers::SwapDisabled(const TFirebirdItem& server) const {
 
 std::string InterruptedServers::CannotStart(const Target& target) const {
     if (target.server == nullptr)
-        return target.missing.empty() ? std::string() : target.missing;
+        return target.blocks ? target.missing : std::string();
     const TFirebirdItem& server = *target.server;
-    const TServiceRec now = Now(server);
-    if (now.Name == "none")
+    const TServiceRec now = ServiceNow(server);
+    if (!now.Found())
         return "служба " + OneLine(server.ServiceName) + " не найдена";
     // Serving already, whatever its start type says.
     if (now.State == S::ssRunning && PortOf(server) == port_)
@@ -185,7 +193,39 @@ std::string InterruptedServers::CannotStart(const Target& target) const {
     return TFirebirdItem::DisabledText(server.Named());
 }
 
-std::string InterruptedServers::Blocked(Next next) const {
+std::string InterruptedServers::Unproven(const TFirebird& list, TFirebirdItem& target) const {
+    // Only where something would be lost: a server serving the port would be
+    // stopped for it, or the new database would keep its place for it.
+    const bool replaces = std::any_of(list.Items.begin(), list.Items.end(), [&](const auto& item) {
+        return item.get() != &target && Serves(*item, port_);
+    });
+    if (!replaces && !NewTakesPort())
+        return {};
+    // A swap that failed once is not tried again while a server serves the
+    // port: each try would cut its clients off.
+    if (const RunJournalAction* failed = data_.Last(RunJournal::kSwapFailed); failed != nullptr && replaces)
+        return "Перевод службы " + OneLine(failed->Field("service")) + " на порт " + OneLine(failed->Field("port")) +
+               " уже не удался (" + OneLine(failed->Field("reason")) +
+               "), и службы серверов Firebird были возвращены в прежнее состояние: программа не повторяет его сама. "
+               "Устраните причину и переведите службы вручную в окне \"Настройка Firebird\".";
+    if (ServiceNow(target).StartType != T::sstDisabled)
+        return servercanrun::Prove(target);
+    // Disabled by a failed run: enabled for the proof, and disabled again,
+    // mark and all, when it fails it.
+    if (const std::optional<T> before = target.FailedRunMark()) {
+        if (!target.EnableAfterFailure(*before))
+            return target.MsgError;
+        const std::string why = servercanrun::Prove(target);
+        if (!why.empty())
+            target.DisableAfterFailure();
+        return why;
+    }
+    // Disabled by the run's swap: its start type goes back only as the
+    // servers are settled; what can be told without starting it.
+    return servercanrun::Obstacle(target);
+}
+
+std::string InterruptedServers::Blocked(Next next) {
     const std::string head = "Службы серверов Firebird оставлены как есть: ";
     const TFirebird list;
     if (!list.ServicesRead()) {
@@ -193,14 +233,16 @@ std::string InterruptedServers::Blocked(Next next) const {
         return head + kListUnread + "\r\n" + journaladvice::ServersOfEitherEnding(data_);
     }
     const Target target = FindTarget(list);
-    const std::string why = CannotStart(target);
+    std::string why = CannotStart(target);
+    if (why.empty() && target.server != nullptr && !Serves(*target.server, port_))
+        why = Unproven(list, *target.server);
     if (why.empty())
         return {};
     Warning(head + why);
     const bool again = next == Next::kStartAgain;
     const std::string restart = "запустите программу снова: она завершит операцию\r\n";
     std::string lines;
-    if (target.server != nullptr && Now(*target.server).Name != "none")
+    if (target.server != nullptr && ServiceNow(*target.server).Found())
         lines = head + "БД на порту " + OneLine(port_) + " должна обслуживать служба " +
                 OneLine(target.server->Named()) + ", а она не может быть запущена\r\n" + why +
                 (again ? " Затем " + restart : "\r\n");
@@ -210,45 +252,53 @@ std::string InterruptedServers::Blocked(Next next) const {
     return lines + journaladvice::ServersOfEitherEnding(data_);
 }
 
-std::string InterruptedServers::Settle() {
+std::string InterruptedServers::Settle(RunJournal& journal) {
     TFirebird list;
     const Target target = FindTarget(list);
     TFirebirdItem* other = FindOther(list);
-    std::vector<Found> found;
+    std::vector<AsFound> found;
     for (TFirebirdItem* server : {target.server, other})
         if (server != nullptr) {
-            const TServiceRec now = Now(*server);
-            if (now.Name != "none")
+            const TServiceRec now = ServiceNow(*server);
+            if (now.Found())
                 found.push_back({server, PortOf(*server), now.StartType, now.State == S::ssRunning,
                                  now.StartType == T::sstDisabled && server->FailedRunMark().has_value()});
         }
     const bool servedBefore = std::any_of(found.begin(), found.end(),
-                                          [&](const Found& f) { return f.running && f.port == port_; });
+                                          [&](const AsFound& f) { return f.running && f.port == port_; });
 
     bool targetStarted = false;
-    if (Fresh()) {
+    if (NewTakesPort()) {
         FinishSwap(target.server, other);
     } else {
         // A server serving the port is stopped only for one that takes its place.
         if (other != nullptr && (target.server != nullptr || !Serves(*other, port_)))
             SettleNewServer(other);
         if (target.server != nullptr) {
-            const bool ran = Now(*target.server).State == S::ssRunning;
+            const bool ran = ServiceNow(*target.server).State == S::ssRunning;
             PutTargetBack(target.server);
-            targetStarted = !ran && Now(*target.server).State == S::ssRunning;
+            targetStarted = !ran && ServiceNow(*target.server).State == S::ssRunning;
         }
     }
     std::string lines;
-    if (target.server != nullptr && servedBefore && !Serves(*target.server, port_)) {
-        Warning("Служба " + OneLine(target.server->ServiceName) + " не работает на порту " + OneLine(port_) +
-                ": службы серверов Firebird возвращаются в прежнее состояние");
-        GoBack(found);
-        targetStarted = false;
-        lines = "Служба " + OneLine(target.server->ServiceName) + " не запустилась на порту " + OneLine(port_) +
-                ": службы серверов Firebird возвращены в прежнее состояние\r\n";
+    if (target.server != nullptr && !Serves(*target.server, port_) && (servedBefore || NewTakesPort())) {
+        const std::string reason = "служба " + OneLine(target.server->ServiceName) + " не запустилась на порту " +
+                                   OneLine(port_) +
+                                   (target.server->MsgError.empty() ? "" : ": " + OneLine(target.server->MsgError));
+        // No later start swaps them again on its own while a server serves.
+        journal.Record(RunJournal::kSwapFailed,
+                       {{"service", target.server->ServiceName}, {"port", port_}, {"reason", reason}});
+        if (servedBefore) {
+            Warning("Служба " + OneLine(target.server->ServiceName) + " не работает на порту " + OneLine(port_) +
+                    ": службы серверов Firebird возвращаются в прежнее состояние");
+            PutBackAsFound(found);
+            targetStarted = false;
+            lines = "Служба " + OneLine(target.server->ServiceName) + " не запустилась на порту " + OneLine(port_) +
+                    ": службы серверов Firebird возвращены в прежнее состояние\r\n";
+        }
     }
     // What the servers are now, whatever was asked of them.
-    if (Fresh()) {
+    if (NewTakesPort()) {
         if (target.server != nullptr)
             lines += "Служба " + OneLine(target.server->ServiceName) + " на порту " + OneLine(PortOf(*target.server)) +
                      RunningText(*target.server) + "\r\n";
@@ -261,7 +311,7 @@ std::string InterruptedServers::Settle() {
                                        OneLine(PortOf(*other))) +
                  StateText(*other) + "\r\n";
     }
-    if (!Fresh() && target.server != nullptr && ((Conversion() && journaladvice::Placed(data_)) || targetStarted)) {
+    if (!NewTakesPort() && target.server != nullptr && ((Conversion() && journaladvice::Placed(data_)) || targetStarted)) {
         lines += "Служба " + OneLine(target.server->ServiceName) + " исходной БД на порту " +
                  OneLine(PortOf(*target.server)) + RunningText(*target.server) + "\r\n";
     }
@@ -278,43 +328,43 @@ void InterruptedServers::FinishSwap(TFirebirdItem* target, TFirebirdItem* old) {
         if (const std::optional<T> before = target->FailedRunMark())
             target->EnableAfterFailure(*before);
     const RunJournalAction* place = data_.Last(RunJournal::kPlace);
-    TDBConvertor::MoveServers(old, target, port_, place != nullptr ? place->Field("portNew") : std::string());
+    serverswap::MoveServers(old, target, port_, place != nullptr ? place->Field("portNew") : std::string());
 }
 
 // Only a server the run installed is stopped and disabled; one that was there
 // before goes back to the port and the state the run found it in (disabled
 // again when the run had enabled it).
 void InterruptedServers::SettleNewServer(TFirebirdItem* server) {
-    server->ServiceState = Now(*server).State;
+    server->ServiceState = ServiceNow(*server).State;
     if (OwnNewServer()) {
-        TDBConvertor::DisableServer(server);
+        serverswap::DisableServer(server);
         return;
     }
     const RunJournalAction& chosen = *data_.Last(RunJournal::kServerNew);
     const std::vector<std::string> enabled = data_.Values(RunJournal::kServerEnable, "service");
     const bool disabled = std::find(enabled.begin(), enabled.end(), server->ServiceName) != enabled.end();
-    TDBConvertor::PutServerBack(server, chosen.Field("port"), chosen.Field("running") == "1", disabled);
+    serverswap::PutServerBack(server, chosen.Field("port"), chosen.Field("running") == "1", disabled);
 }
 
 // The source's server: back on the database's port with the start type it
 // had before a swap that may have begun, and running. One found stopped by
 // someone else is started again, unless it is disabled.
 void InterruptedServers::PutTargetBack(TFirebirdItem* target) {
-    target->ServiceState = Now(*target).State;
+    target->ServiceState = ServiceNow(*target).State;
     if (Conversion() && journaladvice::Placed(data_)) {
         const RunJournalAction& place = *data_.Last(RunJournal::kPlace);
         if (const std::string startType = place.Field("oldStartType"); !startType.empty()) {
             const T was = T_Service::ServiceStartTypeByName(startType);
-            if (Now(*target).StartType != was)
+            if (ServiceNow(*target).StartType != was)
                 target->ServiceStartTypeSet(was);
         }
         if (PortOf(*target) != port_)
             target->SetPort(port_);
     }
-    if (Now(*target).StartType == T::sstDisabled)
+    if (ServiceNow(*target).StartType == T::sstDisabled)
         if (const std::optional<T> before = target->FailedRunMark())
             target->EnableAfterFailure(*before);
-    if (Now(*target).StartType != T::sstDisabled)
+    if (ServiceNow(*target).StartType != T::sstDisabled)
         target->ServiceStart();
 }
 
@@ -325,18 +375,33 @@ std::string InterruptedServers::NotServed() const {
     const Target target = FindTarget(list);
     if (target.server == nullptr)
         return target.missing;
-    if (target.server->ServiceState != S::ssRunning)
+    if (ServiceNow(*target.server).State != S::ssRunning)
         return "служба " + OneLine(target.server->ServiceName) + " не запущена";
     if (PortOf(*target.server) != port_)
         return "служба " + OneLine(target.server->ServiceName) + " работает на порту " +
                OneLine(PortOf(*target.server)) + ", а не на порту БД " + OneLine(port_);
-    return {};
+    return dbserved::NotServed(port_, data_.run.source);
 }
 
-bool InterruptedServers::PortServed(const std::string& port) {
+std::vector<std::string> InterruptedServers::RunServers(const RunJournalData& data) {
+    std::vector<std::string> names;
+    auto add = [&](const std::string& name) {
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    if (const RunJournalAction* place = data.Last(RunJournal::kPlace)) {
+        add(place->Field("oldService"));
+        add(place->Field("newService"));
+    }
+    for (const std::string& name : data.Values(RunJournal::kServerNew, "service"))
+        add(name);
+    // As the machine has them, for a journal that names them by nothing.
     const TFirebird list;
-    for (const auto& item : list.Items)
-        if (item->ServiceState == S::ssRunning && PortOf(*item) == fbconf::PortOrDefault(port))
-            return true;
-    return false;
+    for (const Ending ending : {Ending::kNewInPlace, Ending::kSourceBack}) {
+        const InterruptedServers servers(data, ending);
+        for (const TFirebirdItem* server : {servers.FindTarget(list).server, servers.FindOther(list)})
+            if (server != nullptr)
+                add(server->ServiceName);
+    }
+    return names;
 }

@@ -192,14 +192,23 @@ bool RunJournal::Record(const std::string& action, std::map<std::string, std::st
     return false;
 }
 
-void RunJournal::Finish() {
+void RunJournal::Continue(const RunJournalData& data) {
+    data_ = data;
+    open_ = true;
+    unflushed_ = false;
+    lastError_.clear();
+}
+
+bool RunJournal::Finish() {
     if (!open_)
-        return;
+        return true;
     open_ = false;
     std::error_code ec;
-    if (!platform::RemoveTree(file_, ec))
-        WriteLog("Error: RunJournal.Finish: Ошибка удаления журнала выполнения " + file_ + ": " +
-                 platform::SystemErrorText(ec));
+    if (platform::RemoveTree(file_, ec))
+        return true;
+    lastError_ = "Ошибка удаления журнала выполнения " + text::OneLine(file_) + ": " + platform::SystemErrorText(ec);
+    WriteLog("Error: RunJournal.Finish: " + lastError_);
+    return false;
 }
 
 platform::Replaced RunJournal::Write(std::string& error) {

@@ -88,6 +88,13 @@ public:
     static constexpr const char* kPlace = "place";
     // Its move was refused: the source goes back after all.
     static constexpr const char* kPlaceUndone = "place-undone";
+    // The new server did not run on the old port after the swap (service,
+    // port, reason), and the servers went back as they were: no later start
+    // swaps them again on its own.
+    static constexpr const char* kSwapFailed = "swap-failed";
+    // The run is completed; only its journal could not be removed. The next
+    // start removes it and changes nothing else.
+    static constexpr const char* kCompleted = "completed";
 
     // <program folder><program name>.journal
     static std::string DefaultFile();
@@ -121,8 +128,12 @@ public:
     // recorded with the same fields is not recorded again. Without an open
     // journal there is nothing to record: True.
     bool Record(const std::string& action, std::map<std::string, std::string> fields = {});
-    // The run's final step has finished: the journal goes.
-    void Finish();
+    // Goes on with the journal the file holds (as Load read it): a start
+    // that completes an interrupted run records what it does there too.
+    void Continue(const RunJournalData& data);
+    // The run's final step has finished: the journal goes. False when it
+    // stays, the reason logged and in LastError.
+    bool Finish();
 
     // The journal in the file; nullopt when there is none. A journal that
     // cannot be read or understood throws std::runtime_error.

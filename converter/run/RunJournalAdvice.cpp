@@ -15,20 +15,20 @@ std::string Quoted(const std::string& file) {
     return "\"" + text::OneLine(T_FileName::ExtractFileNameExt(file)) + "\"";
 }
 
-// Where the source is now by the journal: its "_" name, or the kept name the
-// final step had begun to give it.
-std::string SourceNow(const RunJournalData& data) {
-    const RunJournalRun& r = data.run;
-    if (!SourceRenamed(data))
-        return r.source;
-    std::string now = r.renamed;
-    for (const RunJournalAction& a : data.actions)
-        if (a.action == RunJournal::kRename && a.Field("from") == r.renamed && !a.Field("to").empty())
+} // namespace
+
+std::string NameNow(const RunJournalData& data, const std::string& file) {
+    std::string now = file;
+    for (const RunJournalAction& a : data.actions) {
+        if (a.action != RunJournal::kRename || a.Field("to").empty())
+            continue;
+        if (a.Field("from") == now)
             now = a.Field("to");
+        else if (a.Field("to") == file)
+            now = file; // a file of an earlier run left the name first, this run's came
+    }
     return now;
 }
-
-} // namespace
 
 bool Placed(const RunJournalData& data) {
     return data.Has(RunJournal::kPlace) && !data.Has(RunJournal::kPlaceUndone);
@@ -73,10 +73,10 @@ std::string MissingFolder(const RunJournalData& data, const std::string& journal
     if (!SourceRenamed(data)) {
         lines += "исходная БД осталась" + in + " в файле " + Quoted(r.source);
     } else if (!Placed(data)) {
-        lines += "исходная БД находится" + in + " в файле " + Quoted(SourceNow(data)) +
+        lines += "исходная БД находится" + in + " в файле " + Quoted(NameNow(data, r.source)) +
                  " (операция добавила \"_\" к ее имени): верните ему имя " + Quoted(r.source);
     } else {
-        lines += "исходная БД находится" + in + " в файле " + Quoted(SourceNow(data)) +
+        lines += "исходная БД находится" + in + " в файле " + Quoted(NameNow(data, r.source)) +
                  " (операция добавила \"_\" к ее имени), а в файле " + Quoted(r.source) +
                  " новая БД (если его нет, новая БД в файле " + Quoted(r.fresh) +
                  "): под именем " + Quoted(r.source) + " должна остаться одна из них";

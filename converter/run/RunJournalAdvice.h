@@ -15,6 +15,10 @@ namespace journaladvice {
 bool Placed(const RunJournalData& data);
 // The run had renamed the source (its "_" name).
 bool SourceRenamed(const RunJournalData& data);
+// The name the journal's renames took the file under that name to last (the
+// name itself when they did not move it): the source to its "_" name and on
+// to its kept name, the new database to "_bad".
+std::string NameNow(const RunJournalData& data, const std::string& file);
 
 // Where the run's files are not: its database's folder is not there, or it
 // is there without any of the run's files (the source, its "_" name, the

@@ -254,6 +254,10 @@ private:
     bool PutNewInPlace(std::string& text);
     // The source back in its place after a failure; the new database kept aside.
     void PutSourceBack(std::string& text);
+    // The new server of a conversion has shown that it runs (servercanrun)
+    // before the server that serves the database is stopped for it; False
+    // with the reason in text.
+    bool NewServerRuns(std::string& text);
     // The journal learns that the new database goes in place; False with the
     // reason in text when it could not (the source then goes back).
     bool RecordPlace(std::string& text);
@@ -265,22 +269,6 @@ private:
     // The server that served the database before the run runs again when
     // someone stopped it meanwhile (not when it was disabled).
     void KeepServing(TFirebirdItem* server);
-
-public:
-    // The servers' side of a conversion put in place: both stopped, the new
-    // server on the old port and started, the old one on the new port and
-    // disabled. Each step is skipped for a server that is not known, and
-    // nothing is done twice, so an interrupted swap may be run again: a new
-    // server that serves the old port already keeps running.
-    static void MoveServers(TFirebirdItem* oldServer, TFirebirdItem* newServer, const std::string& portOld,
-                            const std::string& portNew);
-    // The new server of a failed conversion: stopped and disabled, marked as
-    // disabled by a failed run (when known).
-    static void DisableServer(TFirebirdItem* server);
-    // A newer server that was there before a failed conversion: back on its
-    // port (empty: 3050), and running or stopped as it was, or disabled again
-    // with its mark when the run had enabled it (when known).
-    static void PutServerBack(TFirebirdItem* server, const std::string& port, bool running, bool disabled);
 
 private:
     TSummaryServer SummaryServer(int fbNum) const;

@@ -4,11 +4,15 @@
 // failure the source goes back and the new database is kept aside. Either
 // way the services the run stopped are started again. No rename ever
 // replaces a file.
+#include "converter/role/DatabaseServed.h"
 #include "converter/role/TParam.h"
 #include "converter/run/Guarded.h"
 #include "converter/run/KeptFile.h"
+#include "converter/run/RunRename.h"
+#include "converter/run/ServerSwap.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
+#include "converter/servers/ServerCanRun.h"
 #include "framework/db/FbDatabaseHeader.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
@@ -32,22 +36,6 @@ const std::string kHead = kProc + ": ";
 void Info(const std::string& text) { WriteLog("Info: " + kHead + text); }
 void Warning(const std::string& text) { WriteLog("Warning: " + kHead + text); }
 void Error(const std::string& text) { WriteLog("Error: " + kHead + text); }
-
-// Renames without replacing anything. Either outcome's text goes into t and
-// the log: after a rename that the step goes on reporting on it is added to
-// t, otherwise it replaces t; a refusal is logged by logRefused.
-bool Move(const std::string& from, const std::string& to, std::string& t, bool addDone,
-          void (*logRefused)(const std::string&)) {
-    if (T_File::FileRename(from, to)) {
-        const std::string done = "Файл " + OneLine(from) + " переименован в " + OneLine(to);
-        t = addDone ? t + done + "\r\n" : done;
-        Info(t);
-        return true;
-    }
-    t = "Ошибка переименования файла " + OneLine(from) + " в " + OneLine(to);
-    logRefused(t);
-    return false;
-}
 
 } // namespace
 
@@ -73,9 +61,16 @@ bool TDBConvertor::DBWorkRevert() {
     // Whatever fails here, the stopped services are still started below.
     const bool settled = Guarded(kProc, [&] {
         bool recorded = false;
-        if (!lError && (recorded = RecordPlace(t)) && Move(fresh, work, t, true, Error)) {
-            completed = PutNewInPlace(t);
-            return;
+        if (!lError && NewServerRuns(t) && (recorded = RecordPlace(t))) {
+            const runrename::Outcome placed = runrename::To(fresh, work, runrename::IfHeld::kRefuse);
+            if (placed.done()) {
+                t += placed.text + "\r\n";
+                Info(t);
+                completed = PutNewInPlace(t);
+                return;
+            }
+            t = placed.text;
+            Error(t);
         }
         if (!lError)
             cError += "\r\n" + t;
@@ -95,10 +90,14 @@ bool TDBConvertor::DBWorkRevert() {
 
     if (IsRevert)
         T_File::FileDelete(p.rDBClone->DBFile);
+    const bool inPlace = T_File::FileExists(work);
     try {
-        IsServicesStart = p.ServicesStart();
+        // A program of the product started while the database is not under
+        // its name would attach to whatever the server still holds open.
+        IsServicesStart = inPlace && p.ServicesStart();
         if (!IsServicesStart) {
-            t = "Ошибка запуска служб: " + p.StoppedServicesToStr(true);
+            t = (inPlace ? "Ошибка запуска служб: " : "Службы не запускаются, пока БД не на месте: ") +
+                p.StoppedServicesToStr(true);
             Warning(t);
             cError += "\r\n" + t;
         }
@@ -106,29 +105,50 @@ bool TDBConvertor::DBWorkRevert() {
         IsServicesStart = false;
         Warning(std::string("Ошибка запуска служб: ") + e.what());
     }
-    // A database that is not under its name, or not served, when the step
-    // ends is left to the next start to settle: the journal stays.
-    // The new server a swap started, or the source's server when it served
-    // before the run: a server that did not is not waited for.
-    const bool swapped = IsNewPlaced && !IsGBakOptimize();
-    const TFirebirdItem* serving = swapped ? rFBNew : FBOldRanBefore ? rFBOld : nullptr;
-    const bool served = serving == nullptr ||
-                        T_Service::ServiceByName(serving->ServiceName).State == TJclServiceState::ssRunning;
-    if (T_File::FileExists(work) && !served && Journal.IsOpen()) {
-        t = "БД не обслуживается: служба " + OneLine(serving->ServiceName) + " не запущена. Журнал выполнения " +
-            OneLine(Journal.File()) +
+    // A database that is not under its name, or not served (the connection
+    // through its port above, made once every server was back as it should
+    // be), when the step ends is left to the next start to settle: the
+    // journal stays. One that is, and the journal goes; a journal that
+    // cannot be removed is marked complete, so the next start only removes it.
+    bool journalGone = true;
+    if (inPlace && !IsRevert && Journal.IsOpen()) {
+        t = "БД не обслуживается: " +
+            (p.rDBWork->ConnectError.empty() ? "подключение к БД не выполнено"
+                                             : dbserved::AsPhrase(p.rDBWork->ConnectError)) +
+            ". Журнал выполнения " + OneLine(Journal.File()) +
             " сохранен: незавершенная операция будет завершена при следующем запуске программы";
         Error(t);
         cError += "\r\n" + t;
-    } else if (T_File::FileExists(work)) {
-        Journal.Finish();
-    } else if (Journal.IsOpen()) {
+    } else if (inPlace && Journal.IsOpen()) {
+        const bool marked = Journal.Record(RunJournal::kCompleted);
+        journalGone = Journal.Finish();
+        if (!journalGone) {
+            t = Journal.LastError() + ". Удалите журнал вручную" +
+                (marked ? ": программа при следующем запуске только удалит его"
+                        : ": иначе программа при следующем запуске завершит операцию снова");
+            Error(t);
+            cError += "\r\n" + t;
+        }
+    } else if (!inPlace && Journal.IsOpen()) {
         t = "Файл БД " + OneLine(work) + " не получен, журнал выполнения " + OneLine(Journal.File()) +
             " сохранен: незавершенная операция будет завершена при следующем запуске программы";
         Error(t);
         cError += "\r\n" + t;
     }
-    return IsRevert && IsServicesStart && (runFailed || completed);
+    return IsRevert && IsServicesStart && journalGone && (runFailed || completed);
+}
+
+bool TDBConvertor::NewServerRuns(std::string& t) {
+    // A conversion stops the server that serves the database for the new
+    // one: not before the new one has shown that it runs.
+    if (IsGBakOptimize() || rFBNew == nullptr)
+        return true;
+    const std::string why = servercanrun::Prove(*rFBNew);
+    if (why.empty())
+        return true;
+    t = why + " Новая БД не ставится на место исходной, сервер исходной БД не останавливается";
+    Error(t);
+    return false;
 }
 
 bool TDBConvertor::RecordPlace(std::string& t) {
@@ -192,20 +212,17 @@ bool TDBConvertor::PutNewInPlace(std::string& t) {
     // The kept name is a free one, recorded before the rename that takes it.
     const std::string renamed = p.rDBMain->DBFile;
     bool recorded = true;
-    std::error_code ec;
-    const std::string kept = keptfile::Move(renamed, work, ec, [&](const std::string& name) {
+    const runrename::Outcome kept = runrename::ToKept(renamed, work, [&](const std::string& name) {
         cFileBak = name;
         return recorded = Journal.Record(RunJournal::kRename, {{"from", renamed}, {"to", name}});
     });
-    if (!kept.empty()) {
+    t = recorded ? kept.text
+                 : Journal.LastError() + ": файл " + OneLine(renamed) + " не переименован в " + OneLine(cFileBak);
+    if (kept.done()) {
         IsSourceKept = true;
-        t = "Файл " + OneLine(renamed) + " переименован в " + OneLine(kept);
         Info(t);
         return true;
     }
-    t = recorded ? "Ошибка переименования файла " + OneLine(renamed) + " в " + OneLine(cFileBak) + ": " +
-                       keptfile::Reason(ec)
-                 : Journal.LastError() + ": файл " + OneLine(renamed) + " не переименован в " + OneLine(cFileBak);
     Warning(t);
     cError += "\r\n" + t;
     return false;
@@ -219,7 +236,15 @@ void TDBConvertor::PutSourceBack(std::string& t) {
     // Only what the run changed goes back: a run that failed before the
     // rename left the source where it was, and made no new database.
     if (IsSourceRenamed) {
-        Move(renamed, work, t, true, Error);
+        // The name goes back whoever holds the file: it only restores it.
+        const runrename::Outcome back = runrename::To(renamed, work, runrename::IfHeld::kRename);
+        if (back.done()) {
+            t += back.text + "\r\n";
+            Info(t);
+        } else {
+            t = back.text;
+            Error(t);
+        }
     } else {
         t.clear();
         Info("Исходная БД не перемещалась: " + OneLine(work));
@@ -227,6 +252,15 @@ void TDBConvertor::PutSourceBack(std::string& t) {
     // The source goes back to the server that served it before the run,
     // also when someone stopped that server meanwhile.
     KeepServing(rFBOld);
+    if (IsSourceRenamed) {
+        if (const runrename::Outcome bad = runrename::To(fresh, cFileBad, runrename::IfHeld::kRefuse); bad.done())
+            Info(bad.text);
+        else
+            Warning(bad.text);
+    }
+    if (!IsGBakOptimize())
+        PutNewServerBack();
+    // Tested once every server is back as it should be.
     IsRevert = p.rDBWork->Connect();
     if (!IsRevert) {
         t += "Ошибка подключения БД \"Исходная\" " + OneLine(work);
@@ -234,19 +268,15 @@ void TDBConvertor::PutSourceBack(std::string& t) {
         lError = true;
         cError += "\r\n" + t;
     }
-    if (IsSourceRenamed)
-        Move(fresh, cFileBad, t, false, Warning);
-    if (!IsGBakOptimize())
-        PutNewServerBack();
 }
 
 void TDBConvertor::PutNewServerBack() {
     // Only the run's own server is disabled; one that was there before goes
     // back as the run found it (disabled again when the run enabled it).
     if (IsFBNewInstalled)
-        DisableServer(rFBNew);
+        serverswap::DisableServer(rFBNew);
     else
-        PutServerBack(rFBNew, FBNewPortBefore, FBNewRanBefore, IsFBNewEnabled);
+        serverswap::PutServerBack(rFBNew, FBNewPortBefore, FBNewRanBefore, IsFBNewEnabled);
 }
 
 void TDBConvertor::KeepServing(TFirebirdItem* server) {
@@ -270,58 +300,5 @@ void TDBConvertor::SwapServers() {
     TDBSysInfo& work = *rcParam->rDBWork;
     work.Firebird = rFBNew;
     work.Port = FBPortOld;
-    MoveServers(rFBOld, rFBNew, FBPortOld, FBPortNew);
-}
-
-void TDBConvertor::MoveServers(TFirebirdItem* oldServer, TFirebirdItem* newServer, const std::string& portOld,
-                               const std::string& portNew) {
-    const std::string port = fbconf::PortOrDefault(portOld);
-    auto on = [](const TFirebirdItem* server, const std::string& p) {
-        return fbconf::PortOrDefault(server->FirebirdPort) == p;
-    };
-    if (newServer != nullptr && newServer->ServiceState == TJclServiceState::ssRunning && on(newServer, port)) {
-        // The new server serves the port already: it keeps running, and the
-        // old one only has to leave the port.
-        if (oldServer != nullptr) {
-            oldServer->ServiceStop();
-            if (on(oldServer, port))
-                oldServer->SetPort(portNew);
-        }
-    } else {
-        // Both are stopped first, so that moving the ports restarts neither.
-        for (TFirebirdItem* server : {oldServer, newServer})
-            if (server != nullptr)
-                server->ServiceStop();
-        if (oldServer != nullptr && !on(oldServer, fbconf::PortOrDefault(portNew)))
-            oldServer->SetPort(portNew);
-        if (newServer != nullptr) {
-            if (!on(newServer, port))
-                newServer->SetPort(portOld);
-            newServer->ServiceStart();
-        }
-    }
-    if (oldServer != nullptr && !oldServer->DisabledNow())
-        oldServer->ServiceStartTypeSet(TJclServiceStartType::sstDisabled);
-}
-
-void TDBConvertor::DisableServer(TFirebirdItem* server) {
-    if (server == nullptr)
-        return;
-    server->ServiceStop();
-    // Marked as disabled by a failed run: the next conversion enables it again.
-    server->DisableAfterFailure();
-}
-
-void TDBConvertor::PutServerBack(TFirebirdItem* server, const std::string& port, bool running, bool disabled) {
-    if (server == nullptr)
-        return;
-    // An empty port and 3050 are one port: the server is not restarted for it.
-    if (fbconf::PortOrDefault(server->FirebirdPort) != fbconf::PortOrDefault(port))
-        server->SetPort(port);
-    if (disabled)
-        DisableServer(server);
-    else if (running)
-        server->ServiceStart();
-    else
-        server->ServiceStop();
+    serverswap::MoveServers(rFBOld, rFBNew, FBPortOld, FBPortNew);
 }

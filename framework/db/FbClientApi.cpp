@@ -59,6 +59,8 @@ std::shared_ptr<const ClientApi> Load(const std::string& path) {
         Resolve(library, path, "isc_close_blob", api->close_blob);
         Resolve(library, path, "isc_cancel_blob", api->cancel_blob);
         Resolve(library, path, "fb_interpret", api->interpret);
+        Resolve(library, path, "isc_service_attach", api->service_attach);
+        Resolve(library, path, "isc_service_detach", api->service_detach);
     } catch (...) {
         // Not a usable client: nothing of it has run, so it can go again.
         ::dlclose(library);

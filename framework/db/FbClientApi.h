@@ -48,6 +48,8 @@ struct ClientApi {
     decltype(&::isc_close_blob) close_blob = nullptr;
     decltype(&::isc_cancel_blob) cancel_blob = nullptr;
     decltype(&::fb_interpret) interpret = nullptr;
+    decltype(&::isc_service_attach) service_attach = nullptr;
+    decltype(&::isc_service_detach) service_detach = nullptr;
 };
 
 // The client library at that path, loaded once per path for the whole

@@ -39,8 +39,11 @@ enum class TServiceRefusal {
 };
 
 struct TServiceRec {
+    // The Name of a look-up by name that found nothing.
+    static constexpr const char* kNotFound = "none";
+
     std::string Proc; // the command line as the manager keeps it
-    std::string Name; // "none" when a look-up by name found nothing
+    std::string Name; // kNotFound when a look-up by name found nothing
     TJclServiceState State = TJclServiceState::ssUnknown;
     std::string DisplayName;
     std::string Description;
@@ -52,4 +55,6 @@ struct TServiceRec {
     // refused that request with, or would not give its list with (the request
     // was then never sent; Error says so); 0 when it took it.
     int ErrorCode = 0;
+
+    bool Found() const { return Name != kNotFound; }
 };

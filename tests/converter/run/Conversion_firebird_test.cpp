@@ -352,9 +352,9 @@ TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
     }
     EXPECT_TRUE(c.IsRevert);
     EXPECT_TRUE(ReadBytes(held) == heldBytes);
-    const std::string refused =
-        "Ошибка переименования файла " + held + " в " +
-        (std::string(GetParam().held) == "_" ? c.cFileBak + ": файл открыт другой программой" : source_);
+    const std::string refused = "Ошибка переименования файла " + held + " в " +
+                                (std::string(GetParam().held) == "_" ? c.cFileBak : source_) +
+                                ": файл открыт другой программой";
     const std::string head = "\r\n" + std::string(86, '*') + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
                              "Оптимизация БД (B/R) завершена с ошибкой\r\n" + refused + "\r\n";
     const std::string tail = "Все остановленные службы запущены\r\n" + std::string(86, '*');
@@ -369,9 +369,9 @@ TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
     } else {
         // The new database could not take the place: the source went back.
         EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)), "");
-        EXPECT_TRUE(Logged("Error: TDBConvertor.DBWorkRevert: Ошибка переименования файла " + held + " в " + source_));
+        EXPECT_TRUE(Logged("Error: TDBConvertor.DBWorkRevert: " + refused));
         EXPECT_TRUE(Logged("Warning: TDBConvertor.DBWorkRevert: Ошибка переименования файла " + held + " в " +
-                           Sibling("_bad")));
+                           Sibling("_bad") + ": файл открыт другой программой"));
         EXPECT_EQ(c.cFileBak, "");
         EXPECT_EQ(c.SummaryToStr(),
                   head + "Исходная БД восстановлена из БД \"Переименованная\" в файл " + source_ + "\r\n" +
@@ -798,8 +798,9 @@ TEST_F(StoppedServerTest, ADisabledServerKeepsTheJournalUntilItServes) {
     EXPECT_NE(T_Service::ServiceByName(service).State, TJclServiceState::ssRunning);
     const std::string summary = convertor_->SummaryToStr();
     EXPECT_NE(summary.find(Named() + " НЕ ЗАПУЩЕНА: она остановлена и отключена\r\n"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("БД не обслуживается: служба " + service + " не запущена. Журнал выполнения " +
-                           JournalFile() + " сохранен"),
+    EXPECT_NE(summary.find("БД не обслуживается: на порту " + std::to_string(fb_->port()) +
+                           " не работает сервер Firebird: служба " + T_Service::ServiceByName(service).DisplayName +
+                           " не запущена. Журнал выполнения " + JournalFile() + " сохранен"),
               std::string::npos)
         << summary;
     ASSERT_TRUE(fs::exists(JournalFile()));

@@ -1,6 +1,9 @@
 // The completion of a run that ended without its final step, from the
 // journal it left, for each state its files can be in (an optimisation: no
-// server changes hands), and the journal itself.
+// server changes hands), and the journal itself. No Firebird server runs
+// here: a source is put back, but no database is served, so every journal
+// stays, and a new database in place stays as the run left it until a
+// server can serve it (a real server's completions are the e2e tests').
 #include "converter/run/InterruptedRun.h"
 #include "converter/run/RunJournal.h"
 #include "framework/db/FbDatabaseHeader.h"
@@ -36,8 +39,7 @@ struct CompletionCase {
     const char* name;
     std::vector<const char*> actions; // recorded before the program died
     Files before;
-    Files after; // a time-stamped name reads "<stem>_STAMP.fdb"
-    bool completed;
+    Files after;      // a time-stamped name reads "<stem>_STAMP.fdb"
     std::string says; // a line of the summary
     // The file of `before` that the placing recorded as the new database,
     // and what it holds afterwards (written over in place, as cp does: the
@@ -126,15 +128,14 @@ TEST_P(InterruptedRunTest, PutsTheMachineAsTheFinalStepWould) {
     const std::string& summary = completion.summary;
 
     EXPECT_EQ(DataFiles(), c.after);
-    EXPECT_EQ(fs::exists(JournalFile()), !c.completed);
-    EXPECT_EQ(completion.outcome,
-              c.completed ? InterruptedRun::Outcome::kCompleted : InterruptedRun::Outcome::kNotYet);
+    // Nothing serves the database: no server of its version is there.
+    EXPECT_TRUE(fs::exists(JournalFile()));
+    EXPECT_EQ(completion.outcome, InterruptedRun::Outcome::kNotYet);
+    EXPECT_NE(summary.find("нет службы сервера Firebird 3"), std::string::npos) << summary;
     // The summary's first lines, up to the outcome, make the headline.
-    const std::string headline =
-        std::string(c.completed ? "" : "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n") +
-        "Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 " +
-        (c.completed ? "завершена при запуске программы"
-                     : "еще не завершена: программа продолжит ее при следующем запуске");
+    const std::string headline = "БАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\nПрерванная операция "
+                                 "\"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 еще не завершена: программа "
+                                 "продолжит ее при следующем запуске";
     EXPECT_EQ(completion.headline, headline);
     EXPECT_NE(summary.find(std::string(86, '.') + "\r\n" + headline + "\r\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find(c.says), std::string::npos) << summary;
@@ -145,37 +146,35 @@ INSTANTIATE_TEST_SUITE_P(
     States, InterruptedRunTest,
     testing::Values(
         // Killed before the source was renamed: nothing to put back.
-        CompletionCase{"BeforeTheRename", {}, {{"base.fdb", "S"}}, {{"base.fdb", "S"}}, true,
+        CompletionCase{"BeforeTheRename", {}, {{"base.fdb", "S"}}, {{"base.fdb", "S"}},
                        "Исходная БД на месте: "},
         // Killed while the copy was made: the source goes back, the copy goes.
         CompletionCase{"DuringTheCopy", {RunJournal::kRename, RunJournal::kCopy},
-                       {{"base_.fdb", "S"}, {"base_clone.fdb", "par"}}, {{"base.fdb", "S"}}, true,
+                       {{"base_.fdb", "S"}, {"base_clone.fdb", "par"}}, {{"base.fdb", "S"}},
                        "Исходная БД восстановлена из БД \"Переименованная\" в файл "},
         // Killed in the restore: the half-made database is kept as "_bad".
         CompletionCase{"DuringTheRestore", {RunJournal::kRename, RunJournal::kCopy, RunJournal::kGbak},
                        {{"base_.fdb", "S"}, {"base_clone.fdb", "C"}, {"base_fix.fdb", "F"}},
-                       {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, true, "Сама новая БД сохранена в файле "},
+                       {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, "Сама новая БД сохранена в файле "},
         // An older "_bad" is in the way: nothing is replaced, the new one gets a stamp.
         CompletionCase{"AnOlderBadIsKept", {RunJournal::kRename},
                        {{"base_.fdb", "S"}, {"base_fix.fdb", "F"}, {"base_bad.fdb", "OLD"}},
-                       {{"base.fdb", "S"}, {"base_bad.fdb", "OLD"}, {"base_bad_STAMP.fdb", "F"}}, true,
+                       {{"base.fdb", "S"}, {"base_bad.fdb", "OLD"}, {"base_bad_STAMP.fdb", "F"}},
                        "Исходная БД восстановлена из БД \"Переименованная\" в файл "},
-        // The final step had put the new database in place: it stays, the
-        // source goes to its time-stamped name.
+        // The final step had put the new database in place: it stays, and
+        // so do the files, while no server can serve it.
         CompletionCase{"AfterThePlacing",
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
-                       {{"base.fdb", kNew}, {"base_STAMP.fdb", kSource}},
-                       true,
-                       "Новая БД уже была на месте исходной: ",
+                       {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
+                       "Новая БД уже на месте исходной: ",
                        "base.fdb"},
         // Served after the placing, the new database grew: it is the same database.
         CompletionCase{"AfterThePlacingTheDatabaseGrew",
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kNew}, {"base_.fdb", kSource}},
-                       {{"base.fdb", kNewGrown}, {"base_STAMP.fdb", kSource}},
-                       true,
-                       "Новая БД уже была на месте исходной: ",
+                       {{"base.fdb", kNewGrown}, {"base_.fdb", kSource}},
+                       "Новая БД уже на месте исходной: ",
                        "base.fdb",
                        kNewGrown},
         // After the placing, a copy of the source was put over the new
@@ -185,7 +184,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
                        {{"base.fdb", kSource}, {"base_.fdb", kSource}},
-                       true,
                        "Исходная БД на месте: ",
                        "base.fdb",
                        kSource,
@@ -197,7 +195,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
                        {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
-                       true,
                        "Исходная БД на месте: ",
                        "base_bad.fdb",
                        std::nullopt,
@@ -208,7 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kSource}, {"base_new.fdb", kNew}, {"base_clone.fdb", "C"}},
                        {{"base.fdb", kSource}, {"base_new.fdb", kNew}},
-                       true,
                        "Исходная БД на месте: ",
                        "base_new.fdb"},
         // A journal of the previous version names the placed file by its
@@ -218,12 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"AfterThePlacingByAJournalOfThePreviousVersion",
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
-                       {{"base.fdb", kNewGrown}, {"base_STAMP.fdb", kSource}},
-                       true,
-                       "Новая БД уже была на месте исходной: ",
+                       {{"base.fdb", kNewGrown}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
+                       "Новая БД уже на месте исходной: ",
                        "base.fdb",
                        kNewGrown,
-                       "Сама исходная БД сохранена в файле ",
+                       "",
                        true,
                        Renumbered::kByAReboot},
         // Within one boot a device keeps its number: another one is another file.
@@ -231,7 +226,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
                        {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
-                       true,
                        "Исходная БД на месте: ",
                        "base.fdb",
                        std::nullopt,
@@ -244,7 +238,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kNewGrown}},
                        {{"base.fdb", kNew}},
-                       true,
                        "Исходная БД на месте: ",
                        "base.fdb",
                        kNew,
@@ -256,7 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
                        {{"base.fdb", kSource}, {"base_bad.fdb", kNew}},
-                       true,
                        "Исходная БД на месте: ",
                        "base_bad.fdb",
                        std::nullopt,
@@ -264,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                        true},
         // The placing was refused and undone: the source back is the source.
         CompletionCase{"APlacingUndone", {RunJournal::kRename, RunJournal::kPlace, RunJournal::kPlaceUndone},
-                       {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, true,
+                       {{"base.fdb", "S"}, {"base_bad.fdb", "F"}}, {{"base.fdb", "S"}, {"base_bad.fdb", "F"}},
                        "Исходная БД на месте: "}),
     [](const testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
 
@@ -735,15 +727,14 @@ TEST_F(SetAsideJournal, ACutJournalOfARunThatPlacedNamesTheRenamedSource) {
 }
 
 // The services the dead run stopped: a stop still under way is waited out
-// and the start tried again; the journal stays while a service it owes a
-// start does not run, and goes for one that is no more.
+// and the start tried again; the summary names a service it owes a start
+// that does not run, and one that is no more.
 struct OwedServiceCase {
     const char* name;
-    const char* args;  // of the helper service; nullptr: none installed
-    bool stopPending;  // the dead run's stop of it is still under way
-    bool disabled;     // set so that it cannot start
-    bool running;      // afterwards
-    bool journalKept;
+    const char* args; // of the helper service; nullptr: none installed
+    bool stopPending; // the dead run's stop of it is still under way
+    bool disabled;    // set so that it cannot start
+    bool running;     // afterwards
     std::string says;
 };
 
@@ -758,6 +749,7 @@ protected:
         RunJournalData d;
         d.run.pid = 999999;
         d.run.source = Root() + "base.fdb";
+        d.run.fbNumOld = d.run.fbNumNew = 3;
         WriteBytes(d.run.source, "S");
         d.actions.push_back({RunJournal::kServiceStop, {{"service", service}}});
         WriteBytes(Journal(), RunJournal::ToText(d));
@@ -767,7 +759,7 @@ protected:
 
 class OwedService : public OwingJournalTest, public testing::WithParamInterface<OwedServiceCase> {};
 
-TEST_P(OwedService, IsStartedOrTheJournalStays) {
+TEST_P(OwedService, IsStartedOrNamed) {
     const OwedServiceCase& c = GetParam();
     const std::string name = "TovanKeeper";
     if (c.args != nullptr) {
@@ -781,27 +773,24 @@ TEST_P(OwedService, IsStartedOrTheJournalStays) {
             ASSERT_TRUE(T_Service::ServiceStartTypeSet(name, TJclServiceStartType::sstDisabled));
         }
     }
-    const std::string journal = Journal();
     const std::string summary = CompleteOwing(name);
 
     EXPECT_EQ(T_Service::ServiceByName(name).State == TJclServiceState::ssRunning, c.running);
-    EXPECT_EQ(fs::exists(journal), c.journalKept);
     EXPECT_NE(summary.find(c.says + "\r\n"), std::string::npos) << summary;
-    // A journal kept for the next start: the run is not complete yet.
-    EXPECT_EQ(summary.find(" завершена при запуске программы\r\n") == std::string::npos, c.journalKept) << summary;
-    EXPECT_EQ(summary.find(" еще не завершена: программа продолжит ее при следующем запуске\r\n") !=
-                  std::string::npos,
-              c.journalKept)
+    // No server serves the database here: the journal stays in any case.
+    EXPECT_TRUE(fs::exists(Journal()));
+    EXPECT_NE(summary.find(" еще не завершена: программа продолжит ее при следующем запуске\r\n"),
+              std::string::npos)
         << summary;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Services, OwedService,
-    testing::Values(OwedServiceCase{"StillStopping", "--stop-delay 3000", true, false, true, false,
+    testing::Values(OwedServiceCase{"StillStopping", "--stop-delay 3000", true, false, true,
                                     "Все остановленные службы запущены"},
-                    OwedServiceCase{"Disabled", "", false, true, false, true,
+                    OwedServiceCase{"Disabled", "", false, true, false,
                                     " сохранен для следующего запуска: не запущены службы TovanKeeper"},
-                    OwedServiceCase{"NoMore", nullptr, false, false, false, false, "Служба TovanKeeper не найдена"}),
+                    OwedServiceCase{"NoMore", nullptr, false, false, false, "Служба TovanKeeper не найдена"}),
     [](const testing::TestParamInfo<OwedServiceCase>& info) { return std::string(info.param.name); });
 
 // How often the recovery asks for a start: one the manager refuses for good

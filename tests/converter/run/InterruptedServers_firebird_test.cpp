@@ -8,6 +8,7 @@
 // a temporary machine.
 #include "converter/run/InterruptedRun.h"
 #include "converter/run/RunJournal.h"
+#include "converter/run/ServerSwap.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/TFirebird.h"
@@ -166,7 +167,16 @@ TEST_P(InterruptedServers, OnlyTheRunsOwnServerIsDisabled_Relabelled4) {
     if (const size_t at = says.find("<port>"); at != std::string::npos)
         says.replace(at, 6, port);
     EXPECT_NE(summary.find(says + "\r\n"), std::string::npos) << summary;
-    EXPECT_FALSE(fs::exists(journal));
+    // The source's server is not there at all: the source is back, but
+    // nothing serves it, and the run is not complete.
+    EXPECT_EQ(fs::exists(journal), !filesGone);
+    if (!filesGone) {
+        EXPECT_NE(summary.find("БД не обслуживается: нет службы сервера Firebird 3. Журнал "), std::string::npos)
+            << summary;
+        EXPECT_NE(summary.find(" еще не завершена: программа продолжит ее при следующем запуске\r\n"),
+                  std::string::npos)
+            << summary;
+    }
     EXPECT_EQ(SetAsideJournals(layout_.programDir).size(), filesGone ? 1u : 0u);
 }
 
@@ -204,24 +214,45 @@ struct SwapCase {
     std::string says; // a line of the summary, with <old> for the old service and <port> for its port
     // None of the run's files in the folder (its disk not mounted yet): the journal waits.
     bool nothingThere = false;
+    // In place, a database the source's server made (a copy of the source
+    // that a server opens), instead of inPlace's bytes.
+    bool aDatabase = false;
 };
 
 void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kSourceHeader = FakeDatabaseHeader(61000, 1, "", std::string(3000, 'S'));
 
-// The files of a conversion killed after the placing in the folder: the new
-// database under the source's name, the source renamed; the identity the
-// placing recorded.
-std::string PlacedNewDatabase(const std::string& data) {
-    fs::create_directories(data);
-    WriteBytes(data + "base.fdb", FakeDatabaseHeader(61387, 2, "", "N"));
-    WriteBytes(data + "base_.fdb", kSourceHeader);
+// The product's clients of both versions, as the run had fetched them: a
+// start connects to a database only through the client of its server.
+void ProductClients(const std::string& root) {
+    for (const char* client : {"firebird_3_client", "firebird_4_client"})
+        if (!fs::exists(root + "Tovan/Firebird/" + client))
+            CopyKit(client, root + "Tovan/Firebird");
+}
+
+// A database made at the file through the running server (one that a
+// server can open: a start says the run is complete only when it does); the
+// identity its header carries.
+std::string MakeDatabase(const InstalledFbService& server, const std::string& file) {
+    const std::string root = file.substr(0, file.find("/data/") + 1);
+    ProductClients(root);
+    fs::create_directories(fs::path(file).parent_path());
+    server.Isql("create database '" + server.Address(file) + "';\n");
     fb::DatabaseHeader header;
     std::string error;
-    if (!fb::ReadDatabaseHeader(data + "base.fdb", header, error))
+    if (!fb::ReadDatabaseHeader(file, header, error))
         throw std::runtime_error(error);
     return header.Identity();
+}
+
+// The files of a conversion killed after the placing in the folder: the new
+// database under the source's name (made through the server), the source
+// renamed; the identity the placing recorded.
+std::string PlacedNewDatabase(const std::string& data, const InstalledFbService& server) {
+    const std::string identity = MakeDatabase(server, data + "base.fdb");
+    WriteBytes(data + "base_.fdb", kSourceHeader);
+    return identity;
 }
 
 class SwapAfterThePlacing : public ConverterTest, public testing::WithParamInterface<SwapCase> {};
@@ -234,20 +265,24 @@ TEST_P(SwapAfterThePlacing, GoesBackWithTheSourceOnly_Relabelled4) {
     const std::string portNew = std::to_string(fb4.port());
     const TJclServiceStartType startType = T_Service::ServiceByName(fb3.serviceName()).StartType;
     ASSERT_NE(startType, TJclServiceStartType::sstDisabled);
+    const std::string data = Root() + "data/";
+    fs::create_directories(data);
+    if (c.aDatabase) {
+        MakeDatabase(fb3, data + "base.fdb");
+        WriteBytes(data + "base_.fdb", kSourceHeader);
+    }
     {
         TFirebird list;
-        TDBConvertor::MoveServers(list.FindByFBNum(3), list.FindByFBNum(4), portOld, portNew);
+        serverswap::MoveServers(list.FindByFBNum(3), list.FindByFBNum(4), portOld, portNew);
     }
     fb3.SetPortSeen(fb4.port());
     fb4.SetPortSeen(std::stoi(portOld));
     ASSERT_EQ(T_Service::ServiceByName(fb3.serviceName()).StartType, TJclServiceStartType::sstDisabled);
 
-    const std::string data = Root() + "data/";
-    fs::create_directories(data);
     if (c.inPlace) {
         WriteBytes(data + "base.fdb", *c.inPlace);
         WriteBytes(data + "base_.fdb", kSourceHeader);
-    } else if (!c.nothingThere) {
+    } else if (!c.nothingThere && !c.aDatabase) {
         WriteBytes(data + "base_clone.fdb", kSourceHeader);
     }
     const RunJournalData d =
@@ -286,8 +321,8 @@ TEST_P(SwapAfterThePlacing, GoesBackWithTheSourceOnly_Relabelled4) {
 
 INSTANTIATE_TEST_SUITE_P(
     InPlace, SwapAfterThePlacing,
-    testing::Values(SwapCase{"ACopyOfTheSource", kSourceHeader, true, false,
-                             "Служба <old> исходной БД на порту <port> работает"},
+    testing::Values(SwapCase{"ACopyOfTheSource", std::nullopt, true, false,
+                             "Служба <old> исходной БД на порту <port> работает", false, true},
                     SwapCase{"FilesGone", std::nullopt, true, true,
                              "Служба <old> исходной БД на порту <port> работает"},
                     SwapCase{"AFileThatCannotBeTold", std::string("no header"), false, true,
@@ -351,7 +386,7 @@ TEST_P(KilledAfterThePlacing, TheServersFollowWhatTheStartFinds_Relabelled4) {
     const TServiceRec newBefore = T_Service::ServiceByName(fb4.serviceName());
 
     const std::string data = Root() + "data/";
-    RunJournalData d = DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, PlacedNewDatabase(data));
+    RunJournalData d = DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, PlacedNewDatabase(data, fb3));
     d.run.portOld = portOld;
     const std::string text = RunJournal::ToText(d);
     WriteBytes(JournalFile(), text);
@@ -457,7 +492,7 @@ TEST_F(ConverterTest, AJournalThatNamesNoServerIsJudgedByTheDatabasesPort) {
     const std::string data = Root() + "data/";
     fs::create_directories(data);
     const RunJournalData d = DeadOptimisation(data, fb3.port());
-    WriteBytes(d.run.renamed, kSourceHeader);
+    MakeDatabase(fb3, d.run.renamed);
     WriteBytes(JournalFile(), RunJournal::ToText(d));
 
     const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
@@ -506,7 +541,7 @@ TEST_F(TwoServersTest, ASwapDoneIsNotDoneAgainAtTheNextStart_Relabelled4) {
     const TJclServiceStartType oldType = oldType_;
     {
         TFirebird list;
-        TDBConvertor::MoveServers(list.FindByFBNum(3), list.FindByFBNum(4), portOld, portNew);
+        serverswap::MoveServers(list.FindByFBNum(3), list.FindByFBNum(4), portOld, portNew);
     }
     fb3.SetPortSeen(fb4.port());
     fb4.SetPortSeen(std::stoi(portOld));
@@ -514,7 +549,7 @@ TEST_F(TwoServersTest, ASwapDoneIsNotDoneAgainAtTheNextStart_Relabelled4) {
     ASSERT_TRUE(T_Service::ServiceInstall(gone, "Tovan Gone", "", "LocalSystem", "\"" + Root() + "no/such/program\""));
 
     const std::string data = Root() + "data/";
-    const std::string identity = PlacedNewDatabase(data);
+    const std::string identity = PlacedNewDatabase(data, fb4);
     RunJournalData d = DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, identity);
     d.actions.insert(d.actions.begin(), {RunJournal::kServiceStop, {{"service", gone}}});
     WriteBytes(JournalFile(), RunJournal::ToText(d));
@@ -541,12 +576,13 @@ TEST_F(TwoServersTest, ASwapDoneIsNotDoneAgainAtTheNextStart_Relabelled4) {
     EXPECT_TRUE(T_Service::ServiceUnInstall(gone));
 }
 
-// The new server, enabled again from its mark, cannot start after all (its
-// program may not be run): the source's server, found serving, goes back to
-// its port and serves, and the new one is disabled again with its mark, so
-// that the next start and the next conversion still know it as disabled by a
-// failed run. The journal waits.
-TEST_F(TwoServersTest, ANewServerThatDoesNotStartPutsTheServersBackAsFound_Relabelled4) {
+// The new server, disabled by a failed run with its mark, cannot run (its
+// program may not be run). Nothing proves that the new server can take the
+// old port, so the source's server serving it is not stopped, no server is
+// changed and neither are the files; the journal waits, and the summary
+// says why. Once the program may be run again, the next start finishes the
+// swap and the placing.
+TEST_F(TwoServersTest, ANewServerThatCannotRunStopsNoServer_Relabelled4) {
     InstalledFbService& fb3 = *fb3_;
     InstalledFbService& fb4 = *fb4_;
     const std::string& portOld = portOld_;
@@ -564,19 +600,25 @@ TEST_F(TwoServersTest, ANewServerThatDoesNotStartPutsTheServersBackAsFound_Relab
                     fs::perm_options::remove);
 
     const std::string data = Root() + "data/";
-    const std::string identity = PlacedNewDatabase(data);
+    const std::string identity = PlacedNewDatabase(data, fb3);
     const std::string text =
         RunJournal::ToText(DeadAfterThePlacing(data, fb3, fb4, portOld, portNew, oldType, identity));
     WriteBytes(JournalFile(), text);
+    auto servingPid = [&] {
+        std::error_code ec;
+        return platform::QueryServiceStatus_sys(fb3.serviceName(), ec).pid;
+    };
+    const int serving = servingPid();
+    ASSERT_GT(serving, 0);
+    const std::string placed = ReadBytes(data + "base.fdb"), renamed = ReadBytes(data + "base_.fdb");
 
     const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
 
+    EXPECT_EQ(servingPid(), serving);
     const TServiceRec old = T_Service::ServiceByName(fb3.serviceName());
     const TServiceRec now = T_Service::ServiceByName(fb4.serviceName());
-    EXPECT_EQ(old.State, TJclServiceState::ssRunning);
     EXPECT_EQ(old.StartType, oldType);
     EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb3.kitDir() + "/firebird.conf")), portOld);
-    EXPECT_TRUE(WaitListening(std::stoi(portOld), true));
     EXPECT_NE(now.State, TJclServiceState::ssRunning);
     EXPECT_EQ(now.StartType, TJclServiceStartType::sstDisabled);
     EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf")), portNew);
@@ -584,12 +626,23 @@ TEST_F(TwoServersTest, ANewServerThatDoesNotStartPutsTheServersBackAsFound_Relab
                              TFirebirdItem::kFailedRunMark;
     ASSERT_TRUE(T_RegWin::Exists(mark));
     EXPECT_EQ(T_RegWin::ValIntGet(mark), static_cast<int>(newType));
-    EXPECT_NE(summary.find("Служба " + fb4.serviceName() + " не запустилась на порту " + portOld +
-                           ": службы серверов Firebird возвращены в прежнее состояние\r\n"),
+    EXPECT_TRUE(ReadBytes(data + "base.fdb") == placed);
+    EXPECT_TRUE(ReadBytes(data + "base_.fdb") == renamed);
+    EXPECT_NE(summary.find("Программа службы " + now.DisplayName + " не может быть запущена: " + program +
+                           " (нет права на выполнение)."),
               std::string::npos)
         << summary;
     EXPECT_TRUE(ReadBytes(JournalFile()) == text);
+
     fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    const std::string done = InterruptedRun::CompleteAtStart(JournalFile()).summary;
+    EXPECT_NE(done.find("завершена при запуске программы\r\n"), std::string::npos) << done;
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf")), portOld);
+    EXPECT_EQ(T_Service::ServiceByName(fb4.serviceName()).State, TJclServiceState::ssRunning);
+    EXPECT_FALSE(fs::exists(data + "base_.fdb"));
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    fb3.SetPortSeen(fb4.port());
+    fb4.SetPortSeen(std::stoi(portOld));
 }
 
 // The files are partly there but not the database (moved by hand), and the

@@ -5,6 +5,7 @@
 // installation, which stops the service attached to a database and starts it
 // again once the library is in place.
 #include "converter/role/TParam.h"
+#include "converter/run/ServerSwap.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/FirebirdFetch.h"
@@ -159,7 +160,7 @@ TEST_F(FormFirebirdServersTest, TheOldServerOfAConversionShowsDisabledAndOffersN
     ASSERT_EQ(List().FindByFBNum(3)->ServiceStartType, TJclServiceStartType::sstAuto);
     for (const auto& item : List().Items)
         item->Pause = [](std::chrono::milliseconds) {};
-    TDBConvertor::MoveServers(List().FindByFBNum(3), List().FindByFBNum(4), portOld, portNew);
+    serverswap::MoveServers(List().FindByFBNum(3), List().FindByFBNum(4), portOld, portNew);
     fb3.SetPortSeen(fb4.port());
     fb4.SetPortSeen(std::stoi(portOld));
 
