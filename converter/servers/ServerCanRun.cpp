@@ -82,9 +82,16 @@ std::string Prove(TFirebirdItem& server, const Proof& proof) {
         } else {
             WriteLog("Info: " + kHead + "Проверка запуска службы " + OneLine(server.ServiceName) + " на порту " +
                      OneLine(port));
-            if (!server.ServiceStart())
-                why = server.MsgError.empty() ? Named(server) + " не запустилась на порту " + OneLine(port) + "."
-                                              : server.MsgError;
+            // One start: a server that ends by itself would end again at every
+            // try. One refused for good says why in the item's own words.
+            const TServiceRec start = T_Service::ServiceStart(server.ServiceName, proof.startPollSeconds);
+            server.ServiceState = start.State;
+            if (T_Service::Refusal(start) == TServiceRefusal::srForGood && !server.ServiceStart())
+                why = server.MsgError;
+            else if (start.State != S::ssRunning)
+                why = Named(server) + " не запустилась на порту " + OneLine(port) + ".";
+            if (!start.Error.empty())
+                WriteLog("Warning: " + kHead + start.Error);
         }
     }
     if (why.empty()) {

@@ -3,10 +3,12 @@
 #include "converter/run/InterruptedRun.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/run/TDBVerify.h"
+#include "converter/servers/FirebirdConf.h"
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/SystemClientFiles.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/Process.h"
+#include "framework/platform/ServiceManager.h"
 #include "framework/steps/HeadlessMainThread.h"
 #include "framework/system/T_RegWin.h"
 #include "framework/system/T_Service.h"
@@ -325,6 +327,55 @@ INSTANTIATE_TEST_SUITE_P(Steps, TakenNewPort,
                          [](const testing::TestParamInfo<TakenPortCase>& info) {
                              return std::string(info.param.name) + (info.param.firebird ? "ByAnotherFirebirdServer" : "");
                          });
+
+// A conversion whose steps all went well, but whose new server could not run
+// on the old port after all (its program may no longer be run): the final
+// step does not stop the source's server for it. The source goes back to
+// that server, which serves on untouched, and the summary says why.
+TEST_F(ConversionTest, ANewServerThatCannotRunLeavesTheServingOneAlone_Relabelled4) {
+    CopyKit("Firebird_4_x64", Root() + "opt/Firebird");
+    TParam& p = Start({"FirebirdNum=4"});
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    c.FBNumOld = p.rDBWork->FBNum();
+    c.FBNumNew = p.rDBFix->FBNum();
+    c.iStatus_id = TDBConvertor::kRunning;
+    const std::string sourceBytes = ReadBytes(source_);
+    ASSERT_TRUE(c.CheckFirebirdVer()) << c.cMsg;
+    for (bool (TDBConvertor::*step)() : {&TDBConvertor::DisconectRenameClone, &TDBConvertor::GFixValidate,
+                                         &TDBConvertor::GFixMend, &TDBConvertor::MakeBackup,
+                                         &TDBConvertor::DBVerify})
+        ASSERT_TRUE((c.*step)()) << c.cMsg;
+    c.iStatus_id = TDBConvertor::kFinished;
+    ASSERT_NE(c.rFBNew, nullptr);
+    const std::string program = c.rFBNew->Executable();
+    fs::permissions(program, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::remove);
+    auto servingPid = [&] {
+        std::error_code ec;
+        return platform::QueryServiceStatus_sys(fb_->serviceName(), ec).pid;
+    };
+    const int serving = servingPid();
+    ASSERT_GT(serving, 0);
+
+    EXPECT_FALSE(c.DBWorkRevert());
+
+    EXPECT_EQ(servingPid(), serving);
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)), "");
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb_->kitDir() + "/firebird.conf")), std::to_string(fb_->port()));
+    EXPECT_NE(T_Service::ServiceByName(fb_->serviceName()).StartType, TJclServiceStartType::sstDisabled);
+    EXPECT_TRUE(c.IsRevert);
+    EXPECT_EQ(c.cFileBak, "");
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    const std::string summary = c.SummaryToStr();
+    EXPECT_NE(summary.find(" не может быть запущена: " + program +
+                           " (нет права на выполнение). Новая БД не ставится на место исходной, сервер исходной БД "
+                           "не останавливается"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("Исходная БД восстановлена из БД \"Переименованная\" в файл " + source_), std::string::npos)
+        << summary;
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+}
 
 // Steps 1 to 6 done, then a file that the final step must move is held by
 // another process: nothing is overwritten, the step fails, and the summary says where each
