@@ -10,6 +10,7 @@
 #include "converter/servers/FirebirdPortListener.h"
 #include "converter/servers/TFirebirdClient.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/FileShare.h"
 #include "framework/platform/SystemErrorText.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
@@ -27,6 +28,23 @@ using text::OneLine;
 std::string Num(int n) { return std::to_string(n); }
 
 void AppendLine(std::string& msg, const std::string& text) { msg += (msg.empty() ? "" : "\r\n") + text; }
+
+// The programs attached to the source as last read, or why they could not
+// be: a list that could not be read is no list of what is attached now,
+// and its reason is what the user can act on.
+std::string AttachedList(const TDBSysInfo& work) {
+    return work.ApplListError.empty() ? "Список активных приложений: " + work.ProcessToStr(true, true, true)
+                                      : work.ApplListError;
+}
+
+// The same read anew through the source's own connection (closed again).
+std::string AttachedNow(TDBSysInfo& work) {
+    work.Connect();
+    work.LoadConnectedAppl();
+    work.LoadServiceParam();
+    work.Disconnect();
+    return AttachedList(work);
+}
 
 } // namespace
 
@@ -217,12 +235,7 @@ bool TDBConvertor::DisconectRenameClone() {
         AppendLine(cMsg, Journal.LastError() + "\r\nСлужбы и приложения БД \"" + work.Caption +
                              "\" не остановлены: их остановка не записана в журнал выполнения");
     else if (!stopped)
-        // A list that could not be read is no list of what is attached now:
-        // its reason is what the user can act on.
-        AppendLine(cMsg, "Ошибка отключения приложений от БД \"" + work.Caption + "\"\r\n" +
-                             (work.ApplListError.empty()
-                                  ? "Список активных приложений: " + work.ProcessToStr(true, true, true)
-                                  : work.ApplListError));
+        AppendLine(cMsg, "Ошибка отключения приложений от БД \"" + work.Caption + "\"\r\n" + AttachedList(work));
     p.ServicesAdd(); // also after a failure: what was stopped is started again
     if (!stopped)
         return fail();
@@ -304,6 +317,28 @@ bool TDBConvertor::DisconectRenameClone() {
     IsSourceRenamed = !T_File::FileExists(source);
     if (T_File::FileExists(source) || !T_File::FileExists(renamed)) {
         AppendLine(cMsg, "Ошибка переименования файла " + OneLine(source) + " в " + OneLine(renamed));
+        if (platform::FileHeldByOther(source))
+            AppendLine(cMsg, "К БД \"" + work.Caption + "\" подключились после остановки приложений\r\n" +
+                                 AttachedNow(work));
+        return fail();
+    }
+    // The rename's check that nobody holds the source comes before the rename
+    // itself: a program that attached in between (the product's workstations
+    // reconnect by themselves) writes on into the renamed file through its
+    // server, and no copy or rename of it would be allowed any more. Its name
+    // goes back at once, whoever holds it.
+    if (platform::FileHeldByOther(renamed)) {
+        const std::string during = "К БД \"" + work.Caption + "\" подключились во время переименования файла " +
+                                   OneLine(source) + " в " + OneLine(renamed);
+        const bool back = T_File::RestoreName(renamed, source);
+        IsSourceRenamed = !T_File::FileExists(source);
+        if (!back || IsSourceRenamed) {
+            AppendLine(cMsg, during + "\r\nОшибка переименования файла " + OneLine(renamed) + " обратно в " +
+                                 OneLine(source) + ": исходная БД осталась в файле " + OneLine(renamed));
+            return fail();
+        }
+        AppendLine(cMsg, during + ": файлу возвращено имя " + OneLine(source));
+        AppendLine(cMsg, AttachedNow(work));
         return fail();
     }
     AppendLine(cMsg, "Переименован файл " + OneLine(source) + " в " + OneLine(renamed));

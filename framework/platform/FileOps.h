@@ -30,6 +30,11 @@ bool CopyFileNoReplace(const std::string& from, const std::string& to, std::erro
 // owner removes it then): left to the system to write back, not flushed.
 bool CopyScratchFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec);
 
+// Renames to a name that must not exist, in one file system only (across
+// them ec is std::errc::cross_device_link): only the name moves, so a
+// process that holds the file open keeps it, under its new name.
+bool RenameNoReplace(const std::string& from, const std::string& to, std::error_code& ec);
+
 // Renames to a name that must not exist; across file systems the file is
 // copied as above and the source removed only once the copy and its name are
 // on disk.

@@ -1,11 +1,13 @@
 #include "framework/system/T_File.h"
 
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/FileHolders.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/FileShare.h"
 #include "framework/platform/MachineRoot.h"
 #include "framework/platform/UniqueFd.h"
 #include "framework/system/T_FileName.h"
+#include "framework/text/Escape.h"
 #include "framework/text/TextUtils.h"
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -32,9 +35,27 @@ struct Transfer {
 };
 constexpr Transfer kCopy{"FileCopy", "Копирование", "копирование", "копировании"};
 constexpr Transfer kRename{"FileRename", "Переименование", "переименование", "переименовании"};
+constexpr Transfer kRestoreName{"RestoreName", "Переименование", "переименование", "переименовании"};
+
+// A source that another process holds: refused, as Windows refuses a file a
+// server has open, or renamed all the same when only a name goes back.
+enum class WhenHeld { Refuse, Rename };
+
+// Who holds the file, for the line that says why it was not moved:
+// "открыт другой программой: /usr/sbin/firebird (процесс 1234)".
+std::string HeldBy(const std::string& file) {
+    const std::vector<platform::FileHolder> holders = platform::FileHolders(file);
+    if (holders.empty())
+        return "открыт другой программой, ее не удалось определить";
+    std::string list;
+    for (const platform::FileHolder& h : holders)
+        list += (list.empty() ? "" : ", ") + (h.exe.empty() ? "" : text::OneLine(h.exe) + " ") + "(процесс " +
+                std::to_string(h.pid) + ")";
+    return (holders.size() == 1 ? "открыт другой программой: " : "открыт другими программами: ") + list;
+}
 
 template <class Op>
-bool TransferFile(const Transfer& t, const std::string& source, const std::string& target, Op op) {
+bool TransferFile(const Transfer& t, const std::string& source, const std::string& target, WhenHeld whenHeld, Op op) {
     const std::string head = std::string("T_File.") + t.method + ": ";
     const std::string warn = "Warning: " + head + t.noun;
     if (source.empty()) {
@@ -57,13 +78,19 @@ bool TransferFile(const Transfer& t, const std::string& source, const std::strin
     // Windows refuses to copy or move a file that a server holds open; here
     // Firebird's flock on an attached database says the same.
     std::error_code ec;
-    const bool ok = !platform::FileHeldByOther(source) && op(source, target, ec);
-    if (ok) {
+    const bool held = platform::FileHeldByOther(source);
+    if (held && whenHeld == WhenHeld::Rename)
+        WriteLog("Info: " + head + "Файл " + source + " " + HeldBy(source));
+    const bool refused = held && whenHeld == WhenHeld::Refuse;
+    if (!refused && op(source, target, ec)) {
         WriteLog("Info: " + head + "Успешно выполнено " + t.done + pair);
         return true;
     }
-    // Why it failed, before the outcome's own line.
-    if (ec)
+    // Why it failed, before the outcome's own line: who holds the file when
+    // that was it (the copy's own lock finds a holder that came meanwhile).
+    if (refused || ec == std::errc::resource_unavailable_try_again)
+        WriteLog("Error: " + head + "Файл " + source + " " + HeldBy(source));
+    else if (ec)
         WriteLog("Error: " + head + ec.message());
     WriteLog("Error: " + head + "Ошибка при " + t.failed + pair);
     return false;
@@ -138,8 +165,10 @@ bool T_File::FileDelete(const std::string& cfFile) {
             return true;
         // POSIX has no read-only attribute that stops deletion; a held database
         // is what Windows would refuse.
-        if (platform::FileHeldByOther(cfFile))
+        if (platform::FileHeldByOther(cfFile)) {
+            WriteLog("Warning: T_File.FileDelete: Удаление " + cfFile + " отклонено, так как файл " + HeldBy(cfFile));
             return false;
+        }
         return ::unlink(cfFile.c_str()) == 0;
     } catch (const std::exception& e) {
         WriteLog(std::string("Error: T_File.FileDelete: ") + e.what());
@@ -185,15 +214,19 @@ bool T_File::FolderDelete(const std::string& cfFolder) {
 }
 
 bool T_File::FileCopy(const std::string& cfFileS, const std::string& cfFileT) {
-    return TransferFile(kCopy, cfFileS, cfFileT, platform::CopyFileNoReplace);
+    return TransferFile(kCopy, cfFileS, cfFileT, WhenHeld::Refuse, platform::CopyFileNoReplace);
 }
 
 bool T_File::FileCopyScratch(const std::string& cfFileS, const std::string& cfFileT) {
-    return TransferFile(kCopy, cfFileS, cfFileT, platform::CopyScratchFileNoReplace);
+    return TransferFile(kCopy, cfFileS, cfFileT, WhenHeld::Refuse, platform::CopyScratchFileNoReplace);
 }
 
 bool T_File::FileRename(const std::string& cfFileOld, const std::string& cfFileNew) {
-    return TransferFile(kRename, cfFileOld, cfFileNew, platform::MoveFileNoReplace);
+    return TransferFile(kRename, cfFileOld, cfFileNew, WhenHeld::Refuse, platform::MoveFileNoReplace);
+}
+
+bool T_File::RestoreName(const std::string& cfFrom, const std::string& cfTo) {
+    return TransferFile(kRestoreName, cfFrom, cfTo, WhenHeld::Rename, platform::RenameNoReplace);
 }
 
 bool T_File::FileExistsSystem32(const std::string& cfFile) { return FileExists(cfFile); }

@@ -21,7 +21,8 @@ public:
     // An existing file, not a folder; a link counts when its target exists.
     static bool FileExists(const std::string& cfFile);
     // True for a missing file; a link is removed, not its target. A file that
-    // another process holds locked (a database a server has open) stays: False.
+    // another process holds locked (a database a server has open) stays:
+    // False, and a warning names the processes that have it open.
     static bool FileDelete(const std::string& cfFile);
 
     static bool FolderExists(const std::string& cfFolder);
@@ -33,12 +34,21 @@ public:
     static bool FolderDelete(const std::string& cfFolder);
 
     // Never replace an existing target; a source that another process holds
-    // locked is refused as the Windows build's copy would fail on it.
+    // locked is refused as the Windows build's copy would fail on it, and the
+    // log names the processes that have it open.
     static bool FileCopy(const std::string& cfFileS, const std::string& cfFileT);
     // FileCopy of a working copy that nothing needs after a power failure:
     // the same rules and log lines, the copy not flushed to disk.
     static bool FileCopyScratch(const std::string& cfFileS, const std::string& cfFileT);
     static bool FileRename(const std::string& cfFileOld, const std::string& cfFileNew);
+    // Puts a name back: FileRename's rule and log lines (under
+    // "T_File.RestoreName"), but a file that another process holds open is
+    // renamed all the same, its holders logged first (an Info line). Undoing
+    // a rename must not depend on who attached meanwhile, and it only moves
+    // the name: the holder keeps the same file under the name it gets back.
+    // Never replaces an existing target, and never copies: within one file
+    // system only (a held file copied would be torn).
+    static bool RestoreName(const std::string& cfFrom, const std::string& cfTo);
 
     // The real system folder of 64-bit Windows; here the plain operations.
     static bool FileExistsSystem32(const std::string& cfFile);

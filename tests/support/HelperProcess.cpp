@@ -31,9 +31,11 @@ HelperProcess HelperProcess::Helper(const std::string& mode, std::vector<std::st
     return HelperProcess(std::move(args), std::move(env));
 }
 
-bool HelperProcess::WaitReady(std::chrono::milliseconds timeout) {
+bool HelperProcess::WaitReady(std::chrono::milliseconds timeout) { return WaitLine("ready", timeout); }
+
+bool HelperProcess::WaitLine(const std::string& line, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (buffered_.find("ready\n") == std::string::npos) {
+    while (buffered_.find(line + "\n") == std::string::npos) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)

@@ -25,6 +25,8 @@ public:
     int pid() const { return child_.pid(); }
     // True when the program printed "ready" before the time-out.
     bool WaitReady(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // True when the program printed the line before the time-out.
+    bool WaitLine(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // The exit status once ended within the time-out.
     std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     bool Running() { return child_.Running(); }

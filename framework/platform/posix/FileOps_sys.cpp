@@ -233,19 +233,24 @@ bool CopyScratchFileNoReplace(const std::string& from, const std::string& to, st
     return CopyLocked(from, to, in, Flush::Left, ec);
 }
 
-bool MoveFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
+bool RenameNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         ec.clear();
         return true;
     }
-    if (errno == EINVAL || errno == ENOSYS) {
-        // A file system without RENAME_NOREPLACE: link() refuses an existing name too.
-        if (::link(from.c_str(), to.c_str()) != 0)
-            return Fail(ec);
-        return RemoveSourceOrUndo(from, to, ec);
-    }
-    if (errno != EXDEV)
+    if (errno != EINVAL && errno != ENOSYS)
         return Fail(ec);
+    // A file system without RENAME_NOREPLACE: link() refuses an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return Fail(ec);
+    return RemoveSourceOrUndo(from, to, ec);
+}
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
+    if (RenameNoReplace(from, to, ec))
+        return true;
+    if (ec != std::errc::cross_device_link)
+        return false;
     UniqueFd in; // held locked until the source is gone
     return CopyLocked(from, to, in, Flush::ToDisk, ec) && RemoveSourceOrUndo(from, to, ec);
 }

@@ -21,6 +21,7 @@
 #include "tests/support/HelperProcess.h"
 #include "tests/support/InstalledFbService.h"
 #include "tests/support/KitDownloadServer.h"
+#include "tests/support/faultshim/FaultShim.h"
 
 #include <chrono>
 #include <csignal>
@@ -992,6 +993,89 @@ TEST_F(JournalOfTheRunTest, AKeptFailedNewDatabaseIsKeptStillAndLeftoversGoWithA
     EXPECT_FALSE(fs::exists(Sibling("_fix")));
     EXPECT_TRUE(Logged("Info: TDBConvertor.DisconectRenameClone: Удален файл " + Sibling("_fix")));
 }
+
+// A workstation attaches to the source after step 2 stopped what was
+// attached (the product's workstations reconnect by themselves), and writes
+// through its server. As the journal records the rename, the rename's own
+// check refuses the held file. Between that check and the rename itself
+// (the shim puts the attachment exactly there), the workstation writes on
+// into the renamed file: step 2 gives the file its name back at once. Either
+// way the step fails naming the program, and what it committed is in the
+// source under its own name.
+struct AttachedCase {
+    const char* name;
+    bool inTheGap;
+};
+
+void PrintTo(const AttachedCase& c, std::ostream* os) { *os << c.name; }
+
+class AttachedDuringTheRename : public JournalOfTheRunTest, public testing::WithParamInterface<AttachedCase> {};
+
+TEST_P(AttachedDuringTheRename, TheSourceStaysUnderItsNameAndTheStepNamesTheProgram) {
+    Start();
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunStepOne(c));
+    ASSERT_NO_FATAL_FAILURE(BeginJournal(c));
+    const std::string workstation = Root() + "Tovan/Tovan.exe";
+    fs::copy_file(TestHelperPath(), workstation);
+    const std::string row = "written by the workstation";
+    std::optional<HelperProcess> attached;
+    bool written = false;
+    auto write = [&] {
+        ::kill(attached->pid(), SIGUSR1);
+        written = attached->WaitLine("written");
+    };
+    auto attach = [&] {
+        attached.emplace(HelperProcess({workstation, "attach-write", "127.0.0.1", std::to_string(fb_->port()),
+                                        source_, Root() + "Tovan/Firebird/firebird_3_client/libfbclient.so",
+                                        "INSERT INTO DBA_LOG (MESSAGE) VALUES ('" + row + "')"}));
+        EXPECT_TRUE(attached->WaitReady());
+    };
+    std::optional<FaultShim> beforeRename, afterRename;
+    if (GetParam().inTheGap) {
+        beforeRename.emplace(Fault::BeforeRename, source_, attach);
+        afterRename.emplace(Fault::AfterRename, source_, write);
+    } else {
+        disk_.onWrite = [&](const std::string& text) {
+            if (!attached && text.find("\"" + std::string(RunJournal::kRename) + "\"") != std::string::npos) {
+                attach();
+                write();
+            }
+        };
+    }
+
+    EXPECT_FALSE(c.DisconectRenameClone());
+
+    ASSERT_TRUE(attached.has_value());
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(fs::exists(source_));
+    EXPECT_FALSE(fs::exists(Sibling("_")));
+    EXPECT_FALSE(fs::exists(Sibling("_clone")));
+    EXPECT_FALSE(c.IsSourceRenamed);
+    const std::string during = "К БД \"Исходная\" подключились во время переименования файла " + source_ + " в " +
+                               Sibling("_") + ": файлу возвращено имя " + source_;
+    const std::string before = "Ошибка переименования файла " + source_ + " в " + Sibling("_") +
+                               "\r\nК БД \"Исходная\" подключились после остановки приложений";
+    const std::string named = (GetParam().inTheGap ? during : before) + "\r\nСписок активных приложений: 1. " +
+                              fs::canonical(workstation).string() + ", PID=" + std::to_string(attached->pid());
+    EXPECT_EQ(c.cMsg, named + "\r\n");
+    EXPECT_TRUE(LoggedText("Error: TDBConvertor.DisconectRenameClone: " + named));
+    // The server holds the file: the log names it, where the name went back
+    // all the same and where the rename was refused.
+    const std::string server = GetParam().inTheGap ? "Info: T_File.RestoreName: Файл " + Sibling("_")
+                                                    : "Error: T_File.FileRename: Файл " + source_;
+    EXPECT_EQ(LoggedStarting(server + " открыт другой программой: ").size(), 1u);
+
+    attached.reset();
+    EXPECT_NE(fb_->Isql("SELECT 'found ' || COUNT(*) FROM DBA_LOG WHERE MESSAGE = '" + row + "';\n", source_)
+                  .find("found 1"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, AttachedDuringTheRename,
+                         testing::Values(AttachedCase{"AsTheJournalRecordsIt", false},
+                                         AttachedCase{"BetweenTheCheckAndTheRename", true}),
+                         [](const testing::TestParamInfo<AttachedCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -1,10 +1,12 @@
 #include "framework/system/T_File.h"
 
+#include "framework/platform/FileShare.h"
 #include "framework/platform/MachineRoot.h"
 #include "framework/system/T_FileName.h"
 #include "tests/framework/system/FileSizeLimit.h"
 #include "tests/framework/system/SystemFixture.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -28,6 +30,8 @@ const Verb kCopyScratch{"CopyScratch", T_File::FileCopyScratch, "FileCopy", "К�
                         "копировании"};
 const Verb kRename{"Rename", T_File::FileRename, "FileRename", "Переименование", "переименование",
                    "переименовании"};
+const Verb kRestoreName{"RestoreName", T_File::RestoreName, "RestoreName", "Переименование", "переименование",
+                        "переименовании"};
 
 void PrintTo(const Verb& v, std::ostream* os) { *os << v.name; }
 
@@ -91,23 +95,36 @@ TEST_P(TransferRule, NeverWritesThroughALinkAtTheTarget) {
 }
 
 // Windows refuses to copy or move a database a server holds open; here
-// Firebird's flock is that hold. The refusal is the operation's failure.
-TEST_P(TransferRule, RefusedWhileAnotherProcessHoldsTheFileLocked) {
+// Firebird's flock is that hold. The refusal is the operation's failure, and
+// the log names the program that holds the file, as Windows would.
+class HeldSource : public TransferRule {};
+
+TEST_P(HeldSource, RefusedWhileAnotherProcessHoldsTheFileLocked) {
     const std::string src = root_ / "base.fdb", dst = root_ / "base_copy.fdb";
     WriteBytes(src, "database");
     {
         HelperProcess holder = HelperProcess::Helper("flock", {src});
         ASSERT_TRUE(holder.WaitReady());
+        const std::string heldBy = "открыт другой программой: " +
+                                   fs::canonical(testsupport::TestHelperPath()).string() + " (процесс " +
+                                   std::to_string(holder.pid()) + ")";
         EXPECT_FALSE(GetParam().op(src, dst));
-        EXPECT_EQ(Messages().back(),
-                  "Error: " + Head() + "Ошибка при " + GetParam().failed + " " + src + " в " + dst);
+        const std::vector<std::string> m = Messages();
+        ASSERT_GE(m.size(), 2u);
+        EXPECT_EQ(m[m.size() - 2], "Error: " + Head() + "Файл " + src + " " + heldBy);
+        EXPECT_EQ(m.back(), "Error: " + Head() + "Ошибка при " + GetParam().failed + " " + src + " в " + dst);
         EXPECT_FALSE(fs::exists(dst));
         EXPECT_EQ(ReadBytes(src), "database");
         EXPECT_FALSE(T_File::FileDelete(src));
+        EXPECT_EQ(Messages().back(),
+                  "Warning: T_File.FileDelete: Удаление " + src + " отклонено, так как файл " + heldBy);
         EXPECT_TRUE(fs::exists(src));
     }
     EXPECT_TRUE(GetParam().op(src, dst));
 }
+
+INSTANTIATE_TEST_SUITE_P(T_File, HeldSource, testing::Values(kCopy, kCopyScratch, kRename),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Mode and write time are kept; the owner as far as we may set it.
 TEST_P(TransferRule, KeepsModeAndWriteTime) {
@@ -122,13 +139,66 @@ TEST_P(TransferRule, KeepsModeAndWriteTime) {
     EXPECT_EQ(ReadBytes(dst), std::string(200000, 'x'));
 }
 
-INSTANTIATE_TEST_SUITE_P(T_File, TransferRule, testing::Values(kCopy, kCopyScratch, kRename),
+INSTANTIATE_TEST_SUITE_P(T_File, TransferRule, testing::Values(kCopy, kCopyScratch, kRename, kRestoreName),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using FileOps = SystemFixture;
 
-// A copy that fails halfway leaves no target behind, and says so; a source
-// that is no regular file is refused at once (a FIFO never blocks the copy).
+// A name goes back whoever holds the file: the holder keeps the same file
+// under it. What never happens: an existing name replaced, or a held file
+// copied to another file system (a copy of it would be torn).
+TEST_F(FileOps, RestoreNamePutsAHeldFileBackButReplacesAndCopiesNothing) {
+    const testsupport::TempDir shm("/dev/shm");
+    const std::string src = root_ / "Склад 1_.fdb", taken = root_ / "taken.fdb";
+    const std::string head = "T_File.RestoreName: ";
+    struct Case {
+        const char* name;
+        std::string target;
+        bool ok;
+        std::string last; // the last line logged; the holder is named before it where the file was tried
+        std::string why = ""; // the line before the last, where it says why
+    };
+    const std::string free = root_ / "Склад 1.fdb", across = shm.path() + "/Склад 1.fdb";
+    const Case cases[] = {
+        {"free name", free, true, "Info: " + head + "Успешно выполнено переименование " + src + " в " + free},
+        {"existing name", taken, false,
+         "Warning: " + head + "Переименование " + src + " в " + taken + " отклонено, так как файл " + taken +
+             " уже существует."},
+        {"another file system", across, false, "Error: " + head + "Ошибка при переименовании " + src + " в " + across,
+         "Error: " + head + std::make_error_code(std::errc::cross_device_link).message()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(src, "database");
+        WriteBytes(taken, "keep me");
+        HelperProcess holder = HelperProcess::Helper("flock", {src});
+        ASSERT_TRUE(holder.WaitReady());
+        const std::string heldBy = "Info: " + head + "Файл " + src + " открыт другой программой: " +
+                                   fs::canonical(testsupport::TestHelperPath()).string() + " (процесс " +
+                                   std::to_string(holder.pid()) + ")";
+
+        EXPECT_EQ(T_File::RestoreName(src, c.target), c.ok);
+
+        const std::vector<std::string> m = Messages();
+        EXPECT_EQ(m.back(), c.last);
+        if (!c.why.empty()) {
+            EXPECT_EQ(m[m.size() - 2], c.why);
+        }
+        EXPECT_EQ(Logged(heldBy), c.target != taken);
+        EXPECT_EQ(ReadBytes(taken), "keep me");
+        if (c.ok) {
+            EXPECT_FALSE(fs::exists(src));
+            EXPECT_EQ(ReadBytes(c.target), "database");
+            EXPECT_TRUE(platform::FileHeldByOther(c.target)); // the same file, still held
+            fs::remove(c.target);
+        } else {
+            EXPECT_EQ(ReadBytes(src), "database");
+            EXPECT_TRUE(c.target == taken || !fs::exists(c.target));
+            fs::remove(src);
+        }
+    }
+}
+
 TEST_F(FileOps, FailedCopyLeavesNoPartialTarget) {
     const std::string src = root_ / "big.fdb", dst = root_ / "big_copy.fdb", fifo = root_ / "fifo";
     WriteBytes(src, std::string(300000, 'b'));

@@ -7,6 +7,7 @@
 #include "framework/FrameworkStartup.h"
 #include "framework/db/FbCharSet.h"
 #include "framework/db/FbHandles.h"
+#include "framework/db/TmpQuery.h"
 #include "framework/db/rConDB.h"
 #include "framework/platform/FileShare.h"
 #include "framework/platform/TextLocale.h"
@@ -28,6 +29,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -204,16 +206,20 @@ bool AttachAs(const Args& a, const std::string& user, const std::string& passwor
     }
 }
 
+// ISC_USER (default SYSDBA) and ISC_PASSWORD (default masterkey).
+std::pair<std::string, std::string> Credentials() {
+    const char* userVar = std::getenv("ISC_USER");
+    const char* passwordVar = std::getenv("ISC_PASSWORD");
+    return {userVar != nullptr ? userVar : "SYSDBA", passwordVar != nullptr ? passwordVar : "masterkey"};
+}
+
 // attach HOST PORT DATABASE LIBRARY [PROCESS_NAME]: a program attached to a
 // database through the client library (as ISC_USER, default SYSDBA, with
 // ISC_PASSWORD), until SIGTERM ends it; run as a service it stops on request.
 // With PROCESS_NAME it names its process so to the server. Exit 2 when the
 // connection fails.
 int Attach(const Args& a) {
-    const char* userVar = std::getenv("ISC_USER");
-    const char* passwordVar = std::getenv("ISC_PASSWORD");
-    const std::string user = userVar != nullptr ? userVar : "SYSDBA";
-    const std::string password = passwordVar != nullptr ? passwordVar : "masterkey";
+    const auto [user, password] = Credentials();
     TConDB con;
     fb::AttachmentHandle named;
     bool connected = false;
@@ -231,6 +237,40 @@ int Attach(const Args& a) {
     Ready();
     while (!g_stopAsked)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+}
+
+std::atomic<bool> g_writeAsked{false};
+void OnWrite(int) { g_writeAsked = true; }
+
+// attach-write HOST PORT DATABASE LIBRARY SQL: attached as attach is; at each
+// SIGUSR1 it runs the statement in its transaction, commits and prints
+// "written" (or "not written: <why>"): a workstation that writes when it is
+// told to.
+int AttachWrite(const Args& a) {
+    const auto [user, password] = Credentials();
+    TConDB con;
+    con.Connect(a.at(0), a.at(1), "WIN1251", user, password, a.at(2), a.at(3));
+    if (!con.IsConnected()) {
+        std::fprintf(stderr, "attach-write %s: not connected\n", a.at(2).c_str());
+        return 2;
+    }
+    std::signal(SIGTERM, OnStop);
+    std::signal(SIGUSR1, OnWrite);
+    Ready();
+    while (!g_stopAsked) {
+        if (g_writeAsked.exchange(false)) {
+            try {
+                ExecSQL(a.at(4), {}, con.UpTr());
+                CommitTransaction(con.UpTr());
+                std::puts("written");
+            } catch (const std::exception& e) {
+                std::printf("not written: %s\n", e.what());
+            }
+            std::fflush(stdout);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return 0;
 }
 
@@ -296,7 +336,7 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"sleep", Sleep},       {"ignore-term", IgnoreTerm}, {"flock", Flock},     {"window", Window},
     {"instance", Instance}, {"wait-finish", WaitFinish}, {"service", Service}, {"registry-writer", RegistryWriter},
-    {"attach", Attach},     {"cmd-run", CmdRun},         {"listen", Listen},
+    {"attach", Attach},     {"cmd-run", CmdRun},         {"listen", Listen},    {"attach-write", AttachWrite},
 };
 
 } // namespace
