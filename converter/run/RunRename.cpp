@@ -3,6 +3,7 @@
 #include "converter/run/KeptFile.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/FileShare.h"
+#include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
 #include "framework/text/Escape.h"
 
@@ -33,12 +34,14 @@ Outcome To(const std::string& from, const std::string& to, IfHeld ifHeld, const 
     else if (platform::NameExists(to))
         ec = std::make_error_code(std::errc::file_exists);
     else if (ifHeld == IfHeld::kRefuse && platform::FileHeldByOther(from))
-        ec = std::make_error_code(std::errc::device_or_resource_busy);
+        return Refused(from, to, "файл " + T_File::HeldBy(from));
     if (ec)
         return Refused(from, to, keptfile::Reason(ec));
     if (before && !before(to))
         return Refused(from, to, kNotRecorded);
-    if (!platform::MoveFileNoReplace(from, to, ec))
+    // A name put back stays in its folder: renamed, never copied.
+    if (ifHeld == IfHeld::kRename ? !platform::RenameNoReplace(from, to, ec)
+                                  : !platform::MoveFileNoReplace(from, to, ec))
         return Refused(from, to, keptfile::Reason(ec));
     return Done(from, to);
 }
@@ -54,8 +57,10 @@ Outcome ToKept(const std::string& from, const std::string& basis, const Before& 
     if (!kept.empty())
         return Done(from, kept);
     // Refused before any name was tried (a file held): the name it would have had.
-    return Refused(from, tried.empty() ? keptfile::Name(basis, T_FileName::BackupStamp()) : tried,
-                   recorded ? keptfile::Reason(ec) : kNotRecorded);
+    const std::string why = !recorded                                       ? std::string(kNotRecorded)
+                            : ec == std::errc::device_or_resource_busy ? "файл " + T_File::HeldBy(from)
+                                                                       : keptfile::Reason(ec);
+    return Refused(from, tried.empty() ? keptfile::Name(basis, T_FileName::BackupStamp()) : tried, why);
 }
 
 Outcome ToFree(const std::string& from, const std::string& name, const Before& before) {

@@ -223,7 +223,10 @@ bool TDBConvertor::DisconectRenameClone() {
     cMsg.clear();
     auto fail = [&] {
         WriteLog("Error: TDBConvertor." + op + ": " + cMsg);
-        p.ServicesStart();
+        // Not while the database is not under its name: the final step
+        // starts them once it is back.
+        if (T_File::FileExists(work.DBFile))
+            p.ServicesStart();
         return false;
     };
 

@@ -41,9 +41,9 @@ constexpr Transfer kRestoreName{"RestoreName", "Переименование", "
 // server has open, or renamed all the same when only a name goes back.
 enum class WhenHeld { Refuse, Rename };
 
-// Who holds the file, for the line that says why it was not moved:
-// "открыт другой программой: /usr/sbin/firebird (процесс 1234)".
-std::string HeldBy(const std::string& file) {
+} // namespace
+
+std::string T_File::HeldBy(const std::string& file) {
     const std::vector<platform::FileHolder> holders = platform::FileHolders(file);
     if (holders.empty())
         return "открыт другой программой, ее не удалось определить";
@@ -53,6 +53,8 @@ std::string HeldBy(const std::string& file) {
                 std::to_string(h.pid) + ")";
     return (holders.size() == 1 ? "открыт другой программой: " : "открыт другими программами: ") + list;
 }
+
+namespace {
 
 template <class Op>
 bool TransferFile(const Transfer& t, const std::string& source, const std::string& target, WhenHeld whenHeld, Op op) {
@@ -80,7 +82,7 @@ bool TransferFile(const Transfer& t, const std::string& source, const std::strin
     std::error_code ec;
     const bool held = platform::FileHeldByOther(source);
     if (held && whenHeld == WhenHeld::Rename)
-        WriteLog("Info: " + head + "Файл " + source + " " + HeldBy(source));
+        WriteLog("Info: " + head + "Файл " + source + " " + T_File::HeldBy(source));
     const bool refused = held && whenHeld == WhenHeld::Refuse;
     if (!refused && op(source, target, ec)) {
         WriteLog("Info: " + head + "Успешно выполнено " + t.done + pair);
@@ -89,7 +91,7 @@ bool TransferFile(const Transfer& t, const std::string& source, const std::strin
     // Why it failed, before the outcome's own line: who holds the file when
     // that was it (the copy's own lock finds a holder that came meanwhile).
     if (refused || ec == std::errc::resource_unavailable_try_again)
-        WriteLog("Error: " + head + "Файл " + source + " " + HeldBy(source));
+        WriteLog("Error: " + head + "Файл " + source + " " + T_File::HeldBy(source));
     else if (ec)
         WriteLog("Error: " + head + ec.message());
     WriteLog("Error: " + head + "Ошибка при " + t.failed + pair);

@@ -49,6 +49,9 @@ public:
     // Never replaces an existing target, and never copies: within one file
     // system only (a held file copied would be torn).
     static bool RestoreName(const std::string& cfFrom, const std::string& cfTo);
+    // Who holds the file, for a line that says why it was not moved:
+    // "открыт другой программой: /usr/sbin/firebird (процесс 1234)".
+    static std::string HeldBy(const std::string& cfFile);
 
     // The real system folder of 64-bit Windows; here the plain operations.
     static bool FileExistsSystem32(const std::string& cfFile);

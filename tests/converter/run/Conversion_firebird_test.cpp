@@ -397,16 +397,18 @@ TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
     const std::string held = Sibling(GetParam().held);
     const std::string heldBytes = ReadBytes(held);
     const std::string sourceBytes = ReadBytes(Sibling("_"));
+    std::string holderNamed;
     {
         HelperProcess holder = HelperProcess::Helper("flock", {held});
         ASSERT_TRUE(holder.WaitReady());
+        holderNamed = ": файл открыт другой программой: " + TestHelperPath() + " (процесс " +
+                      std::to_string(holder.pid()) + ")";
         EXPECT_FALSE(c.DBWorkRevert()) << "a run that did not end as it should is never a success";
     }
     EXPECT_TRUE(c.IsRevert);
     EXPECT_TRUE(ReadBytes(held) == heldBytes);
     const std::string refused = "Ошибка переименования файла " + held + " в " +
-                                (std::string(GetParam().held) == "_" ? c.cFileBak : source_) +
-                                ": файл открыт другой программой";
+                                (std::string(GetParam().held) == "_" ? c.cFileBak : source_) + holderNamed;
     const std::string head = "\r\n" + std::string(86, '*') + "\r\n***  Summary\r\n" + std::string(86, '.') + "\r\n" +
                              "Оптимизация БД (B/R) завершена с ошибкой\r\n" + refused + "\r\n";
     const std::string tail = "Все остановленные службы запущены\r\n" + std::string(86, '*');
@@ -423,7 +425,7 @@ TEST_P(HeldFileTest, TheFinalStepMovesNothingOverAHeldFile) {
         EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)), "");
         EXPECT_TRUE(Logged("Error: TDBConvertor.DBWorkRevert: " + refused));
         EXPECT_TRUE(Logged("Warning: TDBConvertor.DBWorkRevert: Ошибка переименования файла " + held + " в " +
-                           Sibling("_bad") + ": файл открыт другой программой"));
+                           Sibling("_bad") + holderNamed));
         EXPECT_EQ(c.cFileBak, "");
         EXPECT_EQ(c.SummaryToStr(),
                   head + "Исходная БД восстановлена из БД \"Переименованная\" в файл " + source_ + "\r\n" +
