@@ -39,8 +39,11 @@ enum class TServiceRefusal {
 };
 
 struct TServiceRec {
+    // The Name of a service that a look-up by name did not find.
+    static constexpr const char* kNotFound = "none";
+
     std::string Proc; // the command line as the manager keeps it
-    std::string Name; // "none" when a look-up by name found nothing
+    std::string Name; // kNotFound when a look-up by name found nothing
     TJclServiceState State = TJclServiceState::ssUnknown;
     std::string DisplayName;
     std::string Description;
@@ -52,4 +55,11 @@ struct TServiceRec {
     // refused that request with, or would not give its list with (the request
     // was then never sent; Error says so); 0 when it took it.
     int ErrorCode = 0;
+    // The service's own process while it is not stopped; 0 otherwise. What
+    // tells apart two services that run one program.
+    int ProcessId = 0;
+
+    // A look-up found the service: by name (Name is not kNotFound), or by
+    // its command line (Name is not empty).
+    bool Found() const { return !Name.empty() && Name != kNotFound; }
 };
