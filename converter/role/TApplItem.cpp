@@ -1,5 +1,6 @@
 #include "converter/role/TApplItem.h"
 
+#include "converter/servers/ServiceStartLoop.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/Process.h"
 #include "framework/platform/Processes.h"
@@ -48,20 +49,31 @@ bool TApplItem::ServiceStop(bool lfTaskkill) {
     return result;
 }
 
-bool TApplItem::ServiceStart() {
+bool TApplItem::ServiceStart(int attempts, const std::function<void(std::chrono::milliseconds)>& pause) {
     if (!ServiceNeedOn || ServiceState == TJclServiceState::ssRunning)
         return true;
-    WriteLog("Info: TApplItem.ServiceStart: Запуск службы " + text::OneLine(ServiceName) + " процесса " +
-             Program(*this));
-    const TServiceRec rec = T_Service::ServiceStart(ServiceName, PollSeconds);
-    ServiceState = rec.State;
-    if (!rec.Error.empty()) {
-        MsgError = rec.Error;
-        MsgErrorCode = rec.ErrorCode;
-        WriteLog("Error: TApplItem.ServiceStart: " + MsgError);
-        return false;
+    servicestart::Options options;
+    options.attempts = attempts;
+    options.pollSeconds = PollSeconds;
+    options.pauseAfter = [](int) { return kStartPause; };
+    options.pause = pause;
+    options.logHead = "TApplItem.ServiceStart";
+    options.attemptLine = [this](int attempt) {
+        return "Info: TApplItem.ServiceStart: Запуск службы " + text::OneLine(ServiceName) + " процесса " +
+               Program(*this) + (attempt > 1 ? " попытка " + std::to_string(attempt) : "");
+    };
+    const servicestart::Result result = servicestart::StartUntilRunning(ServiceName, options);
+    ServiceState = result.rec.State;
+    if (result.Running())
+        return true;
+    // The manager's refusal, as a stop's is kept (its code counts); else the reason.
+    if (!result.rec.Error.empty()) {
+        MsgError = result.rec.Error;
+        MsgErrorCode = result.rec.ErrorCode;
+    } else {
+        MsgError = result.why;
     }
-    return true;
+    return false;
 }
 
 bool TApplItem::ApplClose() {

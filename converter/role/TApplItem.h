@@ -5,7 +5,9 @@
 // this tool did to it. The role (TDBSysInfo) creates and owns the items.
 #include "framework/system/TServiceRec.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TApplItem {
@@ -42,8 +44,12 @@ public:
     // stopped (True and nothing done otherwise). lfTaskkill ends its process
     // instead of asking the service manager.
     bool ServiceStop(bool lfTaskkill);
-    // Starts the service again when this tool stopped it and it is not running.
-    bool ServiceStart();
+    // Starts the service again when this tool stopped it and it is not
+    // running: up to attempts starts kStartPause apart (pause makes the
+    // pause; empty: a real sleep), as the service start loop makes them.
+    // False when it does not run, MsgError saying why.
+    bool ServiceStart(int attempts = 1, const std::function<void(std::chrono::milliseconds)>& pause = {});
+    static constexpr std::chrono::milliseconds kStartPause{10000};
     // Ends the item's process (and those below it) when it is a verified
     // local program and not a service; whether it was ended.
     bool ApplClose();

@@ -200,9 +200,11 @@ protected:
 private:
     bool Cancelled() const { return RunControl != nullptr && RunControl->Cancelled(); }
     // The run's journal learns of the stop or the end first; False (logged)
-    // when it could not, and then nothing may be done.
+    // when it could not, and then nothing may be done. The end of a service's
+    // program is recorded as that service's stop too, and the item marked for
+    // its start at the run's end (ServiceNeedOn).
     bool RecordServiceStop(const TApplItem& item, const std::string& op);
-    bool RecordProgramEnd(const TApplItem& item, const std::string& op);
+    bool RecordProgramEnd(TApplItem& item, const std::string& op);
     // LoadConnectedAppl and LoadServiceParam. A list that could not be read
     // tells nothing of what is still attached: False, logged for op.
     bool Reload(const std::string& op);

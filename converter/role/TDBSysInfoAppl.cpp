@@ -13,6 +13,7 @@
 #include "framework/text/Escape.h"
 #include "framework/text/Unicode.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -170,13 +171,16 @@ bool TDBSysInfo::LoadServiceParam() {
                 if (!running)
                     AllServicesStart = false;
             }
-        } else if (item->IsActive && !item->REMOTE_PROCESS.empty()) {
-            // An empty path would match the command line of any service.
-            TServiceRec rec = T_Service::ServiceByProcess(item->REMOTE_PROCESS);
+        } else if (item->IsActive && item->IsLocal() && !item->REMOTE_PROCESS.empty()) {
+            // An empty path would match the command line of any service. One
+            // program may run as several services (one install, an instance
+            // per database): the service is the one that runs this process,
+            // and a program that only shares a service's executable is none.
+            TServiceRec rec = T_Service::ServiceOfProcess(item->REMOTE_PROCESS, item->REMOTE_PID);
             // A service whose path holds a blank has it quoted in its command line.
-            if (rec.Name.empty())
-                rec = T_Service::ServiceByProcess("\"" + item->REMOTE_PROCESS + "\"");
-            if (!rec.Name.empty()) {
+            if (!rec.Found())
+                rec = T_Service::ServiceOfProcess("\"" + item->REMOTE_PROCESS + "\"", item->REMOTE_PID);
+            if (rec.Found()) {
                 item->IsService = true;
                 item->ServiceName = rec.Name;
                 item->ServiceState = rec.State;
@@ -210,7 +214,17 @@ bool TDBSysInfo::RecordServiceStop(const TApplItem& item, const std::string& op)
     return false;
 }
 
-bool TDBSysInfo::RecordProgramEnd(const TApplItem& item, const std::string& op) {
+bool TDBSysInfo::RecordProgramEnd(TApplItem& item, const std::string& op) {
+    // A service's process ended by its id leaves the service stopped, as a
+    // stop would: it is recorded as one, and started again at the run's end.
+    if (item.IsService) {
+        if (RunControl != nullptr && !RunControl->BeforeServiceStop(item.ServiceName)) {
+            WriteLog("Error: TDBSysInfo." + op + ": Остановка службы " + text::OneLine(item.ServiceName) +
+                     " не записана в журнал выполнения, процесс PID=" + Pid(item.REMOTE_PID) + " не завершается");
+            return false;
+        }
+        item.ServiceNeedOn = true;
+    }
     if (RunControl == nullptr || RunControl->BeforeProgramEnd(item.REMOTE_PID, item.REMOTE_PROCESS))
         return true;
     WriteLog("Error: TDBSysInfo." + op + ": Завершение процесса PID=" + Pid(item.REMOTE_PID) +
@@ -355,18 +369,21 @@ bool TDBSysInfo::ProcessDisconnect() {
 
 bool TDBSysInfo::ProcessServicesStart() {
     AllServicesStop = false;
-    for (int pass = 1; pass <= kPasses && !AllServicesStart; ++pass) {
-        LoadConnectedAppl();
-        LoadServiceParam();
-        if (AllServicesStart)
-            break;
-        WriteLog("Info: TDBSysInfo.ProcessServicesStart: Запуск служб № " + std::to_string(pass));
-        for (const auto& item : Items)
-            item->ServiceStart();
-        Wait(kPassPause);
-        if (pass == kPasses)
-            WriteLog("Error: TDBSysInfo.ProcessServicesStart: Ошибка при запуске служб");
-    }
+    LoadConnectedAppl();
+    LoadServiceParam();
+    if (AllServicesStart)
+        return true;
+    WriteLog("Info: TDBSysInfo.ProcessServicesStart: Запуск служб");
+    // Each service once, however many of its programs were attached; judged
+    // by its start, not by a reload that its programs may not have reached.
+    std::set<std::string> started;
+    AllServicesStart = true;
+    for (const auto& item : Items)
+        if (item->ServiceNeedOn && started.insert(item->ServiceName).second &&
+            !item->ServiceStart(kPasses, [this](std::chrono::milliseconds ms) { Wait(ms); }))
+            AllServicesStart = false;
+    if (!AllServicesStart)
+        WriteLog("Error: TDBSysInfo.ProcessServicesStart: Ошибка при запуске служб");
     return true;
 }
 

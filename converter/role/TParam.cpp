@@ -131,6 +131,7 @@ TParam::~TParam() {
     rDBDep.reset();
     rFirebirdList.reset();
     StoppedServices.clear();
+    ServicesRestarted.clear();
 }
 
 void TParam::LoadDatabaseList() {
@@ -190,23 +191,62 @@ bool TParam::ServicesStart() {
     for (const TDBSysInfo* role : {rDBWork.get(), rDBFix.get()})
         if (role != nullptr)
             WriteLogAsync(role->FBVer + " " + role->FBVerNum + " " + role->FirebirdDir());
+    servicestart::Options options;
+    options.attempts = kServiceStartAttempts;
+    options.pollSeconds = ServiceStartPolls;
+    options.logHead = "TParam.ServicesStart";
     bool result = true;
     for (TServiceRec& rec : StoppedServices) {
-        if (rec.State != TJclServiceState::ssStopped)
+        if (rec.State == TJclServiceState::ssRunning)
             continue;
-        if (T_Service::ServiceStart(rec.Name, ServiceStartPolls).State == TJclServiceState::ssRunning)
+        servicestart::Result started = servicestart::StartUntilRunning(rec.Name, options);
+        if (started.Running())
             rec.State = TJclServiceState::ssRunning;
         else
             result = false; // stays stopped: a later call tries again
+        std::erase_if(ServicesRestarted, [&](const TServiceRestart& r) { return r.Name == rec.Name; });
+        ServicesRestarted.push_back({rec.Name, std::move(started)});
     }
     return result;
 }
 
+const TParam::TServiceRestart* TParam::LastStart(const std::string& name) const {
+    for (const TServiceRestart& restart : ServicesRestarted)
+        if (restart.Name == name)
+            return &restart;
+    return nullptr;
+}
+
 std::string TParam::StoppedServicesToStr(bool lfStoppedOnly) const {
     std::string out;
-    for (const TServiceRec& rec : StoppedServices)
-        if (rec.State == TJclServiceState::ssStopped || !lfStoppedOnly)
-            out += "Service=" + text::OneLine(rec.Name) + " " + T_Service::ServiceStateToStr(rec.State) + "\r\n";
+    for (const TServiceRec& rec : StoppedServices) {
+        if (rec.State == TJclServiceState::ssRunning && lfStoppedOnly)
+            continue;
+        const TServiceRestart* last = LastStart(rec.Name);
+        const std::string state =
+            last == nullptr                                          ? T_Service::ServiceStateToStr(rec.State)
+            : last->Result.outcome == servicestart::Outcome::kGone ? "не найдена в списке служб"
+                                                                     : T_Service::ServiceStateToStr(last->Result.rec.State);
+        out += "Service=" + text::OneLine(rec.Name) + " " + state + "\r\n";
+    }
+    return out;
+}
+
+std::vector<std::string> TParam::ServicesNotRunning() const {
+    std::vector<std::string> out;
+    for (const TServiceRec& rec : StoppedServices) {
+        const TServiceRec now = T_Service::ServiceByName(rec.Name);
+        std::string why = servicestart::NotRunningText(now, rec.Name);
+        if (why.empty())
+            continue;
+        // The last start's reason stands while the service is there and
+        // still does not run: the manager's refusal, or its ending by itself.
+        const TServiceRestart* last = LastStart(rec.Name);
+        if (now.Found() && last != nullptr && !last->Result.Running() &&
+            last->Result.outcome != servicestart::Outcome::kGone)
+            why = last->Result.why;
+        out.push_back(why);
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 // Firebird servers, the six database roles and the services a run stopped.
 // Creating it opens no database connection.
 #include "converter/role/TDBSysInfo.h"
+#include "converter/servers/ServiceStartLoop.h"
 #include "converter/servers/TFirebird.h"
 #include "framework/params/T_Param.h"
 #include "framework/system/TServiceRec.h"
@@ -54,6 +55,12 @@ public:
 
     // Services found stopped for the source during a run: Name and State only.
     std::vector<TServiceRec> StoppedServices;
+    // How the last start of a remembered service ended (ServicesStart).
+    struct TServiceRestart {
+        std::string Name;
+        servicestart::Result Result;
+    };
+    std::vector<TServiceRestart> ServicesRestarted;
     std::string FirebirdFirstAIDFile;
 
     // The parameters by their index.
@@ -78,9 +85,18 @@ public:
     // this tool asked to stop; always True.
     bool ServicesAddFrom(TDBSysInfo* rfDBSysInfo);
     bool ServicesAdd();
-    // Starts the remembered stopped services; True when all of them run.
+    // Starts the remembered stopped services (each through the service start
+    // loop); True when all of them run. One that does not stays stopped for
+    // a later call, and ServicesRestarted says why.
     bool ServicesStart();
+    // "Service=<name> <state>" a line each: the state the last start left,
+    // and a service gone from the list as such; lfStoppedOnly: only those
+    // that do not run.
     std::string StoppedServicesToStr(bool lfStoppedOnly) const;
+    // Why each remembered service does not run now, a text each in the
+    // program's words (the name on one line): gone from the list, refused by
+    // the manager, ended by itself or in another state. Empty when all run.
+    std::vector<std::string> ServicesNotRunning() const;
     // The number of different existing files among the source, renamed, copy and new roles.
     int GetDBDoubleCount() const;
     // Closes the connections of the five roles with a file; the result means nothing.
@@ -90,8 +106,11 @@ public:
     static std::string RoleFile(const std::string& cfFile, const std::string& cfSuffix,
                                 T_FileName::Style style = T_FileName::kNative);
 
-    // How many 1000 ms polls a service start may take (tests shorten it).
+    // How many seconds one start of a service may take to run (tests shorten it).
     int ServiceStartPolls = 10;
+    // Starts of one service at most, a second apart, while the manager's
+    // refusal may pass.
+    static constexpr int kServiceStartAttempts = 3;
 
 private:
     static constexpr int kAliasBase = 0;
@@ -100,6 +119,7 @@ private:
     static constexpr int kTimeout = 3;
 
     void LoadDatabaseList();
+    const TServiceRestart* LastStart(const std::string& name) const;
     std::string GetDepGUID();
 };
 

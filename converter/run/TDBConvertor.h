@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // What the pre-checks of a run look at.
 struct TConvertFacts {
@@ -93,7 +94,9 @@ struct TSummaryFacts {
     std::string clientFolder;        // of the product client of the new version; empty when missing
     std::string systemClientVersion; // of the system-wide client library
     bool systemClientSet = false;    // the run installed it (or found it of the new version)
-    bool servicesStarted = false;
+    bool servicesStarted = false;    // the final step started every service the run stopped
+    // Why each service the run stopped does not run at the end, a line each.
+    std::vector<std::string> servicesNotRunning;
 };
 
 class CmdOutputLog;

@@ -1,5 +1,6 @@
 // The report of a run: which database is in place and where the other one
-// is kept, the servers when the version changed, and the stopped services.
+// is kept, the servers when the version changed, and the stopped services
+// as they are at the end.
 #include "converter/role/TParam.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
@@ -98,6 +99,17 @@ std::string KeptNewLine(const TSummaryFacts& f) {
     return "Сама новая БД заменена сохранена в файле " + KeptNew(f) + " для дальнейшего исследования\r\n";
 }
 
+// The services the run stopped as they are at its end: each one that does
+// not run is named with why.
+std::string ServicesLines(const TSummaryFacts& f) {
+    if (f.servicesStarted && f.servicesNotRunning.empty())
+        return "Все остановленные службы запущены\r\n";
+    std::string lines = "Возникли проблемы с запуском остановленных служб.\r\n";
+    for (const std::string& why : f.servicesNotRunning)
+        lines += why + "\r\n";
+    return lines;
+}
+
 // The facts as the report shows them: paths and the servers' names and
 // folders come from outside, each stands on one line of the report.
 TSummaryServer Shown(TSummaryServer s) {
@@ -109,6 +121,8 @@ TSummaryServer Shown(TSummaryServer s) {
 TSummaryFacts Shown(TSummaryFacts f) {
     for (std::string* value : {&f.work, &f.renamed, &f.bak, &f.bad, &f.fresh, &f.clientFolder, &f.systemClientVersion})
         *value = text::OneLine(*value);
+    for (std::string& why : f.servicesNotRunning)
+        why = text::OneLine(why);
     f.newServer = Shown(f.newServer);
     f.oldServer = Shown(f.oldServer);
     return f;
@@ -132,7 +146,9 @@ std::string TDBConvertor::SummaryText(const TSummaryFacts& facts) {
     // The server block follows where the new database is: in place, the new
     // server has the old port.
     if (f.finished && f.placed && f.revert) {
-        if (f.bakExists && !f.badExists)
+        // A service the run stopped that does not run again fails the final
+        // step, and the run with it.
+        if (f.bakExists && !f.badExists && f.servicesStarted)
             out += o + " успешно завершена\r\n" + replaced + "\r\n" + KeptSourceLine(f);
         else
             out += failed + replaced + "\r\n" + KeptSourceLine(f);
@@ -162,8 +178,7 @@ std::string TDBConvertor::SummaryText(const TSummaryFacts& facts) {
         out += f.placed ? BlockS(f) : BlockK(f);
     else
         out += OptimisedServerLine(f);
-    out += f.servicesStarted ? "Все остановленные службы запущены\r\n"
-                             : "Возникли проблемы с запуском остановленных служб.\r\n";
+    out += ServicesLines(f);
     return out + std::string(86, '*');
 }
 
@@ -218,6 +233,7 @@ std::string TDBConvertor::SummaryToStr() {
         f.systemClientSet = IsSystemClientSet;
     }
     f.servicesStarted = IsServicesStart;
+    f.servicesNotRunning = p.ServicesNotRunning();
     if (CancelSignal() != 0)
         f.cancelledBy = platform::SignalName(CancelSignal());
     else

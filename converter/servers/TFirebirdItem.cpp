@@ -2,6 +2,7 @@
 
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/FirebirdKit.h"
+#include "converter/servers/ServiceStartLoop.h"
 #include "converter/servers/SystemClientFiles.h"
 #include "converter/servers/TFirebird.h"
 #include "converter/servers/TFirebirdClient.h"
@@ -98,100 +99,90 @@ void TFirebirdItem::LoadPropety() {
 
 std::string TFirebirdItem::ConfFile() const { return fbkit::KitConfFile(FirebirdDir); }
 
-bool TFirebirdItem::ControlAttempts(bool stop) {
-    const std::string op = stop ? "ServiceStop" : "ServiceStart";
-    const std::string head =
-        "Info: TFirebirdItem." + op + (stop ? ": Остановка службы " : ": Запуск службы ") + ServiceName;
-    const S wanted = stop ? S::ssStopped : S::ssRunning;
+bool TFirebirdItem::StopAttempts() {
+    const std::string head = "Info: TFirebirdItem.ServiceStop: Остановка службы " + ServiceName;
     WriteLog(head);
     bool done = false;
     for (int attempt = -1; attempt <= 10; ++attempt) {
         if (attempt > 0)
             WriteLog(head + " попытка " + std::to_string(attempt));
-        const TServiceRec rec = stop ? T_Service::ServiceStop(ServiceName, 0, false, PollSeconds)
-                                     : T_Service::ServiceStart(ServiceName, PollSeconds);
+        const TServiceRec rec = T_Service::ServiceStop(ServiceName, 0, false, PollSeconds);
         ServiceState = rec.State;
-        // A refusal that no waiting changes (a disabled service, a missing
-        // program, no right) ends the attempts at once, with its reason.
-        const bool refused = T_Service::Refusal(rec) == TServiceRefusal::srForGood;
         if (!rec.Error.empty()) {
             MsgError = rec.Error;
-            if (!stop) {
-                StartRefused = refused;
-                // The reason in the program's words for the summary and the
-                // windows; the system's own words follow in the log only.
-                if (refused)
-                    MsgError = StartRefusalText(rec);
-                WriteLog("Error: TFirebirdItem.ServiceStart: " + MsgError + (refused ? "\r\n" + rec.Error : ""));
-            } else {
-                WriteLog("Error: TFirebirdItem.ServiceStop: " + ServiceName + "\r\n" + MsgError);
-                if (rec.ErrorCode == platform::kErrorServiceCannotAcceptCtrl)
-                    WriteLog("Warning: TFirebirdItem.ServiceStop: Ждем завершения предыдущей команды.");
-                if (rec.ErrorCode == platform::kErrorAccessDenied)
-                    WriteLog("Error: TFirebirdItem.ServiceStop: Отказано в доступе при остановке службы " +
-                             ServiceName + " процесса " + FileName);
-            }
+            WriteLog("Error: TFirebirdItem.ServiceStop: " + ServiceName + "\r\n" + MsgError);
+            if (rec.ErrorCode == platform::kErrorServiceCannotAcceptCtrl)
+                WriteLog("Warning: TFirebirdItem.ServiceStop: Ждем завершения предыдущей команды.");
+            if (rec.ErrorCode == platform::kErrorAccessDenied)
+                WriteLog("Error: TFirebirdItem.ServiceStop: Отказано в доступе при остановке службы " + ServiceName +
+                         " процесса " + FileName);
         }
-        if (refused)
+        // A refusal that no waiting changes (a service gone, no right) ends the attempts at once.
+        if (T_Service::Refusal(rec) == TServiceRefusal::srForGood)
             break;
-        if (ServiceState == wanted) {
+        if (ServiceState == S::ssStopped) {
             done = true;
             break;
         }
         if (attempt < 10)
-            Wait(attempt <= 0 ? 100ms : 10000ms);
+            Wait(AttemptPause(attempt + 2));
     }
     if (done)
-        WriteLog("Info: TFirebirdItem." + op + (stop ? ": Остановлена служба: " : ": Запущена служба: ") + ServiceName);
+        WriteLog("Info: TFirebirdItem.ServiceStop: Остановлена служба: " + ServiceName);
     else
-        WriteLog("Error: TFirebirdItem." + op +
-                 (stop ? ": Ошибка при остановке службы " : ": Ошибка при запуске службы ") + ServiceName +
-                 " процесса " + FileName);
+        WriteLog("Error: TFirebirdItem.ServiceStop: Ошибка при остановке службы " + ServiceName + " процесса " +
+                 FileName);
     return done;
 }
 
-std::string TFirebirdItem::Named() const { return DisplayName.empty() ? ServiceName : DisplayName; }
+std::chrono::milliseconds TFirebirdItem::AttemptPause(int attempt) { return attempt <= 2 ? 100ms : 10000ms; }
 
-std::string TFirebirdItem::StartRefusalText(const TServiceRec& rec) const {
-    const std::string service = text::OneLine(Named());
-    if (T_Service::Paused(rec))
-        return "Служба " + service + " приостановлена и не может быть запущена. Возобновите ее работу в " +
-               "диспетчере служб или остановите ее.";
-    switch (rec.ErrorCode) {
-    case platform::kErrorServiceDisabled:
-        return DisabledText(Named()); // which puts the name on one line itself
-    case platform::kErrorServiceDoesNotExist:
-        return "Служба " + service + " не установлена.";
-    case platform::kErrorFileNotFound:
-    case platform::kErrorPathNotFound:
-        return "Не найдена программа службы " + service + ": " + text::OneLine(Executable());
-    case platform::kErrorBadExeFormat:
-        return "Программа службы " + service + " не может быть запущена: " + text::OneLine(Executable());
-    case platform::kErrorFailedServiceControllerConnect:
-        return "Не найдена программа запуска служб: служба " + service +
-               " не может быть запущена. Переустановите программу.";
-    case platform::kErrorServiceLogonFailed:
-        return "Служба " + service + " не может быть запущена: не удалось войти в систему под ее учетной записью. " +
-               "Проверьте учетную запись службы в диспетчере служб.";
-    case platform::kErrorAccessDenied:
-        return "Отказано в доступе при запуске службы " + service + ".";
-    default:
-        return "Служба " + service + " не может быть запущена.";
-    }
+bool TFirebirdItem::StartAttempts() {
+    const std::string head = "Info: TFirebirdItem.ServiceStart: Запуск службы " + ServiceName;
+    servicestart::Options options;
+    options.attempts = kAttempts;
+    options.pollSeconds = PollSeconds;
+    options.pauseAfter = AttemptPause;
+    options.pause = [this](std::chrono::milliseconds ms) { Wait(ms); };
+    options.logHead = "TFirebirdItem.ServiceStart";
+    // The first attempt is announced, the third and later are numbered from 1.
+    options.attemptLine = [&head](int attempt) {
+        return attempt == 1 ? head : attempt == 2 ? std::string() : head + " попытка " + std::to_string(attempt - 2);
+    };
+    options.shown = Named();
+    options.program = Executable();
+    options.disabledText = DisabledText(Named());
+    const servicestart::Result result = servicestart::StartUntilRunning(ServiceName, options);
+    ServiceState = result.rec.State;
+    // The reason, in words, of a start refused for good for the summary and
+    // the windows; otherwise the manager's last refusal, if any.
+    StartRefused = result.Refused();
+    if (StartRefused || (result.rec.Error.empty() && !result.Running()))
+        MsgError = result.why;
+    else if (!result.rec.Error.empty())
+        MsgError = result.rec.Error;
+    if (result.Running())
+        WriteLog("Info: TFirebirdItem.ServiceStart: Запущена служба: " + ServiceName);
+    else
+        WriteLog("Error: TFirebirdItem.ServiceStart: Ошибка при запуске службы " + ServiceName + " процесса " +
+                 FileName);
+    return result.Running();
 }
+
+std::string TFirebirdItem::Named() const { return DisplayName.empty() ? ServiceName : DisplayName; }
 
 bool TFirebirdItem::ServiceStop() {
     if (ServiceState == S::ssStopped)
         return true;
     ServiceNeedOn = true;
-    return ControlAttempts(true);
+    return StopAttempts();
 }
 
 bool TFirebirdItem::ServiceStart() {
     StartRefused = false;
     if (ServiceState == S::ssRunning)
         return true;
-    return ControlAttempts(false);
+    return StartAttempts();
 }
 
 bool TFirebirdItem::ServiceStartTypeSet(TJclServiceStartType rfStartType) {
@@ -261,9 +252,9 @@ bool TFirebirdItem::ServiceUninstall() {
     }
     // The snapshot may be old: the manager's state decides whether to stop.
     const TServiceRec now = T_Service::ServiceByName(ServiceName);
-    if (now.Name != "none")
+    if (now.Found())
         ServiceState = now.State;
-    if (now.Name != "none" && now.State != S::ssStopped && !ServiceStop()) {
+    if (now.Found() && now.State != S::ssStopped && !ServiceStop()) {
         WriteLog("Error: " + head + "Служба " + ServiceName + " не остановлена, деинсталляция отменена.");
         return false;
     }
@@ -271,7 +262,7 @@ bool TFirebirdItem::ServiceUninstall() {
     CmdScript script;
     script.Add(CmdCommand({FirebirdDir + fbkit::Program("instsvc"), "remove", "-name", FirebirdInstance}));
     CmdRun run = T_Cmd::RunCmd(script, T_Cmd::DefaultFile(), true);
-    if (T_Service::ServiceByName(ServiceName).Name != "none") {
+    if (T_Service::ServiceByName(ServiceName).Found()) {
         WriteLog("Error: " + head + "Служба " + ServiceName + " не удалена (" + FirebirdDir +
                  fbkit::Program("instsvc") + " remove), папка сервера не удаляется.");
         return false;

@@ -123,9 +123,12 @@ public:
     std::string Executable() const;
 
 private:
-    bool ControlAttempts(bool stop);
-    // The reason, in words, of a start the manager refused for good.
-    std::string StartRefusalText(const TServiceRec& rec) const;
+    // Twelve attempts each, one only when the manager refuses for good.
+    static constexpr int kAttempts = 12;
+    bool StopAttempts();
+    bool StartAttempts();
+    // The pause after attempt n (from 1): 100 ms after the first two, 10 s later.
+    static std::chrono::milliseconds AttemptPause(int attempt);
     // The mark's registry key string.
     std::string FailedRunMarkKey() const;
     void Wait(std::chrono::milliseconds ms) const;

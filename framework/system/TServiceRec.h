@@ -39,7 +39,7 @@ enum class TServiceRefusal {
 };
 
 struct TServiceRec {
-    // The Name of a look-up by name that found nothing.
+    // The Name of a service that a look-up by name did not find.
     static constexpr const char* kNotFound = "none";
 
     std::string Proc; // the command line as the manager keeps it
@@ -55,6 +55,11 @@ struct TServiceRec {
     // refused that request with, or would not give its list with (the request
     // was then never sent; Error says so); 0 when it took it.
     int ErrorCode = 0;
+    // The service's own process while it is not stopped; 0 otherwise. What
+    // tells apart two services that run one program.
+    int ProcessId = 0;
 
-    bool Found() const { return Name != kNotFound; }
+    // A look-up found the service: by name (Name is not kNotFound), or by
+    // its command line (Name is not empty).
+    bool Found() const { return !Name.empty() && Name != kNotFound; }
 };

@@ -1,6 +1,7 @@
 #include "framework/system/T_Service.h"
 
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/Processes.h"
 #include "framework/platform/Registry.h"
 #include "framework/platform/ServiceManager.h"
 #include "framework/platform/SystemError.h"
@@ -48,6 +49,7 @@ void FillShort(TServiceRec& rec, const platform::ServiceInfo& info) {
     rec.Name = info.name;
     rec.Proc = info.imagePath;
     rec.State = StateOf(info.status.state);
+    rec.ProcessId = info.status.state == platform::ServiceState::Stopped ? 0 : info.status.pid;
 }
 
 void FillAll(TServiceRec& rec, const platform::ServiceInfo& info) {
@@ -176,7 +178,7 @@ TServiceRec Request(const RequestKind& kind, const std::string& cfName, int ifTi
     }
     const auto* info = Find(services, cfName);
     if (info == nullptr) {
-        rec.Name = "none";
+        rec.Name = TServiceRec::kNotFound;
         Refused(rec, kind, platform::WinError(platform::kErrorServiceDoesNotExist));
         return rec;
     }
@@ -200,7 +202,7 @@ TServiceRec T_Service::ServiceByName(const std::string& cfName) {
     if (const auto* info = Find(services, cfName))
         FillAll(rec, *info);
     else
-        rec.Name = "none";
+        rec.Name = TServiceRec::kNotFound;
     return rec;
 }
 
@@ -209,6 +211,33 @@ TServiceRec T_Service::ServiceByProcess(const std::string& cfProc) {
     return FirstOrLast("ServiceByProcess", false, [&](const platform::ServiceInfo& info) {
         return text::UpperAscii(info.imagePath).starts_with(wanted);
     });
+}
+
+TServiceRec T_Service::ServiceOfProcess(const std::string& cfProc, uint32_t ifPID) {
+    std::string error;
+    const auto services = Refresh(error);
+    if (!error.empty())
+        WriteLog("Error: T_Service.ServiceOfProcess: ScManager.Refresh(True): " + error);
+    const std::string wanted = text::UpperAscii(cfProc);
+    std::vector<const platform::ServiceInfo*> running;
+    for (const auto& info : services)
+        if (info.status.state != platform::ServiceState::Stopped && info.status.pid > 1 &&
+            text::UpperAscii(info.imagePath).starts_with(wanted))
+            running.push_back(&info);
+    // The process itself first, then its parent, its parent's parent ...: a
+    // service whose program started the attached one as its child.
+    int pid = static_cast<int>(ifPID);
+    for (int level = 0; level <= kAncestorLevels && pid > 1; ++level) {
+        for (const platform::ServiceInfo* info : running)
+            if (info->status.pid == pid) {
+                TServiceRec rec;
+                FillShort(rec, *info);
+                return rec;
+            }
+        const auto stat = platform::ReadProcStat(pid);
+        pid = stat ? stat->ppid : 0;
+    }
+    return {};
 }
 
 TServiceRec T_Service::ServiceByAppl(const std::string& cfAppl) {

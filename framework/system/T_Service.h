@@ -19,6 +19,14 @@ public:
     // The last service whose command line begins with cfProc (Latin letters
     // compared without case).
     static TServiceRec ServiceByProcess(const std::string& cfProc);
+    // The service that runs the process ifPID, among those whose command line
+    // begins with cfProc (compared as ServiceByProcess does): the one whose
+    // own process it is, else the one whose process is its nearest ancestor,
+    // up to kAncestorLevels parents up. Name empty when none is: the process
+    // only shares a service's program (one install, several services, or the
+    // program started by hand), and is no service's.
+    static TServiceRec ServiceOfProcess(const std::string& cfProc, uint32_t ifPID);
+    static constexpr int kAncestorLevels = 4;
     // The first service whose command line contains cfAppl.
     static TServiceRec ServiceByAppl(const std::string& cfAppl);
 

@@ -8,6 +8,7 @@
 #include "tests/converter/role/RoleFirebirdFixture.h"
 #include "tests/support/HelperProcess.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -49,6 +50,26 @@ protected:
             role.LoadConnectedAppl();
         }
         role.LoadServiceParam();
+    }
+    // A service that runs the program attached to the database.
+    void StartAttachedService(const std::string& service, const std::string& exe, const std::string& db) {
+        ASSERT_TRUE(T_Service::ServiceInstall(service, service, "", "LocalSystem",
+                                              "\"" + exe + "\" attach 127.0.0.1 " + Port() + " \"" + db + "\" \"" +
+                                                  client_ + "\""));
+        ASSERT_EQ(Start(service, 10).State, S::ssRunning);
+    }
+    // Waits until a program of the name is attached, as a fresh attachment of
+    // the watching role sees it.
+    static void WaitAttached(TDBSysInfo& watch, const std::string& name) {
+        for (int i = 0; i < 200; ++i) {
+            watch.ReConnect();
+            if (FastSQLValInt64("select count(*) from mon$attachments where mon$remote_process containing '" + name +
+                                    "'",
+                                {}, watch.ConDB->RdTr()) > 0)
+                return;
+            std::this_thread::sleep_for(50ms);
+        }
+        FAIL() << name << " did not attach";
     }
     // Attachments of other processes, as a fresh attachment sees them.
     int64_t ForeignAttachments(TDBSysInfo& role) {
@@ -181,6 +202,97 @@ TEST_F(AttachedProgramsTest, AStopRefusedForGoodEndsTheStoppingAtOnce) {
                                 "System Error.  Code: 1060."));
     EXPECT_EQ(log.back(), "Error: TDBSysInfo.ProcessTerminate: Диспетчер служб отказал в остановке службы "
                           "TovanKeeper, повторять остановку бесполезно");
+}
+
+// One program installed once and run as two services, each attached to a
+// database of its own: stopping the programs of one database stops its own
+// service only, and the run's end starts that one again.
+TEST_F(AttachedProgramsTest, OfTwoServicesOfOneProgramOnlyTheDatabasesOwnIsStoppedAndStarted) {
+    const std::string keeper = Program("TovanKeeper.exe");
+    const std::string otherDb = fs::path(db_).parent_path() / "Другая база.fdb";
+    fs::copy_file(db_, otherDb);
+    // The manager lists them by name: B's command line is the last that matches the program.
+    ASSERT_NO_FATAL_FAILURE(StartAttachedService("KeeperA", keeper, db_));
+    ASSERT_NO_FATAL_FAILURE(StartAttachedService("KeeperB", keeper, otherDb));
+    auto role = Role();
+    ASSERT_TRUE(role->Refresh());
+    LoadUntilKeeperAttached(*role);
+    const auto other = Role(otherDb);
+    ASSERT_NO_FATAL_FAILURE(WaitAttached(*other, "TovanKeeper"));
+    TApplItem* item = role->ItemsByProcess("TovanKeeper.exe");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ServiceName, "KeeperA");
+
+    EXPECT_TRUE(role->ProcessTerminate());
+    EXPECT_EQ(T_Service::ServiceByName("KeeperA").State, S::ssStopped);
+    EXPECT_EQ(T_Service::ServiceByName("KeeperB").State, S::ssRunning);
+    EXPECT_EQ(ForeignAttachments(*other), 1);
+
+    TParamScope param({}, layout_.executable);
+    param->rDBWork = std::move(role);
+    EXPECT_TRUE(param->ServicesAdd());
+    EXPECT_EQ(param->StoppedServicesToStr(true), "Service=KeeperA " + T_Service::ServiceStateToStr(S::ssStopped) + "\r\n");
+    EXPECT_TRUE(param->ServicesStart());
+    EXPECT_EQ(T_Service::ServiceByName("KeeperA").State, S::ssRunning);
+    EXPECT_EQ(T_Service::ServiceByName("KeeperB").State, S::ssRunning);
+    EXPECT_TRUE(param->ServicesNotRunning().empty());
+}
+
+// A service whose program attaches only after the service passes is not
+// stopped but ended by its process id at the forced end: that ends the
+// service too. The journal learns of it as of a service stop, before the
+// process is ended, and the service is started again at the run's end.
+TEST_F(AttachedProgramsTest, AServiceEndedByItsProcessIdIsRecordedAsStoppedAndStartedAgain) {
+    struct Journal : IRunControl {
+        std::vector<std::string> records;
+        bool Cancelled() const override { return false; }
+        bool BeforeServiceStop(const std::string& service) override {
+            records.push_back("service " + service);
+            return true;
+        }
+        bool BeforeProgramEnd(uint32_t pid, const std::string&) override {
+            records.push_back("program " + std::to_string(pid));
+            return true;
+        }
+    } journal;
+    const std::string other = Program("Other.exe"), late = Program("LateSync.exe");
+    HelperProcess plain = Attached(other);
+    ASSERT_TRUE(plain.WaitReady());
+    auto role = Role();
+    const auto watch = Role();
+    ASSERT_TRUE(role->Refresh() && watch->Refresh());
+    role->RunControl = &journal;
+    // The service starts while the first pause of the disconnection passes goes on.
+    role->Pause = [&](std::chrono::milliseconds ms) {
+        if (pauses_.empty()) {
+            StartAttachedService("LateSync", late, db_);
+            WaitAttached(*watch, "LateSync");
+        }
+        pauses_.push_back(ms);
+    };
+
+    EXPECT_TRUE(role->ProcessTerminate());
+    EXPECT_FALSE(AnyLineHas(Log(), "Остановка служб №"));
+    TApplItem* item = nullptr;
+    for (const auto& i : role->Items)
+        if (i->REMOTE_PROCESS == late)
+            item = i.get();
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->IsService);
+    EXPECT_EQ(item->ServiceName, "LateSync");
+    EXPECT_TRUE(item->ServiceNeedOn);
+    const auto service = std::find(journal.records.begin(), journal.records.end(), "service LateSync");
+    const auto program =
+        std::find(journal.records.begin(), journal.records.end(), "program " + std::to_string(item->REMOTE_PID));
+    EXPECT_NE(service, journal.records.end());
+    EXPECT_LT(service, program);
+    EXPECT_EQ(T_Service::ServiceByName("LateSync").State, S::ssStopped);
+
+    TParamScope param({}, layout_.executable);
+    param->rDBWork = std::move(role);
+    EXPECT_TRUE(param->ServicesAdd());
+    EXPECT_TRUE(param->ServicesStart());
+    EXPECT_EQ(T_Service::ServiceByName("LateSync").State, S::ssRunning);
 }
 
 // A client names its process as it likes. A name with characters that the

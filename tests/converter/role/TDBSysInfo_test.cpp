@@ -7,6 +7,7 @@
 #include "framework/system/T_Service.h"
 #include "tests/converter/RoleLog.h"
 #include "tests/framework/system/ServiceFixture.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/ScopedHttpSettings.h"
 
 #include <filesystem>
@@ -189,39 +190,54 @@ TEST_F(RoleTest, ItemsAreKeptByProcessIdAndFoundByName) {
     EXPECT_EQ(role->ProcessToStr(false, false, false), "");
 }
 
-// The services behind attached programs, by the start of their command line.
+// The services behind attached programs: by the start of their command line
+// and by their process. The program run by hand is no service's, though a
+// service's command line begins with its path.
 TEST_F(RoleTest, ServicesAreFoundBehindProgramsAndJudged) {
     const std::string keeperExe = Root() + "Tovan/TovanKeeper.exe";
     const std::string spacedExe = Root() + "Tovan/Keeper Two.exe";
-    ASSERT_TRUE(T_Service::ServiceInstall("TovanKeeper", "Keeper", "", "LocalSystem", keeperExe + " -run"));
-    ASSERT_TRUE(T_Service::ServiceInstall("KeeperTwo", "Keeper 2", "", "LocalSystem", "\"" + spacedExe + "\" -run"));
+    fs::create_directories(Root() + "Tovan");
+    for (const std::string& exe : {keeperExe, spacedExe})
+        fs::copy_file(testsupport::TestHelperPath(), exe);
+    ASSERT_TRUE(T_Service::ServiceInstall("TovanKeeper", "Keeper", "", "LocalSystem", keeperExe + " service"));
+    ASSERT_TRUE(T_Service::ServiceInstall("KeeperTwo", "Keeper 2", "", "LocalSystem", "\"" + spacedExe + "\" service"));
+    ASSERT_EQ(Start("TovanKeeper", 10).State, S::ssRunning);
+    ASSERT_EQ(Start("KeeperTwo", 10).State, S::ssRunning);
+    testsupport::HelperProcess byHand({keeperExe, "sleep"});
+    ASSERT_TRUE(byHand.WaitReady());
+    auto pidOf = [](const std::string& service) {
+        return static_cast<uint32_t>(T_Service::ServiceByName(service).ProcessId);
+    };
 
     const auto role = Role(Root() + "db/a.fdb");
-    TApplItem* keeper = role->ItemsAdd(201, keeperExe);
-    TApplItem* spaced = role->ItemsAdd(202, spacedExe);
+    TApplItem* keeper = role->ItemsAdd(pidOf("TovanKeeper"), keeperExe);
+    TApplItem* spaced = role->ItemsAdd(pidOf("KeeperTwo"), spacedExe);
     TApplItem* nameless = role->ItemsAdd(203, "");
     TApplItem* plain = role->ItemsAdd(204, Root() + "Tovan/SyncRecv.exe");
-    for (TApplItem* item : {keeper, spaced, nameless, plain})
+    TApplItem* started = role->ItemsAdd(static_cast<uint32_t>(byHand.pid()), keeperExe);
+    for (TApplItem* item : {keeper, spaced, nameless, plain, started})
         item->IsActive = true;
     EXPECT_TRUE(role->LoadServiceParam());
     EXPECT_TRUE(keeper->IsService);
     EXPECT_EQ(keeper->ServiceName, "TovanKeeper");
-    EXPECT_EQ(keeper->ServiceState, S::ssStopped);
+    EXPECT_EQ(keeper->ServiceState, S::ssRunning);
     EXPECT_TRUE(spaced->IsService);
     EXPECT_EQ(spaced->ServiceName, "KeeperTwo");
     EXPECT_FALSE(nameless->IsService); // an empty path would match every service
     EXPECT_FALSE(plain->IsService);
+    EXPECT_FALSE(started->IsService);
     EXPECT_FALSE(role->AllProcessDisconnect);
     EXPECT_FALSE(role->AllServicesStop); // cleared whenever a service is found
     EXPECT_TRUE(role->AllServicesStart);
     EXPECT_FALSE(role->IsErrorCritical);
-    EXPECT_TRUE(HasLine(Log(), "Нашли сервис: TovanKeeper по имени процесса " + keeperExe + " (201) в статусе: " +
-                                   T_Service::ServiceStateToStr(S::ssStopped)));
+    EXPECT_TRUE(HasLine(Log(), "Нашли сервис: TovanKeeper по имени процесса " + keeperExe + " (" +
+                                   std::to_string(keeper->REMOTE_PID) +
+                                   ") в статусе: " + T_Service::ServiceStateToStr(S::ssRunning)));
 
     // Gone programs: a service item is taken as stopped without asking; one
     // the tool stopped and that does not run counts against AllServicesStart;
     // an access-denied error of the past makes the role's error critical.
-    for (TApplItem* item : {keeper, spaced, nameless, plain})
+    for (TApplItem* item : {keeper, spaced, nameless, plain, started})
         item->IsActive = false;
     keeper->ServiceNeedOn = true;
     spaced->MsgError = "Error: T_Service.ServiceStop: NtSvc.Stop(False): Отказано в доступе. Code: 5. ...";
@@ -232,6 +248,38 @@ TEST_F(RoleTest, ServicesAreFoundBehindProgramsAndJudged) {
     EXPECT_FALSE(role->AllServicesStart);
     EXPECT_TRUE(role->IsErrorCritical);
     EXPECT_EQ(spaced->ServiceState, S::ssStopped);
+}
+
+// The services the role stopped are started again, each as the one start
+// loop does: one the manager refuses for good is not tried again nor waited
+// for, and the others are not held up by it.
+TEST_F(RoleTest, StoppedServicesAreStartedAgainAndARefusalIsNotRetried) {
+    InstallHelper("Back");
+    InstallHelper("Off");
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("Off", TJclServiceStartType::sstDisabled));
+    const auto role = Role(Root() + "db/a.fdb");
+    std::vector<std::chrono::milliseconds> pauses;
+    role->Pause = [&](std::chrono::milliseconds ms) { pauses.push_back(ms); };
+    for (const char* service : {"Off", "Back"}) {
+        TApplItem* item = role->ItemsAdd(static_cast<uint32_t>(300 + role->Count()), Root() + service);
+        item->IsService = item->ServiceNeedOn = true;
+        item->ServiceName = service;
+    }
+
+    EXPECT_TRUE(role->ProcessServicesStart());
+    Start("Back", 0); // running: stopped again when the test ends
+    EXPECT_EQ(T_Service::ServiceByName("Back").State, S::ssRunning);
+    EXPECT_EQ(T_Service::ServiceByName("Off").State, S::ssStopped);
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_FALSE(role->AllServicesStart);
+    EXPECT_EQ(role->Item(0)->MsgErrorCode, platform::kErrorServiceDisabled);
+    const auto log = Log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) {
+                                return l.starts_with("Info: TApplItem.ServiceStart: Запуск службы Off");
+                            }),
+              1);
+    EXPECT_TRUE(HasLine(log, "Error: TDBSysInfo.ProcessServicesStart: Ошибка при запуске служб"));
 }
 
 } // namespace

@@ -83,6 +83,10 @@ const std::string kRestored = "Исходная БД восстановлена 
 const std::string kKeptNew =
     "Сама новая БД заменена сохранена в файле D:\\Data\\base_bad.fdb для дальнейшего исследования\r\n";
 const std::string kStepError = "\r\nОшибка запуска служб: Service=TovanKeeper Остановлена\r\n";
+const std::string kGoneError = "\r\nОшибка запуска служб: Service=TovanKeeper не найдена в списке служб\r\n";
+const std::string kGone = "Служба TovanKeeper не найдена в списке служб.";
+const std::string kDisabled =
+    "Служба SyncSvc отключена. Включите ее в диспетчере служб: тип запуска \"Автоматически\" или \"Вручную\".";
 
 struct SummaryCase {
     const char* name;
@@ -276,6 +280,44 @@ INSTANTIATE_TEST_SUITE_P(
                                "D:\\Data\\r\\n" + kConvert + " успешно завершена\\base.fdb\r\n" + kKeptNew +
                         "Старая служба Firebird Firebird\\nServer\\u2028DefaultInstance оставлена без изменения\r\n" +
                         kNewServerRuns + kNewFolder + kClients + "Все остановленные службы запущены\r\n"},
+        // A service the run stopped that does not run again fails the final
+        // step (the run exits with 2): the new database is in place all the
+        // same, the outcome is not a success, and the service is named with why.
+        SummaryCase{"InPlaceButAStoppedServiceIsGone", With(Placed(), [](TSummaryFacts& f) {
+                        f.servicesStarted = false;
+                        f.cError = kGoneError;
+                        f.servicesNotRunning = {kGone};
+                    }),
+                    kConvert + " завершена с ошибкой" + kGoneError + "\r\n" +
+                        "Исходная БД заменена на новую и сохранена в файле D:\\Data\\base.fdb\r\n" +
+                        "Сама исходная БД сохранена в файле D:\\Data\\base_20240131_235959.fdb\r\n" + kBlockS +
+                        kNotStarted + kGone + "\r\n"},
+        SummaryCase{"OptimisedButAStoppedServiceIsRefused", With(Placed(), [](TSummaryFacts& f) {
+                        f.operName = kOptimize;
+                        f.optimize = true;
+                        f.servicesStarted = false;
+                        f.servicesNotRunning = {kGone, kDisabled};
+                    }),
+                    kOptimize + " завершена с ошибкой\r\n" +
+                        "Исходная БД заменена на новую и сохранена в файле D:\\Data\\base.fdb\r\n" +
+                        "Сама исходная БД сохранена в файле D:\\Data\\base_20240131_235959.fdb\r\n" + kNotStarted +
+                        kGone + "\r\n" + kDisabled + "\r\n"},
+        // Started again, but not running when the run ends: the final step
+        // went well (exit 0), the services line says what is true now.
+        SummaryCase{"AStartedServiceStoppedAgainBeforeTheEnd", With(Placed(), [](TSummaryFacts& f) {
+                        f.servicesNotRunning = {"Служба SyncSvc остановилась сразу после запуска."};
+                    }),
+                    kPlacedDone + kBlockS + kNotStarted + "Служба SyncSvc остановилась сразу после запуска.\r\n"},
+        // A failed run names its services too; a name from outside stays on its line.
+        SummaryCase{"FailedAndAServiceWithALineBreakInItsName", With(Facts(), [](TSummaryFacts& f) {
+                        f.revert = f.workExists = true;
+                        f.sourceMoved = false;
+                        f.servicesStarted = false;
+                        f.servicesNotRunning = {"Служба Keeper\n" + kStarted + " не найдена в списке служб."};
+                    }),
+                    kConvert + " завершена с ошибкой\r\n" +
+                        "Исходная БД не перемещалась, она в файле D:\\Data\\base.fdb\r\n" + kBlockK + kNotStarted +
+                        "Служба Keeper\\nВсе остановленные службы запущены\\r\\n не найдена в списке служб.\r\n"},
         SummaryCase{"TheNewServerCouldNotBeInstalled", With(Facts(), [](TSummaryFacts& f) {
                         f.revert = f.workExists = true;
                         f.sourceMoved = false;
@@ -409,6 +451,47 @@ TEST_F(SummaryFromTheRun, ReadsTheFilesTheServersAndTheClients) {
     EXPECT_NE(convertor.SummaryToStr().find("Старая служба Firebird Firebird Server - V3 НЕ ЗАПУЩЕНА\r\n"),
               std::string::npos)
         << convertor.SummaryToStr();
+}
+
+// The services line is read from the services as they are when the summary
+// is made, with the reasons the final step's starts gave.
+TEST_F(SummaryFromTheRun, NamesTheStoppedServicesThatDoNotRunAtTheEnd) {
+    namespace fs = std::filesystem;
+    const std::string data = Root() + "data/";
+    fs::create_directories(data);
+    WriteList(Base("base", data + "base.fdb", "127.0.0.1/3051"));
+    TParam& p = MakeParam({"AliasBase=base"});
+    TDBConvertor convertor(nullptr, nullptr, nullptr);
+    for (const char* file : {"base.fdb", "base_20240131_235959.fdb"})
+        testsupport::WriteBytes(data + file, "db");
+    const std::string helper = "\"" + testsupport::TestHelperPath() + "\" service";
+    for (const char* name : {"Back", "Gone", "Off"}) {
+        ASSERT_TRUE(T_Service::ServiceInstall(name, name, "", "LocalSystem", helper));
+        services_.push_back(name);
+        TServiceRec rec;
+        rec.Name = name;
+        rec.State = TJclServiceState::ssStopped;
+        p.StoppedServices.push_back(rec);
+    }
+    ASSERT_TRUE(T_Service::ServiceStartTypeSet("Off", TJclServiceStartType::sstDisabled));
+    ASSERT_TRUE(T_Service::ServiceUnInstall("Gone"));
+    p.ServiceStartPolls = 5;
+
+    convertor.iStatus_id = TDBConvertor::kFinished;
+    convertor.FBNumOld = convertor.FBNumNew = 3;
+    convertor.IsRevert = true;
+    convertor.IsServicesStart = p.ServicesStart();
+    EXPECT_FALSE(convertor.IsServicesStart);
+    convertor.cFileBak = data + "base_20240131_235959.fdb";
+    convertor.IsSourceKept = true;
+    convertor.cFileBad = data + "base_bad.fdb";
+    const std::string summary = convertor.SummaryToStr();
+    EXPECT_EQ(summary.find(" успешно завершена"), std::string::npos) << summary;
+    EXPECT_NE(summary.find(kOptimize + " завершена с ошибкой"), std::string::npos) << summary;
+    EXPECT_NE(summary.find(kNotStarted + "Служба Gone не найдена в списке служб.\r\nСлужба Off отключена. "),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("Служба Back"), std::string::npos) << summary;
 }
 
 } // namespace

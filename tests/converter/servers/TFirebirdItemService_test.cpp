@@ -104,7 +104,7 @@ TEST_F(ServiceTest, EachRefusalForGoodEndsTheStartAtOnceInItsOwnWords) {
         {"NotDir", notDir, false, false, 3, "Не найдена программа службы Firebird Server - NotDir: " + notDir},
         {"Garbage", garbage, false, false, 193,
          "Программа службы Firebird Server - Garbage не может быть запущена: " + garbage},
-        {"Missing", "none", false, false, 1060, "Служба Firebird Server - Missing не установлена."},
+        {"Missing", "none", false, false, 1060, "Служба Firebird Server - Missing не найдена в списке служб."},
         // Windows answers a paused service's start "already running": only a
         // continue would run it again, which this program never asks.
         {"PausedOnly", "", false, true, 1056,

@@ -121,6 +121,47 @@ TEST_F(ServiceTest, ByProcessTakesTheLastPrefixMatchAndByApplTheFirstContaining)
     EXPECT_EQ(T_Service::ServiceByProcess("/nowhere").State, S::ssUnknown);
 }
 
+// One program run as two services and by hand: the service of a process is
+// the one that runs it, itself or as its ancestor; the process started by
+// hand is no service's, though every command line matches its program.
+TEST_F(ServiceTest, OfProcessIsTheServiceThatRunsIt) {
+    const std::string record = Root() + "b.record";
+    InstallHelper("SvcA");
+    InstallHelper("SvcB", "--record " + record + " --child");
+    ASSERT_EQ(Start("SvcA", 10).State, S::ssRunning);
+    ASSERT_EQ(Start("SvcB", 10).State, S::ssRunning);
+    const std::vector<std::string> lines = WaitRecord(record);
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_EQ(lines[lines.size() - 2], "--child--");
+    const int childOfB = std::stoi(lines.back());
+    testsupport::HelperProcess byHand = testsupport::HelperProcess::Helper("sleep");
+    ASSERT_TRUE(byHand.WaitReady());
+
+    const TServiceRec a = T_Service::ServiceByName("SvcA"), b = T_Service::ServiceByName("SvcB");
+    ASSERT_GT(a.ProcessId, 1);
+    ASSERT_GT(b.ProcessId, 1);
+    EXPECT_NE(a.ProcessId, b.ProcessId);
+    const std::string program = "\"" + Helper() + "\"";
+    // Every service of the program matches its command line: the last one.
+    EXPECT_EQ(T_Service::ServiceByProcess(program).Name, "SvcB");
+    const struct {
+        int pid;
+        const char* service;
+    } cases[] = {{a.ProcessId, "SvcA"}, {b.ProcessId, "SvcB"}, {childOfB, "SvcB"}, {byHand.pid(), ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pid);
+        const TServiceRec rec = T_Service::ServiceOfProcess(program, static_cast<uint32_t>(c.pid));
+        EXPECT_EQ(rec.Name, c.service);
+        EXPECT_EQ(rec.Found(), *c.service != '\0');
+    }
+    EXPECT_FALSE(T_Service::ServiceOfProcess("/nowhere", static_cast<uint32_t>(a.ProcessId)).Found());
+
+    // A stopped service has no process.
+    ASSERT_EQ(T_Service::ServiceStop("SvcA", 0, false, 20).State, S::ssStopped);
+    EXPECT_EQ(T_Service::ServiceByName("SvcA").ProcessId, 0);
+    EXPECT_FALSE(T_Service::ServiceOfProcess(program, static_cast<uint32_t>(a.ProcessId)).Found());
+}
+
 TEST_F(ServiceTest, StartsAndStopsAServiceThatOutlivesItsCaller) {
     InstallHelper("Worker");
     const TServiceRec started = Start("Worker", 10);
