@@ -17,9 +17,12 @@
 
 namespace {
 
+// The name of an nbackup difference file (flag 32) stands there too: that
+// file holds no part of a database that is not locked for a backup.
 constexpr const char* kFilesSql =
     "select cast(RDB$FILE_NAME as varchar(1020) character set octets) as FILE_NAME, "
     "coalesce(RDB$SHADOW_NUMBER, 0) as SHADOW from RDB$FILES "
+    "where bin_and(coalesce(RDB$FILE_FLAGS, 0), 32) = 0 "
     "order by 2, RDB$FILE_SEQUENCE ";
 
 } // namespace

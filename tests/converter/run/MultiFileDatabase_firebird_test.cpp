@@ -114,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "Склад 1.fd2' starting at page 300;\n"
                               "create table goods (id integer, name varchar(200));\ncommit;\n"
                               "insert into goods select r.rdb$relation_id, r.rdb$relation_name from rdb$relations r;\n"
-                              "commit;\n");
+                              "commit;\n"
+                              // Only a name: no part of the database while it is not locked for nbackup.
+                              "alter database add difference file '" + dir + "Склад 1.delta';\ncommit;\n");
                   },
                   {"Склад 1.fd2"},
                   "БД <dir>Склад 1.fdb хранится не в одном файле: вторичный файл <dir>Склад 1.fd2" + kCannot +
