@@ -57,6 +57,39 @@ std::string LoadList(const std::string& file, pugi::xml_document& doc) {
     return std::string(result.description()) + " (" + Position(text, result.offset) + ")";
 }
 
+// Logged for the procedure when the list cannot be loaded.
+bool Loaded(const std::string& file, pugi::xml_document& doc, const std::string& proc) {
+    const std::string why = LoadList(file, doc);
+    if (why.empty())
+        return true;
+    WriteLogAsync("Error: " + proc + ": Ошибка при загрузке: " + text::OneLine(file));
+    WriteLogAsync("Error: " + proc + ": " + why);
+    return false;
+}
+
+bool IsBase(const pugi::xml_node& node) {
+    return node.type() == pugi::node_element && std::string(node.name()) == "Base";
+}
+
+TDatabaseEntry EntryOf(const pugi::xml_node& node) {
+    TDatabaseEntry entry;
+    entry.alias = node.attribute("AliasBase").as_string();
+    entry.fbVer = node.attribute("firebird_ver").as_string();
+    entry.file = node.attribute("FilePath").as_string();
+    DatabaseList::SplitServer(node.attribute("Server").as_string(), entry.host, entry.port);
+    return entry;
+}
+
+// The port goes into a connection string: nothing but a number may. An
+// entry with another port is logged for the procedure.
+bool PortUsable(const std::string& file, const TDatabaseEntry& entry, const std::string& proc) {
+    if (DatabaseList::ValidPort(entry.port))
+        return true;
+    WriteLogAsync("Error: " + proc + ": Некорректный порт " + text::OneLine(entry.port) + " в " + text::OneLine(file) +
+                  " для " + text::OneLine(entry.alias));
+    return false;
+}
+
 } // namespace
 
 std::string DatabaseList::FileFor(const std::string& programDir) {
@@ -98,13 +131,10 @@ bool DatabaseList::ValidPort(const std::string& cfPort) {
 TDatabaseChoice DatabaseList::Read(const std::string& cfFile, std::string& alias) {
     TDatabaseChoice choice;
     pugi::xml_document doc;
-    if (const std::string why = LoadList(cfFile, doc); !why.empty()) {
-        WriteLogAsync("Error: TParam.Create: Ошибка при загрузке: " + text::OneLine(cfFile));
-        WriteLogAsync("Error: TParam.Create: " + why);
+    if (!Loaded(cfFile, doc, "TParam.Create"))
         return choice;
-    }
     for (pugi::xml_node node : doc.document_element().children()) {
-        if (node.type() != pugi::node_element || std::string(node.name()) != "Base")
+        if (!IsBase(node))
             continue;
         const std::string nodeAlias = node.attribute("AliasBase").as_string();
         const bool take = alias.empty() ? node.attribute("WasLast").as_int(0) == 1
@@ -112,23 +142,29 @@ TDatabaseChoice DatabaseList::Read(const std::string& cfFile, std::string& alias
         if (!take)
             continue;
         alias = nodeAlias;
-        const std::string server = node.attribute("Server").as_string();
-        const std::string fbVer = node.attribute("firebird_ver").as_string();
-        const std::string file = node.attribute("FilePath").as_string();
-        std::string host, port;
-        SplitServer(server, host, port);
-        host = LocalHost(host);
-        // The port goes into the connection string: nothing but a number may.
-        if (!ValidPort(port)) {
-            WriteLogAsync("Error: TParam.Create: Некорректный порт " + text::OneLine(port) + " в " +
-                          text::OneLine(cfFile) + " для " + text::OneLine(nodeAlias));
+        const TDatabaseEntry entry = EntryOf(node);
+        const std::string host = LocalHost(entry.host);
+        if (!PortUsable(cfFile, entry, "TParam.Create")) {
             choice = TDatabaseChoice{};
             continue;
         }
-        choice = TDatabaseChoice{true, host, port, fbVer, file};
+        const std::string server = node.attribute("Server").as_string();
+        choice = TDatabaseChoice{true, host, entry.port, entry.fbVer, entry.file};
         WriteLogAsync("tovan.xml: " + std::string(node.name()) + ", " + text::OneLine(nodeAlias) + ", " +
-                      text::OneLine(file) + ", " + text::OneLine(server) + ", " + text::OneLine(fbVer) + ", " +
-                      text::OneLine(choice.file));
+                      text::OneLine(entry.file) + ", " + text::OneLine(server) + ", " + text::OneLine(entry.fbVer) +
+                      ", " + text::OneLine(choice.file));
     }
     return choice;
+}
+
+std::optional<std::vector<TDatabaseEntry>> DatabaseList::ReadAll(const std::string& cfFile) {
+    pugi::xml_document doc;
+    if (!Loaded(cfFile, doc, "DatabaseList.ReadAll"))
+        return std::nullopt;
+    std::vector<TDatabaseEntry> entries;
+    for (pugi::xml_node node : doc.document_element().children())
+        if (IsBase(node))
+            if (TDatabaseEntry entry = EntryOf(node); PortUsable(cfFile, entry, "DatabaseList.ReadAll"))
+                entries.push_back(std::move(entry));
+    return entries;
 }

@@ -1,14 +1,25 @@
 #pragma once
 // The product's database list ("tovan.xml" one folder above the program
-// folder): which database of the product a run works on. Only read, never
-// written.
+// folder): which database of the product a run works on, and which others
+// the machine's servers serve. Only read, never written.
+#include <optional>
 #include <string>
+#include <vector>
 
 struct TDatabaseChoice {
     bool taken = false;
     std::string host; // always a local address
     std::string port;
     std::string fbVer; // "firebird_ver" as written; may be empty
+    std::string file;
+};
+
+// One database of the list, its server text split (the host as written).
+struct TDatabaseEntry {
+    std::string alias;
+    std::string host;
+    std::string port;
+    std::string fbVer;
     std::string file;
 };
 
@@ -26,6 +37,10 @@ public:
     // alias is updated with the taken entry's own spelling. A file that cannot
     // be loaded is logged and leaves what was taken before.
     static TDatabaseChoice Read(const std::string& cfFile, std::string& alias);
+    // Every "Base" element under the root, in order; an entry whose port is
+    // no number 1-65535 is skipped (logged), as Read skips it. nullopt
+    // (logged) when the file cannot be loaded.
+    static std::optional<std::vector<TDatabaseEntry>> ReadAll(const std::string& cfFile);
 
     // "Server": a host, or a host, "/" and a port; port "3050" by default,
     // host "127.0.0.1" for an empty text.

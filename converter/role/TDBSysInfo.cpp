@@ -129,6 +129,7 @@ void TDBSysInfo::ClearMain() {
     CharSet.clear();
     FBVer.clear();
     FileSize = DriveFreeSpace = kNotLoaded;
+    OtherFiles.clear();
     Firebird = nullptr;
     IsErrorCritical = AllProcessDisconnect = AllServicesStop = AllServicesStart = false;
 }
@@ -254,9 +255,12 @@ bool TDBSysInfo::LoadDBSysInf() {
         Pref_id = FastSQLValInt64("select gen_id(GEN_CUR_DEP_ID,0) from RDB$DATABASE", {}, tr);
         DB_GUID = FastSQLValStr("select VALUE_STR from option_values where TABLE_NAME='INFO' and OPTION_NAME=:p1",
                                 {"GL_DB_GUID"}, tr);
+        // Logged when it fails; what it tells is judged by the run.
+        LoadOtherFiles();
     } else {
         CharSet.clear();
         FBVer.clear();
+        OtherFiles.clear();
         WriteLog("Warning: TDBSysInfo.LoadDBSysInf: база не доступна");
     }
     // The server is chosen by major version, not by port.
@@ -276,6 +280,7 @@ bool TDBSysInfo::Refresh() {
         // A database out of reach keeps nothing of the one loaded before.
         CharSet.clear();
         FBVer.clear();
+        OtherFiles.clear();
         return there ? false : result;
     }
     // Each runs whatever the one before gave.

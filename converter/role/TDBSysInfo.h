@@ -25,6 +25,15 @@
 
 class IMainThread;
 
+// A file of a database besides its primary one, as the database names it
+// (RDB$FILES): a secondary file that continues the database, or a file of
+// one of its shadows.
+struct TDBOtherFile {
+    std::string file;
+    int shadow = 0;    // the shadow's number; 0 for a secondary file
+    int64_t size = -2; // on disk; -2 when it is not there
+};
+
 class TDBSysInfo {
 public:
     static constexpr int64_t kNotLoaded = -2;
@@ -65,6 +74,9 @@ public:
     std::string FBVer;
     int64_t FileSize = kNotLoaded;
     int64_t DriveFreeSpace = kNotLoaded;
+    // The database's other files, as loading read them; empty for a
+    // database of one file, and while nothing could be read.
+    std::vector<TDBOtherFile> OtherFiles;
     // The attached programs, in the order they were first seen.
     std::vector<std::unique_ptr<TApplItem>> Items;
     // Why the last reading of the attached programs failed, in the user's
@@ -141,10 +153,16 @@ public:
 
     // Free space of the file's drive and the file's size, with markers.
     bool LoadFileInf();
-    // Character set, engine version and department data of the connected
-    // database, then the server by major version. An error of the character
-    // set query reaches the caller.
+    // Character set, engine version, department data and other files of the
+    // connected database, then the server by major version. An error of the
+    // character set query reaches the caller.
     virtual bool LoadDBSysInf();
+    // The other files of the connected database (TDBSysInfoFiles.cpp). A
+    // list that cannot be read is logged and left empty: False.
+    bool LoadOtherFiles();
+    // The size of every file of the database: FileSize (or its marker) and
+    // the other files there.
+    int64_t AllFilesSize() const;
     // Everything: file data, a new connection, database data, attached
     // programs and their services. A file that is not there or cannot be
     // connected leaves no character set and engine version.

@@ -1,5 +1,6 @@
 #include "converter/run/TDBConvertor.h"
 
+#include "converter/role/DatabaseList.h"
 #include "converter/role/TParam.h"
 #include "converter/run/Guarded.h"
 #include "converter/run/RunSignals.h"
@@ -15,6 +16,7 @@
 #include "framework/text/Escape.h"
 #include "framework/text/TextUtils.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -52,6 +54,54 @@ private:
 std::string DriveOf(const std::string& file) {
     const std::string drive = T_FileName::ExtractDrive(file);
     return drive.empty() ? T_FileName::ExtractFileFolder(file) : drive;
+}
+
+// Names joined with ", ", each on one line.
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + text::OneLine(name);
+    return text;
+}
+
+// A database of several files: which files, why the run cannot take it and
+// what the administrator does first.
+std::string OtherFilesReason(const std::string& source, const std::vector<TDBOtherFile>& files) {
+    std::vector<std::string> secondary;
+    std::vector<int> shadows;
+    for (const TDBOtherFile& f : files)
+        if (f.shadow == 0)
+            secondary.push_back(f.file);
+        else if (std::find(shadows.begin(), shadows.end(), f.shadow) == shadows.end())
+            shadows.push_back(f.shadow);
+    std::vector<std::string> parts;
+    if (!secondary.empty())
+        parts.push_back((secondary.size() == 1 ? "вторичный файл " : "вторичные файлы ") + Joined(secondary));
+    for (const int shadow : shadows) {
+        std::vector<std::string> its;
+        for (const TDBOtherFile& f : files)
+            if (f.shadow == shadow)
+                its.push_back(f.file);
+        parts.push_back("теневая копия (shadow) " + std::to_string(shadow) +
+                        (its.size() == 1 ? " в файле " : " в файлах ") + Joined(its));
+    }
+    std::string text = "БД " + text::OneLine(source) + " хранится не в одном файле: ";
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : "; ") + parts[i];
+    text += ". Программа работает только с БД из одного файла: копия основного файла ссылалась бы на эти файлы "
+            "исходной БД, и программы gfix и gbak открыли бы их на запись. ";
+    if (!secondary.empty())
+        text += "Сделайте БД однофайловой вручную: например, сохраните ее программой gbak и восстановите в один "
+                "файл. ";
+    if (!shadows.empty()) {
+        std::string drops;
+        for (const int shadow : shadows)
+            drops += (drops.empty() ? "" : ", ") + std::string("DROP SHADOW ") + std::to_string(shadow);
+        text += shadows.size() == 1
+                    ? "Удалите теневую копию командой " + drops + " (после операции ее можно создать снова). "
+                    : "Удалите теневые копии командами " + drops + " (после операции их можно создать снова). ";
+    }
+    return text + "Затем повторите запуск. \r\n";
 }
 
 } // namespace
@@ -119,10 +169,57 @@ std::string TDBConvertor::CheckReasons(const TConvertFacts& f) {
                    " M, " + "имеется " + std::to_string(f.freeSpace / 1048576) + " M. \r\n";
     if (!f.disabledNewServer.empty())
         reasons += TFirebirdItem::DisabledText(f.disabledNewServer) + " \r\n";
+    if (!f.unreadList.empty())
+        reasons += "Список баз данных " + OneLine(f.unreadList) +
+                   " не прочитан: нельзя проверить, не работают ли через порты, которые займет конвертация, другие "
+                   "БД. Исправьте список и повторите запуск. \r\n";
+    reasons += sharedservers::Reason(f.sharedServers, f.fbNumNew);
+    if (!f.otherFiles.empty())
+        reasons += OtherFilesReason(f.sourceFile, f.otherFiles);
     if (!f.archaicVersion.empty())
         reasons += "Используется устарешая версия Firebird " + OneLine(f.archaicVersion) + "\r\n" +
                    "Требуется заменить Firebird на версию 2.5.7" + "\r\n" + "Дистрибутив " + kFirebird257Kit;
     return reasons;
+}
+
+TConvertFacts TDBConvertor::PreCheckFacts() {
+    TDBSysInfo& work = *rcParam->rDBWork;
+    TFirebird& servers = *rcParam->rFirebirdList;
+    TConvertFacts facts;
+    facts.connected = work.IsConnected();
+    facts.sourceCaption = work.Caption;
+    facts.sourceFile = work.DBFile;
+    facts.sourceFileExists = work.FileExist();
+    facts.connectError = work.ConnectError;
+    if (!Journal.IsOpen())
+        Guarded("TDBConvertor.GetCanDoConvert", [&] { facts.pendingJournal = Journal.Pending(); });
+    facts.admin = servers.IsMsAdmin;
+    facts.fbNumOld = work.FBNum();
+    facts.fbNumNew = rcParam->rDBFix->FBNum();
+    facts.fileSize = work.AllFilesSize();
+    facts.freeSpace = work.DriveFreeSpace;
+    facts.newDrive = DriveOf(rcParam->rDBFix->DBFile);
+    facts.otherFiles = work.OtherFiles;
+    if (facts.fbNumNew > facts.fbNumOld) {
+        const TFirebirdItem* newServer = servers.FindByFBNum(facts.fbNumNew);
+        // A newer server that someone disabled stays so: the run would have to
+        // start it. One disabled by a failed run of ours is enabled by the run.
+        if (newServer != nullptr && newServer->DisabledNow() && !newServer->FailedRunMark())
+            facts.disabledNewServer = newServer->Named();
+        // The other databases of the list on the ports the conversion takes away.
+        const std::string listFile = DatabaseList::FileFor(rcParam->cPathAppl());
+        if (const auto list = DatabaseList::ReadAll(listFile))
+            facts.sharedServers = sharedservers::Find(*list, work.DBFile, work.Port, servers.FindByPort(work.Port),
+                                                      newServer);
+        else
+            facts.unreadList = listFile;
+    }
+    if (work.Firebird != nullptr)
+        Guarded("TDBConvertor.GetCanDoConvert", [&] {
+            if (work.Firebird->IsArchaicFirebird())
+                facts.archaicVersion = work.Firebird->FirebirdVer;
+        });
+    return facts;
 }
 
 bool TDBConvertor::GetCanDoConvert() {
@@ -136,33 +233,7 @@ bool TDBConvertor::GetCanDoConvert() {
         cMsg = GetcOperName() + " успешно завершена";
         return false;
     }
-    TDBSysInfo& work = *rcParam->rDBWork;
-    TConvertFacts facts;
-    facts.connected = work.IsConnected();
-    facts.sourceCaption = work.Caption;
-    facts.sourceFile = work.DBFile;
-    facts.sourceFileExists = work.FileExist();
-    facts.connectError = work.ConnectError;
-    if (!Journal.IsOpen())
-        Guarded("TDBConvertor.GetCanDoConvert", [&] { facts.pendingJournal = Journal.Pending(); });
-    facts.admin = rcParam->rFirebirdList->IsMsAdmin;
-    facts.fbNumOld = work.FBNum();
-    facts.fbNumNew = rcParam->rDBFix->FBNum();
-    facts.fileSize = work.FileSize;
-    facts.freeSpace = work.DriveFreeSpace;
-    facts.newDrive = DriveOf(rcParam->rDBFix->DBFile);
-    // A newer server that someone disabled stays so: the run would have to
-    // start it. One disabled by a failed run of ours is enabled by the run.
-    if (facts.fbNumNew > facts.fbNumOld)
-        if (const TFirebirdItem* server = rcParam->rFirebirdList->FindByFBNum(facts.fbNumNew);
-            server != nullptr && server->DisabledNow() && !server->FailedRunMark())
-            facts.disabledNewServer = server->Named();
-    if (work.Firebird != nullptr)
-        Guarded("TDBConvertor.GetCanDoConvert", [&] {
-            if (work.Firebird->IsArchaicFirebird())
-                facts.archaicVersion = work.Firebird->FirebirdVer;
-        });
-    const std::string reasons = CheckReasons(facts);
+    const std::string reasons = CheckReasons(PreCheckFacts());
     const bool result = reasons.empty();
     const std::string text =
         result ? "Доступна \"" + GetcOperName() + "\"" : GetcOperName() + " недоступна. \r\n" + reasons;

@@ -13,6 +13,7 @@
 #include "converter/role/RunControl.h"
 #include "converter/role/TDBSysInfo.h"
 #include "converter/run/RunJournal.h"
+#include "converter/run/SharedServers.h"
 #include "converter/servers/TFirebirdItem.h"
 #include "framework/steps/TLoadFormClass.h"
 
@@ -34,7 +35,7 @@ struct TConvertFacts {
     bool admin = false;
     int fbNumOld = 0;
     int fbNumNew = 0;
-    int64_t fileSize = 0;  // the source's, or a marker below 0
+    int64_t fileSize = 0;  // the source's, all its files, or a marker below 0
     int64_t freeSpace = 0; // of the source's drive, or a marker below 0
     std::string newDrive;  // where the new database goes
     // The source server's version when it is older than 2.5.7, else empty.
@@ -48,6 +49,13 @@ struct TConvertFacts {
     // A journal of an interrupted run is there: what it says of the database
     // and what to do; empty when there is none.
     std::string pendingJournal;
+    // A conversion: the servers whose port it takes away while other
+    // databases of the list are served through it.
+    std::vector<TSharedServer> sharedServers;
+    // A conversion whose database list could not be read: the list's file.
+    std::string unreadList;
+    // The source's files besides its primary one (secondary files, shadows).
+    std::vector<TDBOtherFile> otherFiles;
 };
 
 // What the summary of a run reports on a server.
@@ -193,6 +201,8 @@ public:
     std::string cOperName() { return GetcOperName(); }
     // The pre-checks; the reason is left in cMsg.
     bool GetCanDoConvert();
+    // What the pre-checks look at now.
+    TConvertFacts PreCheckFacts();
     bool CanDoConvert() { return GetCanDoConvert(); }
     // The reasons against a run, each ending with a line break; empty: none.
     static std::string CheckReasons(const TConvertFacts& facts);

@@ -96,6 +96,7 @@ void ConversionMachine::PlaceDatabase() {
 
 void ConversionMachine::ListDatabaseAt(const std::string& file, const std::string& aliasXml) {
     db_ = file;
+    aliasXml_ = aliasXml;
     // A line break stands in an attribute only as a character reference.
     std::string fileXml;
     for (const char c : db_)
@@ -103,7 +104,13 @@ void ConversionMachine::ListDatabaseAt(const std::string& file, const std::strin
     WriteBytes(root_ / "Tovan/tovan.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Bases>\n"
                                           "  <Base AliasBase=\"" + aliasXml + "\" WasLast=\"1\" Server=\"127.0.0.1/" +
                                               std::to_string(fb3_->port()) + "\" firebird_ver=\"3.0\" FilePath=\"" +
-                                              fileXml + "\"/>\n</Bases>\n");
+                                              fileXml + "\"/>\n" + otherBases_ + "</Bases>\n");
+}
+
+void ConversionMachine::ListAnother(const std::string& aliasXml, const std::string& file, int port) {
+    otherBases_ += "  <Base AliasBase=\"" + aliasXml + "\" Server=\"127.0.0.1/" + std::to_string(port) +
+                   "\" firebird_ver=\"3.0\" FilePath=\"" + file + "\"/>\n";
+    ListDatabaseAt(db_, aliasXml_);
 }
 
 void ConversionMachine::SmallDataFileSystem() {

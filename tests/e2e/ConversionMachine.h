@@ -46,6 +46,9 @@ public: // for the rows of table-driven tests
     // under the alias (XML text: character references stand as they are); the
     // file's line breaks go in as character references.
     void ListDatabaseAt(const std::string& file, const std::string& aliasXml = "Склад");
+    // Another database of the list, after the source's entry: the file
+    // under the alias, served through the port.
+    void ListAnother(const std::string& aliasXml, const std::string& file, int port);
     // The database folder on a small file system of its own, mounted before
     // the database is placed: room for the source, its copy and more than the
     // run's pre-check asks for.
@@ -121,6 +124,8 @@ protected:
     testsupport::TempDir root_;
     std::string programDir_; // <root>/Tovan/Convertor/
     std::string db_;
+    std::string aliasXml_ = "Склад";
+    std::string otherBases_; // the list's entries after the source's
     std::unique_ptr<FrameworkStartup> startup_;
     std::unique_ptr<testsupport::KitDownloadServer> kits_;
     std::unique_ptr<testsupport::InstalledFbService> fb3_;

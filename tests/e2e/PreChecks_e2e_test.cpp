@@ -1,13 +1,15 @@
 // `dbconvertor /RUN` refused by its pre-checks, before anything is touched:
 // each refusal says why in the program's words, so that the administrator
 // knows what to do. A database the server cannot open, one whose name the
-// command files of gfix and gbak cannot carry, and one whose interrupted run
-// waits for its folder.
+// command files of gfix and gbak cannot carry, one whose interrupted run
+// waits for its folder, and conversions that would leave other databases of
+// the list without a server.
 #include "converter/run/RunJournal.h"
 #include "converter/run/TDBConvertor.h"
 #include "tests/e2e/ConversionMachine.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/InstalledFbService.h"
 
 #include <filesystem>
 
@@ -17,22 +19,23 @@ using namespace testsupport;
 namespace {
 
 const std::string kOptimize = TDBConvertor::kOptimizeName;
+const std::string kConvert = TDBConvertor::kConvertName;
 
 class RefusedRun : public ConversionMachine {
 protected:
     // The pre-checks' text of the refused run, as the log holds it.
-    std::string Refusal() const {
+    std::string Refusal(const std::string& operation = kOptimize) const {
         const std::string log = LogText();
-        const std::string head = "Info: TDBConvertor.GetCanDoConvert: " + kOptimize + " недоступна. \r\n";
+        const std::string head = "Info: TDBConvertor.GetCanDoConvert: " + operation + " недоступна. \r\n";
         const size_t at = log.find(head);
         if (at == std::string::npos)
             return {};
         const size_t end = log.find("\r\nError: TDBConvertor.DoDBConvert: ", at);
         return log.substr(at + head.size(), end == std::string::npos ? std::string::npos : end - at - head.size());
     }
-    void ExpectRefusedBeforeAnything() {
+    void ExpectRefusedBeforeAnything(const std::string& operation = kOptimize) {
         EXPECT_TRUE(StepLines().empty()) << LogText();
-        EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: " + kOptimize + " остановлена."));
+        EXPECT_TRUE(Logged("Error: TDBConvertor.DoDBConvert: " + operation + " остановлена."));
     }
 };
 
@@ -115,6 +118,108 @@ TEST_F(RefusedRun, APendingRunWhoseFolderIsAwayIsNamedWithWhatToDo) {
     EXPECT_NE(refusal.find("исходная БД находится в ней в файле \"Склад_.fdb\""), std::string::npos) << refusal;
     EXPECT_EQ(refusal.find("не найден"), std::string::npos) << refusal;
     EXPECT_TRUE(fs::exists(journalFile));
+}
+
+// What a refused conversion must leave as it found: the servers' states,
+// start types and ports, the files, no server installed and no journal.
+struct MachineState {
+    TServiceRec source;
+    std::string sourcePort;
+    std::vector<std::string> files;
+    std::vector<std::string> bytes;
+};
+
+class RefusedConversion : public RefusedRun {
+protected:
+    MachineState Now(const std::vector<std::string>& files) const {
+        MachineState state{Service(fb3_->serviceName()), ConfPort(fb3_->kitDir()), DataFiles(), {}};
+        for (const std::string& file : files)
+            state.bytes.push_back(ReadBytes(file));
+        return state;
+    }
+    void ExpectUnchanged(const MachineState& before, const std::vector<std::string>& files) const {
+        const MachineState now = Now(files);
+        EXPECT_EQ(now.source.State, before.source.State);
+        EXPECT_EQ(now.source.StartType, before.source.StartType);
+        EXPECT_EQ(now.sourcePort, before.sourcePort);
+        EXPECT_EQ(now.files, before.files);
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(DatabasePagesDiffer(before.bytes[i], now.bytes[i]), "") << files[i];
+        EXPECT_FALSE(fs::exists(programDir_ + "dbconvertor.journal"));
+        EXPECT_FALSE(LoggedStart("Info: TFirebirdItem.SetPort:")) << LogText();
+    }
+};
+
+// Two databases of the list on one server: a conversion of one would stop
+// and disable the server the other needs, and give its port to a server
+// that cannot open it. It is refused naming the other database, nothing is
+// installed or moved; an optimisation keeps the server and still runs.
+TEST_F(RefusedConversion, AnotherDatabaseOnTheSourcesServerRefusesAConversionNotAnOptimisation_Relabelled4) {
+    PlaceDatabase();
+    const std::string other = Root() + "Бухгалтерия/Главная книга.fdb";
+    fs::create_directories(Root() + "Бухгалтерия");
+    fb3_->Isql("create database '" + fb3_->Address(other) + "';\ncommit;\n");
+    ListAnother("Бухгалтерия", other, SourcePort());
+    const std::vector<std::string> files{Db(), other};
+    const MachineState before = Now(files);
+
+    EXPECT_EQ(Run({"FirebirdNum=4"}), 2);
+
+    ExpectRefusedBeforeAnything(kConvert);
+    const std::string port = std::to_string(SourcePort());
+    EXPECT_EQ(Refusal(kConvert),
+              "На сервере Firebird (служба Firebird Server - DefaultInstance, порт " + port +
+                  "), где работает исходная БД, работают и другие БД из списка tovan.xml: \"Бухгалтерия\" (файл " +
+                  other +
+                  "). В конце конвертации этот сервер будет остановлен и отключен, а его порт займет сервер Firebird "
+                  "4, который не открывает БД прежней версии: эти БД останутся без сервера. Перенесите их на другой "
+                  "сервер Firebird или переведите на Firebird 4 вручную (например, программой gbak), затем повторите "
+                  "запуск. \r\n")
+        << LogText();
+    ExpectUnchanged(before, files);
+    EXPECT_FALSE(fs::exists(Root() + "opt/Firebird/Firebird_4_x64"));
+    EXPECT_EQ(kits_->Hits("firebird_4_x64.zip"), 0);
+
+    const std::string inventory = Inventory(Db(), SourcePort());
+    // The first run wrote its target into the INI file: the command line names the source's own.
+    EXPECT_EQ(Run({"FirebirdNum=3"}), 0) << LogText();
+    EXPECT_NE(Summary().find(kOptimize + " успешно завершена"), std::string::npos) << Summary();
+    EXPECT_EQ(Inventory(Db(), SourcePort()), inventory);
+    EXPECT_NO_THROW(Isql("select count(*) from rdb$database;\n", other, SourcePort()));
+}
+
+// The server of the new version is installed already and serves another
+// database of the list on its own port: the conversion would move it off
+// that port. It is refused naming that database, and the server stays.
+TEST_F(RefusedConversion, TheNewServerServingAnotherDatabaseRefusesAConversion_Relabelled4) {
+    InstalledFbService fb4("Firebird_4_x64");
+    PlaceDatabase();
+    const std::string other = Root() + "Четвертая/Склад 4.fdb";
+    fs::create_directories(Root() + "Четвертая");
+    fb4.Isql("create database '" + fb4.Address(other) + "';\ncommit;\n");
+    // An alias with a line break in it is shown on one line.
+    ListAnother("Склад&#10;4", other, fb4.port());
+    const std::vector<std::string> files{Db(), other};
+    const MachineState before = Now(files);
+    const std::string conf4 = ConfPort(fb4.kitDir());
+
+    EXPECT_EQ(Run({"FirebirdNum=4"}), 2);
+
+    ExpectRefusedBeforeAnything(kConvert);
+    const std::string port4 = std::to_string(fb4.port());
+    EXPECT_EQ(Refusal(kConvert),
+              "На сервере Firebird 4 (служба Firebird Server - V4vok, порт " + port4 +
+                  "), который примет новую БД, работают другие БД из списка tovan.xml: \"Склад\\n4\" (файл " +
+                  other + "). Конвертация переведет этот сервер на другой порт, и на порту " + port4 +
+                  " эти БД останутся без сервера. Перенесите их на другой сервер Firebird, затем повторите запуск. "
+                  "\r\n")
+        << LogText();
+    ExpectUnchanged(before, files);
+    const TServiceRec fresh = Service(fb4.serviceName());
+    EXPECT_EQ(fresh.State, TJclServiceState::ssRunning);
+    EXPECT_EQ(fresh.StartType, TJclServiceStartType::sstAuto);
+    EXPECT_EQ(ConfPort(fb4.kitDir()), conf4);
+    EXPECT_NO_THROW(fb4.Isql("select count(*) from rdb$database;\n", other));
 }
 
 } // namespace

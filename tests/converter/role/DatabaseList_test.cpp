@@ -140,3 +140,26 @@ TEST(DatabaseListServer, SplitsHostAndPort) {
     for (const char* bad : {"", "0", "65536", "30a", "-1", "999999", "3051:/x"})
         EXPECT_FALSE(DatabaseList::ValidPort(bad)) << bad;
 }
+
+// Every database of the list, as the pre-checks of a conversion look at
+// them: in order, hosts as written (nothing logged for them), entries whose
+// port is no number skipped as Read skips them.
+TEST_F(ConverterTest, ReadAllListsEveryEntryWithAUsablePort) {
+    WriteList(Base("one", "/d/one.fdb", "", "WasLast=\"0\"") + Base("two", "/d/two.fdb", "srv/3052") +
+              "<base AliasBase=\"low\" FilePath=\"/d/low.fdb\"/>\n" +
+              Base("bad", "/d/bad.fdb", "127.0.0.1/3051:/etc/x", "WasLast=\"1\"") +
+              Base("Склад", "/d/Склад 1.fdb", "/03051"));
+    const auto entries = DatabaseList::ReadAll(ListFile());
+    ASSERT_TRUE(entries.has_value());
+    std::vector<std::string> got;
+    for (const TDatabaseEntry& e : *entries)
+        got.push_back(e.alias + "|" + e.host + "|" + e.port + "|" + e.fbVer + "|" + e.file);
+    EXPECT_EQ(got, (std::vector<std::string>{"one|127.0.0.1|3050|3.0|/d/one.fdb", "two|srv|3052|3.0|/d/two.fdb",
+                                             "Склад||03051|3.0|/d/Склад 1.fdb"}));
+    EXPECT_TRUE(Logged("Error: DatabaseList.ReadAll: Некорректный порт 3051:/etc/x в " + ListFile() + " для bad"));
+    EXPECT_TRUE(LoggedStarting("Создание резервной копии").empty());
+
+    testsupport::WriteBytes(ListFile(), "<Bases>\n  <Base AliasBase=\"x\"\n");
+    EXPECT_FALSE(DatabaseList::ReadAll(ListFile()).has_value());
+    EXPECT_TRUE(Logged("Error: DatabaseList.ReadAll: Ошибка при загрузке: " + ListFile()));
+}

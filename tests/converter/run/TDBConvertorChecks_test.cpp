@@ -132,6 +132,83 @@ INSTANTIATE_TEST_SUITE_P(
                       f.sourceFile = "D:\\Data\u2028base.fdb";
                   }),
                   "Нет подключения к БД \"Исходная\". \r\nФайл БД D:\\Data\\u2028base.fdb не найден. \r\n"},
+        // Other databases of the list on the servers a conversion moves:
+        // each named (alias and file on one line), with what would befall
+        // them and what to do.
+        CheckCase{"AnotherDatabaseOnTheSourcesServer",
+                  With([](auto& f) {
+                      f.fbNumNew = 4;
+                      f.sharedServers = {{true,
+                                          "Firebird Server - DefaultInstance",
+                                          "3051",
+                                          {{"Бухгалтерия", "127.0.0.1", "3051", "3.0", "D:\\Data\\buh.fdb"},
+                                           {"", "127.0.0.1", "3051", "3.0", "D:\\Data\\old.fdb"}}}};
+                  }),
+                  "На сервере Firebird (служба Firebird Server - DefaultInstance, порт 3051), где работает исходная "
+                  "БД, работают и другие БД из списка tovan.xml: \"Бухгалтерия\" (файл D:\\Data\\buh.fdb), файл "
+                  "D:\\Data\\old.fdb. В конце конвертации этот сервер будет остановлен и отключен, а его порт займет "
+                  "сервер Firebird 4, который не открывает БД прежней версии: эти БД останутся без сервера. "
+                  "Перенесите их на другой сервер Firebird или переведите на Firebird 4 вручную (например, "
+                  "программой gbak), затем повторите запуск. \r\n"},
+        CheckCase{"OtherDatabasesOnBothServersOnOneLineEach",
+                  With([](auto& f) {
+                      f.fbNumNew = 4;
+                      f.sharedServers = {
+                          {true, "", "3050", {{"Склад\n2", "127.0.0.1", "3050", "3.0", "D:\\Data\r\\sklad2.fdb"}}},
+                          {false,
+                           "Firebird Server - V4vok",
+                           "3060",
+                           {{"Четыре", "127.0.0.1", "3060", "4.0", "D:\\Data\\four.fdb"}}}};
+                  }),
+                  "На сервере Firebird (порт 3050), где работает исходная БД, работают и другие БД из списка "
+                  "tovan.xml: \"Склад\\n2\" (файл D:\\Data\\r\\sklad2.fdb). В конце конвертации этот сервер будет "
+                  "остановлен и отключен, а его порт займет сервер Firebird 4, который не открывает БД прежней "
+                  "версии: эти БД останутся без сервера. Перенесите их на другой сервер Firebird или переведите на "
+                  "Firebird 4 вручную (например, программой gbak), затем повторите запуск. \r\n"
+                  "На сервере Firebird 4 (служба Firebird Server - V4vok, порт 3060), который примет новую БД, "
+                  "работают другие БД из списка tovan.xml: \"Четыре\" (файл D:\\Data\\four.fdb). Конвертация переведет "
+                  "этот сервер на другой порт, и на порту 3060 эти БД останутся без сервера. Перенесите их на "
+                  "другой сервер Firebird, затем повторите запуск. \r\n"},
+        CheckCase{"TheListCouldNotBeRead",
+                  With([](auto& f) {
+                      f.fbNumNew = 4;
+                      f.unreadList = "D:\\Tovan\\tovan.xml";
+                  }),
+                  "Список баз данных D:\\Tovan\\tovan.xml не прочитан: нельзя проверить, не работают ли через "
+                  "порты, которые займет конвертация, другие БД. Исправьте список и повторите запуск. \r\n"},
+        // A database of several files: the files, why, and what to do first.
+        CheckCase{"ASecondaryFile",
+                  With([](auto& f) {
+                      f.otherFiles = {{"D:\\Data\\base.fd2", 0, 16384}};
+                  }),
+                  "БД D:\\Data\\base.fdb хранится не в одном файле: вторичный файл D:\\Data\\base.fd2. Программа "
+                  "работает только с БД из одного файла: копия основного файла ссылалась бы на эти файлы исходной "
+                  "БД, и программы gfix и gbak открыли бы их на запись. Сделайте БД однофайловой вручную: например, "
+                  "сохраните ее программой gbak и восстановите в один файл. Затем повторите запуск. \r\n"},
+        CheckCase{"AShadow",
+                  With([](auto& f) {
+                      f.otherFiles = {{"D:\\Shadow\\base.shd", 1, 16384}};
+                  }),
+                  "БД D:\\Data\\base.fdb хранится не в одном файле: теневая копия (shadow) 1 в файле "
+                  "D:\\Shadow\\base.shd. Программа работает только с БД из одного файла: копия основного файла "
+                  "ссылалась бы на эти файлы исходной БД, и программы gfix и gbak открыли бы их на запись. Удалите "
+                  "теневую копию командой DROP SHADOW 1 (после операции ее можно создать снова). Затем повторите "
+                  "запуск. \r\n"},
+        CheckCase{"SecondaryFilesAndTwoShadowsOnOneLineEach",
+                  With([](auto& f) {
+                      f.otherFiles = {{"D:\\Data\\base.fd2", 0, 1},
+                                      {"D:\\Data\\base\n.fd3", 0, 1},
+                                      {"D:\\S\\one.shd", 1, 1},
+                                      {"D:\\S\\two.shd", 2, 1},
+                                      {"D:\\S\\two.sh2", 2, -2}};
+                  }),
+                  "БД D:\\Data\\base.fdb хранится не в одном файле: вторичные файлы D:\\Data\\base.fd2, "
+                  "D:\\Data\\base\\n.fd3; теневая копия (shadow) 1 в файле D:\\S\\one.shd; теневая копия (shadow) "
+                  "2 в файлах D:\\S\\two.shd, D:\\S\\two.sh2. Программа работает только с БД из одного файла: "
+                  "копия основного файла ссылалась бы на эти файлы исходной БД, и программы gfix и gbak открыли бы "
+                  "их на запись. Сделайте БД однофайловой вручную: например, сохраните ее программой gbak и "
+                  "восстановите в один файл. Удалите теневые копии командами DROP SHADOW 1, DROP SHADOW 2 (после "
+                  "операции их можно создать снова). Затем повторите запуск. \r\n"},
         CheckCase{"AllAtOnce",
                   With([](auto& f) {
                       f.connected = false;
@@ -162,6 +239,32 @@ TEST_F(ConvertorTest, WithoutASourceTheRunIsNotAvailable) {
                              "\r\n";
     EXPECT_EQ(convertor.cMsg, text);
     EXPECT_TRUE(LoggedText("Info: TDBConvertor.GetCanDoConvert: " + text));
+}
+
+// The pre-checks read the list as it is now: another database on the
+// source's port refuses a conversion, not an optimisation, and an entry
+// that names the source's own file is no other database.
+TEST_F(ConvertorTest, AConversionIsRefusedWhileTheListServesAnotherDatabaseOnTheSourcesPort) {
+    const std::string data = Root() + "db/";
+    std::filesystem::create_directories(data);
+    testsupport::WriteBytes(data + "main.fdb", "not a database");
+    WriteList(Base("main", data + "main.fdb", "127.0.0.1/1", "WasLast=\"1\"") +
+              Base("same", data + "./main.fdb", "localhost/01") + Base("far", data + "far.fdb", "127.0.0.1/2") +
+              Base("buh", data + "buh.fdb", "/1") + Base("bad", data + "bad.fdb", "127.0.0.1/1:x"));
+    const std::string shared = "На сервере Firebird (порт 1), где работает исходная БД, работают и другие БД из списка "
+                               "tovan.xml: \"buh\" (файл " + data + "buh.fdb). ";
+    struct {
+        std::vector<std::string> args;
+        bool refused;
+    } cases[] = {{{}, false}, {{"FirebirdNum=3"}, false}, {{"FirebirdNum=4"}, true}};
+    for (const auto& c : cases) {
+        MakeParam(c.args);
+        TDBConvertor convertor(nullptr, nullptr, nullptr);
+        convertor.lIsReady = true;
+        EXPECT_FALSE(convertor.CanDoConvert()); // the file is no database
+        EXPECT_EQ(convertor.cMsg.find(shared) != std::string::npos, c.refused) << convertor.cMsg;
+    }
+    EXPECT_TRUE(Logged("Error: DatabaseList.ReadAll: Некорректный порт 1:x в " + ListFile() + " для bad"));
 }
 
 TEST_F(ConvertorTest, OneRunPerProgramStart) {
