@@ -5,6 +5,7 @@
 #include "converter/run/InterruptedServers.h"
 #include "converter/run/KeptFile.h"
 #include "converter/servers/FirebirdKit.h"
+#include "converter/servers/ServiceStartLoop.h"
 #include "converter/servers/TFirebird.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
@@ -20,7 +21,6 @@
 #include <csignal>
 #include <exception>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -29,8 +29,8 @@ using runfiles::Placing;
 
 const std::string kHead = "InterruptedRun.Complete: ";
 // A stop the dead run had asked for may still be under way, and a start
-// takes a moment: both are waited out, a second at a time.
-constexpr int kPendingPolls = 30;
+// takes a moment: both are waited out.
+constexpr int kPendingSeconds = 30;
 constexpr int kServiceStartAttempts = 3;
 
 void Info(const std::string& text) {
@@ -41,19 +41,6 @@ void Warning(const std::string& text) {
 }
 void Error(const std::string& text) {
     WriteLog("Error: " + kHead + text);
-}
-
-bool Pending(TJclServiceState state) {
-    return state == TJclServiceState::ssStopPending || state == TJclServiceState::ssStartPending;
-}
-
-TServiceRec WaitSettled(const std::string& name) {
-    TServiceRec rec = T_Service::ServiceByName(name);
-    for (int i = 0; i < kPendingPolls && Pending(rec.State); ++i) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        rec = T_Service::ServiceByName(name);
-    }
-    return rec;
 }
 
 bool Listed(const std::vector<std::string>& names, const std::string& name) {
@@ -444,35 +431,21 @@ void InterruptedRun::StartServices(Servers servers) {
                  " не запускается, " + why);
             continue;
         }
-        TServiceRec rec = WaitSettled(name);
-        for (int attempt = 1;
-             attempt <= kServiceStartAttempts && rec.Found() && rec.State != TJclServiceState::ssRunning;
-             ++attempt) {
-            Info("Запуск службы " + OneLine(name) + (attempt > 1 ? " попытка " + std::to_string(attempt) : ""));
-            const TServiceRec start = T_Service::ServiceStart(name, 0);
-            const std::string& error = start.Error;
-            rec = WaitSettled(name);
-            if (rec.State != TJclServiceState::ssRunning)
-                Warning("Ошибка запуска службы " + OneLine(name) + (error.empty() ? "" : ": " + error));
-            // A start refused for good is not tried again, whatever state the
-            // service is in, nor one it took and then ended by itself; one
-            // refused for a reason that may pass (it met a pending stop, ...)
-            // is.
-            const TServiceRefusal refusal = T_Service::Refusal(start);
-            if (refusal == TServiceRefusal::srForGood ||
-                (refusal == TServiceRefusal::srNone && rec.State == TJclServiceState::ssStopped))
-                break;
-        }
-        if (rec.State == TJclServiceState::ssRunning)
+        if (T_Service::ServiceByName(name).State == TJclServiceState::ssRunning)
+            continue;
+        // A stop the dead run had asked for may still be under way: each
+        // attempt waits it out.
+        servicestart::Options options;
+        options.attempts = kServiceStartAttempts;
+        options.pollSeconds = kPendingSeconds;
+        options.logHead = kHead.substr(0, kHead.size() - 2);
+        const servicestart::Result started = servicestart::StartUntilRunning(name, options);
+        if (started.Running())
             continue;
         servicesStarted_ = false;
-        if (!rec.Found()) {
-            // A service that is gone is owed no start.
-            Warning("Служба " + OneLine(name) + " не найдена");
-            Line("Служба " + OneLine(name) + " не найдена");
-            continue;
-        }
-        servicesOwed_ += (servicesOwed_.empty() ? "" : ", ") + OneLine(name);
-        Line("Служба " + OneLine(name) + " не запущена");
+        Line(started.why);
+        // A service that is gone is owed no start.
+        if (started.outcome != servicestart::Outcome::kGone)
+            servicesOwed_ += (servicesOwed_.empty() ? "" : ", ") + OneLine(name);
     }
 }

@@ -1,9 +1,8 @@
 // The completion of a run that ended without its final step, from the
 // journal it left, for each state its files can be in (an optimisation: no
 // server changes hands), and the journal itself. No Firebird server runs
-// here: a source is put back, but no database is served, so every journal
-// stays, and a new database in place stays as the run left it until a
-// server can serve it (a real server's completions are the e2e tests').
+// here: the files are settled, but no database is served, so every journal
+// stays (a real server's completions are the e2e and firebird tests').
 #include "converter/run/InterruptedRun.h"
 #include "converter/run/RunJournal.h"
 #include "framework/db/FbDatabaseHeader.h"
@@ -161,20 +160,20 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"base_.fdb", "S"}, {"base_fix.fdb", "F"}, {"base_bad.fdb", "OLD"}},
                        {{"base.fdb", "S"}, {"base_bad.fdb", "OLD"}, {"base_bad_STAMP.fdb", "F"}},
                        "Исходная БД восстановлена из БД \"Переименованная\" в файл "},
-        // The final step had put the new database in place: it stays, and
-        // so do the files, while no server can serve it.
+        // The final step had put the new database in place: it stays, the
+        // source goes to its time-stamped name.
         CompletionCase{"AfterThePlacing",
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
-                       {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
-                       "Новая БД уже на месте исходной: ",
+                       {{"base.fdb", kNew}, {"base_STAMP.fdb", kSource}},
+                       "Новая БД уже была на месте исходной: ",
                        "base.fdb"},
         // Served after the placing, the new database grew: it is the same database.
         CompletionCase{"AfterThePlacingTheDatabaseGrew",
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kNew}, {"base_.fdb", kSource}},
-                       {{"base.fdb", kNewGrown}, {"base_.fdb", kSource}},
-                       "Новая БД уже на месте исходной: ",
+                       {{"base.fdb", kNewGrown}, {"base_STAMP.fdb", kSource}},
+                       "Новая БД уже была на месте исходной: ",
                        "base.fdb",
                        kNewGrown},
         // After the placing, a copy of the source was put over the new
@@ -214,11 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"AfterThePlacingByAJournalOfThePreviousVersion",
                        {RunJournal::kRename, RunJournal::kPlace},
                        {{"base.fdb", kNew}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
-                       {{"base.fdb", kNewGrown}, {"base_.fdb", kSource}, {"base_clone.fdb", "C"}},
-                       "Новая БД уже на месте исходной: ",
+                       {{"base.fdb", kNewGrown}, {"base_STAMP.fdb", kSource}},
+                       "Новая БД уже была на месте исходной: ",
                        "base.fdb",
                        kNewGrown,
-                       "",
+                       "Сама исходная БД сохранена в файле ",
                        true,
                        Renumbered::kByAReboot},
         // Within one boot a device keeps its number: another one is another file.
@@ -790,7 +789,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Все остановленные службы запущены"},
                     OwedServiceCase{"Disabled", "", false, true, false,
                                     " сохранен для следующего запуска: не запущены службы TovanKeeper"},
-                    OwedServiceCase{"NoMore", nullptr, false, false, false, "Служба TovanKeeper не найдена"}),
+                    OwedServiceCase{"NoMore", nullptr, false, false, false, "Служба TovanKeeper не найдена в списке служб."}),
     [](const testing::TestParamInfo<OwedServiceCase>& info) { return std::string(info.param.name); });
 
 // How often the recovery asks for a start: one the manager refuses for good
@@ -804,9 +803,13 @@ struct StartAttemptsCase {
     bool busy;   // its program held open for writing
     int attempts;
     const char* refusal;
+    const char* says; // the summary's line on it
 };
 
 void PrintTo(const StartAttemptsCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kDisabled =
+    "Служба TovanKeeper отключена. Включите ее в диспетчере служб: тип запуска \"Автоматически\" или \"Вручную\".";
 
 class StartAttempts : public OwingJournalTest, public testing::WithParamInterface<StartAttemptsCase> {};
 
@@ -833,18 +836,23 @@ TEST_P(StartAttempts, FollowTheRefusal) {
     for (const std::string& line : LogTail())
         attempts += line.find(asked) != std::string::npos;
     EXPECT_EQ(attempts, c.attempts);
-    EXPECT_TRUE(AnyLineHas(LogTail(), "Warning: InterruptedRun.Complete: Ошибка запуска службы " + name +
-                                          ": Error: ServiceStart: NtSvc.Start(False): System Error.  " + c.refusal));
+    // The system's words in the log only, the program's in the summary.
+    EXPECT_TRUE(AnyLineHas(LogTail(), "System Error.  " + std::string(c.refusal)));
+    EXPECT_EQ(summary.find("System Error"), std::string::npos) << summary;
     EXPECT_NE(T_Service::ServiceByName(name).State, TJclServiceState::ssRunning);
     EXPECT_TRUE(fs::exists(Journal()));
-    EXPECT_NE(summary.find("Служба " + name + " не запущена\r\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find(std::string(c.says) + "\r\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find(" сохранен для следующего запуска: не запущены службы " + name + "\r\n"),
+              std::string::npos)
+        << summary;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Services, StartAttempts,
-    testing::Values(StartAttemptsCase{"Disabled", true, false, false, 1, "Code: 1058."},
-                    StartAttemptsCase{"DisabledWhilePaused", true, true, false, 1, "Code: 1058."},
-                    StartAttemptsCase{"ProgramBusy", false, false, true, 3, "Code: 1359."}),
+    testing::Values(StartAttemptsCase{"Disabled", true, false, false, 1, "Code: 1058.", kDisabled},
+                    StartAttemptsCase{"DisabledWhilePaused", true, true, false, 1, "Code: 1058.", kDisabled},
+                    StartAttemptsCase{"ProgramBusy", false, false, true, 3, "Code: 1359.",
+                                      "Служба TovanKeeper не запущена: ее состояние \"Остановлена\"."}),
     [](const testing::TestParamInfo<StartAttemptsCase>& info) { return std::string(info.param.name); });
 
 } // namespace
