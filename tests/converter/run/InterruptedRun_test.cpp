@@ -5,6 +5,7 @@
 // stays (a real server's completions are the e2e and firebird tests').
 #include "converter/run/InterruptedRun.h"
 #include "converter/run/RunJournal.h"
+#include "converter/run/RunJournalAdvice.h"
 #include "framework/db/FbDatabaseHeader.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/Process.h"
@@ -725,6 +726,63 @@ TEST_F(SetAsideJournal, ACutJournalOfARunThatPlacedNamesTheRenamedSource) {
     }
 }
 
+// A start that completes a run records each rename in the journal before it
+// makes it: one that cannot record it does not rename, and a start killed
+// after a rename leaves the next one where the file went.
+class RecoveryRenames : public SetAsideJournal {
+protected:
+    // Killed with the source renamed: the start puts its name back.
+    RunJournalData KilledWithTheSourceRenamed() const {
+        RunJournalData d = KilledInTheCopy();
+        d.actions.pop_back();
+        d.run.fbNumOld = d.run.fbNumNew = 3;
+        return d;
+    }
+};
+
+TEST_F(RecoveryRenames, ARenameTheJournalCannotRecordIsNotMade) {
+    fs::create_directories(Data());
+    WriteBytes(Data() + "base_.fdb", "S");
+    WriteBytes(JournalFile(), RunJournal::ToText(KilledWithTheSourceRenamed()));
+    std::string summary;
+    {
+        const testsupport::FaultShim unflushed(testsupport::Fault::FsyncFails, JournalFile());
+        summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
+    }
+    EXPECT_EQ(DataFiles(), (std::vector<std::string>{"base_.fdb"}));
+    EXPECT_NE(summary.find("Ошибка переименования файла " + Data() + "base_.fdb в " + Data() +
+                           "base.fdb: переименование не записано в журнал выполнения\r\n"),
+              std::string::npos)
+        << summary;
+
+    summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
+    EXPECT_EQ(DataFiles(), (std::vector<std::string>{"base.fdb"}));
+    const std::optional<RunJournalData> kept = RunJournal::Load(JournalFile());
+    ASSERT_TRUE(kept.has_value()); // nothing serves the database here: the journal stays
+    EXPECT_EQ(journaladvice::NameNow(*kept, Data() + "base_.fdb"), Data() + "base.fdb");
+}
+
+// Killed after it had moved the renamed source to its kept name: the next
+// start still names the kept file, as every summary does.
+TEST_F(RecoveryRenames, TheNextStartNamesTheSourceKeptByAStartThatWasKilled) {
+    fs::create_directories(Data());
+    WriteBytes(Data() + "base.fdb", kNew);
+    const std::string kept = Data() + "base_20261213_010203.fdb";
+    WriteBytes(kept, kSource);
+    RunJournalData d = KilledWithTheSourceRenamed();
+    fb::DatabaseHeader header;
+    std::string error;
+    ASSERT_TRUE(fb::ReadDatabaseHeader(d.run.source, header, error)) << error;
+    d.actions.push_back({RunJournal::kPlace, {{"database", header.Identity()}}});
+    d.actions.push_back({RunJournal::kRename, {{"from", d.run.renamed}, {"to", kept}}});
+    WriteBytes(JournalFile(), RunJournal::ToText(d));
+
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
+
+    EXPECT_NE(summary.find("Сама исходная БД сохранена в файле " + kept + "\r\n"), std::string::npos) << summary;
+    EXPECT_EQ(DataFiles(), (std::vector<std::string>{"base.fdb", "base_20261213_010203.fdb"}));
+}
+
 // The services the dead run stopped: a stop still under way is waited out
 // and the start tried again; the summary names a service it owes a start
 // that does not run, and one that is no more.
@@ -791,6 +849,37 @@ INSTANTIATE_TEST_SUITE_P(
                                     " сохранен для следующего запуска: не запущены службы TovanKeeper"},
                     OwedServiceCase{"NoMore", nullptr, false, false, false, "Служба TovanKeeper не найдена в списке служб."}),
     [](const testing::TestParamInfo<OwedServiceCase>& info) { return std::string(info.param.name); });
+
+// While the database is not under its name (its folder away), a program of
+// the product is not started: it would attach to whatever the server still
+// holds open. The summary says why; the next start starts it.
+TEST_F(OwingJournalTest, AProductServiceWaitsForItsDatabase) {
+    const std::string name = "TovanKeeper";
+    InstallHelper(name, "");
+    RunJournalData d;
+    d.run.pid = 999999;
+    d.run.source = Root() + "away/base.fdb";
+    d.run.renamed = Root() + "away/base_.fdb";
+    d.run.fbNumOld = d.run.fbNumNew = 3;
+    d.actions = {{RunJournal::kServiceStop, {{"service", name}}},
+                 {RunJournal::kRename, {{"from", d.run.source}, {"to", d.run.renamed}}}};
+    WriteBytes(Journal(), RunJournal::ToText(d));
+
+    const std::string summary = InterruptedRun::CompleteAtStart(Journal()).summary;
+
+    EXPECT_NE(T_Service::ServiceByName(name).State, TJclServiceState::ssRunning);
+    EXPECT_NE(summary.find("Служба " + name + " не запускается, пока БД не на месте: файла " + d.run.source +
+                           " нет\r\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_TRUE(fs::exists(Journal()));
+
+    fs::create_directories(Root() + "away");
+    WriteBytes(d.run.renamed, "S");
+    InterruptedRun::CompleteAtStart(Journal());
+    EXPECT_EQ(T_Service::ServiceByName(name).State, TJclServiceState::ssRunning);
+    T_Service::ServiceStop(name, 0, false, 10);
+}
 
 // How often the recovery asks for a start: one the manager refuses for good
 // (disabled) is not asked again, whatever state the service is in; one

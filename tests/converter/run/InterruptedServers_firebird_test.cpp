@@ -20,7 +20,9 @@
 #include "tests/converter/ConverterFixture.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/InstalledFbService.h"
+#include "tests/support/faultshim/FaultShim.h"
 
 #include <filesystem>
 #include <memory>
@@ -507,6 +509,48 @@ TEST_F(ConverterTest, AJournalThatNamesNoServerIsJudgedByTheDatabasesPort) {
     EXPECT_TRUE(T_Service::ServiceUnInstall(idle));
 }
 
+// A completion whose journal cannot be removed does not say the run is
+// complete: it marks the journal, and the next start only removes it. A
+// product's service that the administrator stopped meanwhile stays stopped.
+TEST_F(ConverterTest, AJournalThatCannotBeRemovedIsOnlyRemovedByTheNextStart) {
+    InstalledFbService fb3("Firebird_3_x64");
+    const std::string keeper = "TovanKeeper";
+    ASSERT_TRUE(T_Service::ServiceInstall(keeper, "Tovan Keeper", "", "LocalSystem",
+                                          "\"" + TestHelperPath() + "\" service"));
+    const std::string data = Root() + "data/";
+    RunJournalData d = DeadOptimisation(data, fb3.port());
+    MakeDatabase(fb3, d.run.renamed);
+    d.actions.insert(d.actions.begin(), {RunJournal::kServiceStop, {{"service", keeper}}});
+    WriteBytes(JournalFile(), RunJournal::ToText(d));
+
+    InterruptedRun::Completion first;
+    {
+        const FaultShim kept(Fault::UnlinkFails, JournalFile());
+        first = InterruptedRun::CompleteAtStart(JournalFile());
+        EXPECT_GT(kept.Hits(), 0);
+    }
+    EXPECT_EQ(first.outcome, InterruptedRun::Outcome::kNotYet);
+    EXPECT_EQ(first.summary.find("завершена при запуске программы"), std::string::npos) << first.summary;
+    EXPECT_NE(first.summary.find("Ошибка удаления журнала выполнения " + JournalFile() +
+                                 ": отказано в доступе. Удалите журнал вручную: программа при следующем запуске "
+                                 "только удалит его\r\n"),
+              std::string::npos)
+        << first.summary;
+    ASSERT_TRUE(fs::exists(JournalFile()));
+    EXPECT_NE(ReadBytes(JournalFile()).find(RunJournal::kCompleted), std::string::npos);
+    EXPECT_EQ(T_Service::ServiceByName(keeper).State, TJclServiceState::ssRunning);
+    ASSERT_EQ(T_Service::ServiceStop(keeper, 0, false, 10).State, TJclServiceState::ssStopped);
+
+    const InterruptedRun::Completion second = InterruptedRun::CompleteAtStart(JournalFile());
+
+    EXPECT_EQ(second.outcome, InterruptedRun::Outcome::kCompleted);
+    EXPECT_EQ(second.headline, "Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 была завершена "
+                               "ранее: ее журнал " + JournalFile() + " удален");
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    EXPECT_EQ(T_Service::ServiceByName(keeper).State, TJclServiceState::ssStopped);
+    EXPECT_TRUE(T_Service::ServiceUnInstall(keeper));
+}
+
 // The source's server (3) and the new one (the relabelled 4), each on a port
 // of its own, as a conversion killed after its placing left them.
 class TwoServersTest : public ConverterTest {
@@ -574,6 +618,36 @@ TEST_F(TwoServersTest, ASwapDoneIsNotDoneAgainAtTheNextStart_Relabelled4) {
     }
     EXPECT_EQ(T_Service::ServiceByName(fb3.serviceName()).StartType, TJclServiceStartType::sstDisabled);
     EXPECT_TRUE(T_Service::ServiceUnInstall(gone));
+}
+
+// Another Firebird server attached to the database (a query on an external
+// database, say) was stopped with the product's programs. While the
+// database's folder is away, the start holds the run's own servers only:
+// the other one (here a stand-in service named as a Firebird server is)
+// serves its own databases again.
+TEST_F(TwoServersTest, WhileTheFilesAreAwayOnlyTheRunsOwnServersAreHeld_Relabelled4) {
+    const std::string other = "FirebirdServerOther";
+    ASSERT_TRUE(T_Service::ServiceInstall(other, "Firebird Server - Other", "", "LocalSystem",
+                                          "\"" + TestHelperPath() + "\" service"));
+    const std::string data = Root() + "data/";
+    RunJournalData d =
+        DeadAfterThePlacing(data, *fb3_, *fb4_, portOld_, portNew_, oldType_, PlacedNewDatabase(data, *fb3_));
+    d.run.portOld = portOld_;
+    d.actions.insert(d.actions.begin(), {RunJournal::kServiceStop, {{"service", other}}});
+    WriteBytes(JournalFile(), RunJournal::ToText(d));
+    fs::rename(data, Root() + "data.away");
+    const TServiceRec newBefore = T_Service::ServiceByName(fb4_->serviceName());
+
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
+
+    EXPECT_EQ(T_Service::ServiceByName(other).State, TJclServiceState::ssRunning) << summary;
+    T_Service::ServiceStop(other, 0, false, 10);
+    EXPECT_TRUE(T_Service::ServiceUnInstall(other));
+    EXPECT_EQ(T_Service::ServiceByName(fb3_->serviceName()).State, TJclServiceState::ssRunning);
+    EXPECT_EQ(T_Service::ServiceByName(fb4_->serviceName()).State, newBefore.State);
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb4_->kitDir() + "/firebird.conf")), portNew_);
+    EXPECT_TRUE(fs::exists(JournalFile()));
+    fs::rename(Root() + "data.away", data);
 }
 
 // The new server, disabled by a failed run with its mark, cannot run (its

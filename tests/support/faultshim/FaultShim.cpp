@@ -143,6 +143,19 @@ void RunActions(Fault kind, std::initializer_list<const char*> paths) {
     }
 }
 
+// An unlink of a name itself that an armed UnlinkFails refuses.
+bool UnlinkRefused(const char* path) {
+    if (armedCount.load() == 0)
+        return false;
+    const std::string name = NameItself(path);
+    for (Slot& s : slots)
+        if (s.armed.load(std::memory_order_acquire) && s.fault == Fault::UnlinkFails && s.path == name) {
+            ++s.hits;
+            return true;
+        }
+    return false;
+}
+
 // fsync or fdatasync: EIO for the armed file.
 int Flush(int fd, int (*real)(int)) {
     if (Slot* s = ArmedFor({Fault::FsyncFails}, fd)) {
@@ -164,7 +177,7 @@ FaultShim::FaultShim(Fault fault, const std::string& path, int64_t bytes) {
     free->fault = fault;
     // The faults on a name itself take it as the calls do: a link is not followed.
     const bool itself = fault == Fault::BeforeRename || fault == Fault::AfterRename || fault == Fault::AfterLstat ||
-                        fault == Fault::AfterUnlink;
+                        fault == Fault::AfterUnlink || fault == Fault::UnlinkFails;
     free->path = itself ? NameItself(path.c_str()) : std::filesystem::weakly_canonical(path).string();
     free->bytes = bytes;
     free->action = nullptr;
@@ -277,6 +290,10 @@ int lstat(const char* __restrict path, struct stat* __restrict buf) noexcept {
 
 int unlink(const char* path) noexcept {
     static const auto real = testsupport::Real<decltype(&::unlink)>("unlink");
+    if (testsupport::UnlinkRefused(path)) {
+        errno = EACCES;
+        return -1;
+    }
     const int rc = real(path);
     const int saved = errno;
     testsupport::RunActions(Fault::AfterUnlink, {path});
@@ -291,6 +308,10 @@ int unlinkat(int dir, const char* path, int flags) noexcept {
     // A name relative to a folder's descriptor is taken below that folder.
     const std::string named =
         dir == AT_FDCWD || path[0] == '/' ? std::string(path) : testsupport::FdPath(dir) + "/" + path;
+    if (testsupport::UnlinkRefused(named.c_str())) {
+        errno = EACCES;
+        return -1;
+    }
     const int rc = real(dir, path, flags);
     const int saved = errno;
     testsupport::RunActions(Fault::AfterUnlink, {named.c_str()});

@@ -26,6 +26,7 @@ enum class Fault {
     AfterLstat,         // lstat of the path itself runs the fault's action right after it answered (once)
     AfterUnlink,        // unlink or unlinkat of the path itself runs the fault's action right after it, once,
                         // at the first such call after `skip` of them: a kill between a removal and the next
+    UnlinkFails,        // unlink or unlinkat of the path itself fails with EACCES, the name left as it is
 };
 
 class FaultShim {
