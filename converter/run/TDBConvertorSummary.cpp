@@ -153,8 +153,9 @@ std::string TDBConvertor::SummaryText(const TSummaryFacts& facts) {
         else
             out += failed + replaced + "\r\n" + KeptSourceLine(f);
     } else if (f.finished && f.placed) {
-        out += kBroken + o + " успешно завершена\r\n" + replaced + ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" +
-               KeptSourceLine(f);
+        // A database in place that does not connect fails the run (its exit
+        // says so too): what failed, and the journal kept for the next start.
+        out += kBroken + failed + replaced + ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" + KeptSourceLine(f);
     } else if (f.finished && f.revert) {
         // Every step went well, but the new database could not take the
         // source's place: the source went back.

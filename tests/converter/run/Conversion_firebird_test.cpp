@@ -99,6 +99,41 @@ protected:
         rcParam->Disconnet();
     }
 
+    // Steps 1 to 6 of a conversion to the relabelled 4, with the run's
+    // journal begun: the run as its final step finds it.
+    void RunConversionToTheFinalStep(std::unique_ptr<TDBConvertor>& convertor) {
+        CopyKit("Firebird_4_x64", Root() + "opt/Firebird");
+        TParam& p = Start({"FirebirdNum=4"});
+        convertor = std::make_unique<TDBConvertor>(nullptr, nullptr, nullptr);
+        TDBConvertor& c = *convertor;
+        c.FBNumOld = p.rDBWork->FBNum();
+        c.FBNumNew = p.rDBFix->FBNum();
+        c.iStatus_id = TDBConvertor::kRunning;
+        RunJournalRun run;
+        run.pid = platform::CurrentProcessId();
+        run.source = source_;
+        run.renamed = Sibling("_");
+        run.clone = Sibling("_clone");
+        run.fresh = Sibling("_fix");
+        run.bad = Sibling("_bad");
+        run.fbNumOld = c.FBNumOld;
+        run.fbNumNew = c.FBNumNew;
+        run.portOld = std::to_string(fb_->port());
+        std::string error;
+        ASSERT_TRUE(c.Journal.Begin(run, error)) << error;
+        ASSERT_TRUE(c.CheckFirebirdVer()) << c.cMsg;
+        for (bool (TDBConvertor::*step)() : {&TDBConvertor::DisconectRenameClone, &TDBConvertor::GFixValidate,
+                                             &TDBConvertor::GFixMend, &TDBConvertor::MakeBackup,
+                                             &TDBConvertor::DBVerify})
+            ASSERT_TRUE((c.*step)()) << c.cMsg;
+        c.iStatus_id = TDBConvertor::kFinished;
+        ASSERT_NE(c.rFBNew, nullptr);
+    }
+    int ServingPid() const {
+        std::error_code ec;
+        return platform::QueryServiceStatus_sys(fb_->serviceName(), ec).pid;
+    }
+
     std::unique_ptr<KitDownloadServer> kits_;
     std::unique_ptr<InstalledFbService> fb_;
     std::string source_;
@@ -334,33 +369,19 @@ INSTANTIATE_TEST_SUITE_P(Steps, TakenNewPort,
 // step does not stop the source's server for it. The source goes back to
 // that server, which serves on untouched, and the summary says why.
 TEST_F(ConversionTest, ANewServerThatCannotRunLeavesTheServingOneAlone_Relabelled4) {
-    CopyKit("Firebird_4_x64", Root() + "opt/Firebird");
-    TParam& p = Start({"FirebirdNum=4"});
-    TDBConvertor c(nullptr, nullptr, nullptr);
-    c.FBNumOld = p.rDBWork->FBNum();
-    c.FBNumNew = p.rDBFix->FBNum();
-    c.iStatus_id = TDBConvertor::kRunning;
     const std::string sourceBytes = ReadBytes(source_);
-    ASSERT_TRUE(c.CheckFirebirdVer()) << c.cMsg;
-    for (bool (TDBConvertor::*step)() : {&TDBConvertor::DisconectRenameClone, &TDBConvertor::GFixValidate,
-                                         &TDBConvertor::GFixMend, &TDBConvertor::MakeBackup,
-                                         &TDBConvertor::DBVerify})
-        ASSERT_TRUE((c.*step)()) << c.cMsg;
-    c.iStatus_id = TDBConvertor::kFinished;
-    ASSERT_NE(c.rFBNew, nullptr);
+    std::unique_ptr<TDBConvertor> convertor;
+    ASSERT_NO_FATAL_FAILURE(RunConversionToTheFinalStep(convertor));
+    TDBConvertor& c = *convertor;
     const std::string program = c.rFBNew->Executable();
     fs::permissions(program, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::remove);
-    auto servingPid = [&] {
-        std::error_code ec;
-        return platform::QueryServiceStatus_sys(fb_->serviceName(), ec).pid;
-    };
-    const int serving = servingPid();
+    const int serving = ServingPid();
     ASSERT_GT(serving, 0);
 
     EXPECT_FALSE(c.DBWorkRevert());
 
-    EXPECT_EQ(servingPid(), serving);
+    EXPECT_EQ(ServingPid(), serving);
     EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)), "");
     EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb_->kitDir() + "/firebird.conf")), std::to_string(fb_->port()));
     EXPECT_NE(T_Service::ServiceByName(fb_->serviceName()).StartType, TJclServiceStartType::sstDisabled);
@@ -376,6 +397,58 @@ TEST_F(ConversionTest, ANewServerThatCannotRunLeavesTheServingOneAlone_Relabelle
     EXPECT_NE(summary.find("Исходная БД восстановлена из БД \"Переименованная\" в файл " + source_), std::string::npos)
         << summary;
     fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+}
+
+// The swap could not give the new server the old port (its firebird.conf
+// would not go on disk): the new database is in place, but nothing serves it
+// on its port. A server running somewhere is no database served: the journal
+// stays for the next start, and the summary says why.
+TEST_F(ConversionTest, ASwapThatLeavesThePortUnservedKeepsTheJournal_Relabelled4) {
+    std::unique_ptr<TDBConvertor> convertor;
+    ASSERT_NO_FATAL_FAILURE(RunConversionToTheFinalStep(convertor));
+    TDBConvertor& c = *convertor;
+    {
+        const FaultShim unwritten(Fault::FsyncFails, c.rFBNew->ConfFile());
+        EXPECT_FALSE(c.DBWorkRevert());
+    }
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(c.rFBNew->ConfFile())), c.FBPortNew);
+    EXPECT_EQ(T_Service::ServiceByName(c.rFBNew->ServiceName).State, TJclServiceState::ssRunning);
+    EXPECT_FALSE(c.IsRevert);
+    EXPECT_TRUE(fs::exists(JournalFile()));
+    const std::string summary = c.SummaryToStr();
+    EXPECT_NE(summary.find("БД не обслуживается: на порту " + c.FBPortOld + " не работает сервер Firebird"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("Журнал выполнения " + JournalFile() + " сохранен"), std::string::npos) << summary;
+}
+
+// The source's database list names the port of the newer server, which
+// serves the source (a relabelled kit opens it): step 1 moves that server off
+// it, and the run fails. The final step tests the source's connection only
+// once the server is back on its port, so it says the source works.
+TEST_F(ConversionTest, TheFinalStepTestsTheSourceOnceTheServersAreBack_Relabelled4) {
+    InstalledFbService fb4("Firebird_4_x64");
+    WriteList(Base("sklad", source_, "127.0.0.1/" + std::to_string(fb4.port()), "WasLast=\"1\""));
+    TParam& p = MakeParam({"FirebirdNum=4"});
+    p.rFirebirdList->InstallFirstPort = std::to_string(FreeTcpPort());
+    TDBConvertor c(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(p.rDBWork->IsConnected());
+    c.FBNumOld = p.rDBWork->FBNum();
+    c.FBNumNew = p.rDBFix->FBNum();
+    ASSERT_EQ(c.FBNumOld, 3);
+    c.iStatus_id = TDBConvertor::kRunning;
+    ASSERT_TRUE(c.CheckFirebirdVer()) << c.cMsg;
+    ASSERT_NE(fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf")), std::to_string(fb4.port()));
+    c.lError = true; // a later step failed
+    c.iStatus_id = TDBConvertor::kFailed;
+
+    c.DBWorkRevert();
+
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf")), std::to_string(fb4.port()));
+    EXPECT_TRUE(c.IsRevert);
+    const std::string summary = c.SummaryToStr();
+    EXPECT_EQ(summary.find("НЕ РАБОТАЕТ"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ"), std::string::npos) << summary;
 }
 
 // Steps 1 to 6 done, then a file that the final step must move is held by

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                         f.revert = false;
                         f.cError = "\r\nОшибка подключения БД \"Исходная\" D:\\Data\\base.fdb";
                     }),
-                    kBroken + kConvert + " успешно завершена\r\n" +
+                    kBroken + kConvert + " завершена с ошибкой\r\nОшибка подключения БД \"Исходная\" D:\\Data\\base.fdb\r\n" +
                         "Исходная БД заменена на новую и сохранена в файле D:\\Data\\base.fdb, ОДНАКО НЕ ПРОШЛО "
                         "ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" +
                         "Сама исходная БД сохранена в файле D:\\Data\\base_20240131_235959.fdb\r\n" + kBlockS +

@@ -34,13 +34,15 @@ struct StartMessageCase {
 
 void PrintTo(const StartMessageCase& c, std::ostream* os) { *os << c.name; }
 
-// A run of a program that is gone, its database at source.
-void Leave(const std::string& journal, const std::string& source) {
+// A run of a program that is gone, its database at source, with the actions.
+void Leave(const std::string& journal, const std::string& source, const std::vector<std::string>& actions = {}) {
     RunJournalData d;
     d.run.operation = "Оптимизация БД (B/R)";
     d.run.started = "13.12.2026 01:02:03";
     d.run.pid = 999999;
     d.run.source = source;
+    for (const std::string& action : actions)
+        d.actions.push_back({action, {}});
     testsupport::WriteBytes(journal, RunJournal::ToText(d));
 }
 
@@ -98,12 +100,13 @@ TEST_P(StartMessage, SaysTheOutcomeInTheSummarysOwnWords) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, StartMessage,
     testing::Values(
+        // Completed by an earlier start, which could not remove the journal.
         StartMessageCase{"Completed",
                          [](const std::string& journal, const std::string& root) {
                              testsupport::WriteBytes(root + "base.fdb", "S");
-                             Leave(journal, root + "base.fdb");
+                             Leave(journal, root + "base.fdb", {RunJournal::kCompleted});
                          },
-                         InterruptedRun::Outcome::kCompleted, 2, " завершена при запуске программы"},
+                         InterruptedRun::Outcome::kCompleted, 2, " удален"},
         // The database's folder is away (a disk not mounted yet): nothing serves it now.
         StartMessageCase{"NotYet",
                          [](const std::string& journal, const std::string& root) {
