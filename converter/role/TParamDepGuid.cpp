@@ -51,7 +51,7 @@ std::string TParam::GetDepGUID() {
     } else {
         WriteLogAsync("Search DepGUID, in up folder not found, trying to open service");
         const TServiceRec service = T_Service::ServiceByName(kKeeperService);
-        if (service.Name != "none" && !service.Name.empty()) {
+        if (service.Found()) {
             WriteLogAsync("Search DepGUID, service opened");
             const std::string folder = T_FileName::ExtractFileFolder(ProgramOf(service.Proc));
             if (!folder.empty() && T_File::FileExists(folder + kSettingsFile))

@@ -283,7 +283,7 @@ void TDBConvertor::KeepServing(TFirebirdItem* server) {
     if (server == nullptr || !FBOldRanBefore)
         return;
     const TServiceRec now = T_Service::ServiceByName(server->ServiceName);
-    if (now.Name == "none" || now.State == TJclServiceState::ssRunning)
+    if (!now.Found() || now.State == TJclServiceState::ssRunning)
         return;
     // Stopped by someone else during the run; a server disabled meanwhile
     // stays so, and the journal stays for the next start.

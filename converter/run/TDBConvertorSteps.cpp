@@ -2,7 +2,7 @@
 // attached programs with the renaming and copying of the source, gfix's
 // validation and mend of the copy, the structure comparison.
 #include "converter/role/TParam.h"
-#include "converter/run/KeptFile.h"
+#include "converter/run/RunRename.h"
 #include "converter/run/TDBConvertor.h"
 #include "converter/run/TDBVerify.h"
 #include "converter/servers/FirebirdConf.h"
@@ -296,22 +296,15 @@ bool TDBConvertor::DisconectRenameClone() {
         if (!T_File::FileExists(file))
             continue;
         bool recorded = true;
-        std::string tried;
-        std::error_code ec;
-        const std::string kept = keptfile::Move(file, file, ec, [&](const std::string& name) {
-            tried = name;
+        const runrename::Outcome kept = runrename::ToKept(file, file, [&](const std::string& name) {
             return recorded = Journal.Record(RunJournal::kRename, {{"from", file}, {"to", name}});
         });
         if (!recorded)
             return journalFailed();
-        if (kept.empty()) {
-            AppendLine(cMsg, "Ошибка переименования файла " + OneLine(file) +
-                                 (tried.empty() ? "" : " в " + OneLine(tried)) + ": " + keptfile::Reason(ec));
+        AppendLine(cMsg, kept.text);
+        if (!kept.done())
             return fail();
-        }
-        const std::string renamedText = "Файл " + OneLine(file) + " переименован в " + OneLine(kept);
-        AppendLine(cMsg, renamedText);
-        WriteLog("Info: TDBConvertor." + op + ": " + renamedText);
+        WriteLog("Info: TDBConvertor." + op + ": " + kept.text);
     }
 
     if (!Journal.Record(RunJournal::kRename, {{"from", source}, {"to", renamed}}))

@@ -28,7 +28,7 @@ std::string TFirebirdItem::FailedRunMarkKey() const {
 
 bool TFirebirdItem::DisabledNow() const {
     const TServiceRec now = T_Service::ServiceByName(ServiceName);
-    return now.Name != "none" && now.StartType == T::sstDisabled;
+    return now.Found() && now.StartType == T::sstDisabled;
 }
 
 std::optional<TJclServiceStartType> TFirebirdItem::FailedRunMark() const {
@@ -50,7 +50,7 @@ std::optional<TJclServiceStartType> TFirebirdItem::FailedRunMark() const {
 void TFirebirdItem::DisableAfterFailure() {
     const std::string head = "TFirebirdItem.DisableAfterFailure: ";
     const TServiceRec now = T_Service::ServiceByName(ServiceName);
-    if (now.Name == "none") {
+    if (!now.Found()) {
         WriteLog("Error: " + head + "Служба " + ServiceName + " не найдена");
         return;
     }

@@ -38,10 +38,9 @@ std::string Failed(const std::string& what, const std::error_code& ec) {
 
 // The folder replaced could not go back under its name: it is left aside,
 // and the log says where.
-bool LeftAside(const std::string& to, const std::string& aside, const std::error_code& ec) {
+void LogLeftAside(const std::string& to, const std::string& aside, const std::error_code& ec) {
     WriteLog("Error: " + std::string(kLogHead) + "Папка " + to + " не возвращена на место, она оставлена в " + aside +
              ": " + platform::SystemErrorLogText(ec));
-    return true;
 }
 
 // The lock of the fetches into baseDir: an exclusive flock on the folder
@@ -111,8 +110,10 @@ std::string PutInPlace(const std::string& from, const std::string& to, const std
             std::error_code ignored;
             if (platform::ExchangeNames(to, aside, ignored))
                 platform::SyncFolder(baseDir, ignored);
-            else
-                asideLeft = LeftAside(to, aside, ignored);
+            else {
+                asideLeft = true;
+                LogLeftAside(to, aside, ignored);
+            }
             return Failed(failed, why);
         }
         if (ec != std::errc::operation_not_supported)
@@ -124,8 +125,10 @@ std::string PutInPlace(const std::string& from, const std::string& to, const std
     const bool replacing = platform::NameExists(aside);
     auto putBack = [&] {
         std::error_code refused;
-        if (replacing && !setaside::PutBack(aside, to, refused))
-            asideLeft = LeftAside(to, aside, refused);
+        if (replacing && !setaside::PutBack(aside, to, refused)) {
+            asideLeft = true;
+            LogLeftAside(to, aside, refused);
+        }
     };
     if (!platform::MoveFileNoReplace(from, to, ec)) {
         putBack();

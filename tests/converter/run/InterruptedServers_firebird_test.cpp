@@ -719,6 +719,56 @@ TEST_F(TwoServersTest, ANewServerThatCannotRunStopsNoServer_Relabelled4) {
     fb4.SetPortSeen(std::stoi(portOld));
 }
 
+// The new server runs and answers on its own port, but ends at once on the
+// old one (here its program is made to). The swap is undone: the servers go
+// back as they were found, the source's server serving, and the failure is
+// journalled. The next start does not cut the database's clients off for
+// the same swap again: it changes nothing and says what to do by hand.
+TEST_F(TwoServersTest, ASwapThatFailedIsNotTriedAgain_Relabelled4) {
+    InstalledFbService& fb3 = *fb3_;
+    InstalledFbService& fb4 = *fb4_;
+    const std::string program = fb4.programDir() + "/firebird";
+    fs::rename(program, program + ".real");
+    WriteBytes(program, "#!/bin/sh\ngrep -q '^RemoteServicePort = " + portOld_ + "$' '" + fb4.kitDir() +
+                            "/firebird.conf' && exit 1\nexec '" + program + ".real' \"$@\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const std::string data = Root() + "data/";
+    const std::string identity = PlacedNewDatabase(data, fb3);
+    WriteBytes(JournalFile(),
+               RunJournal::ToText(DeadAfterThePlacing(data, fb3, fb4, portOld_, portNew_, oldType_, identity)));
+    auto pid = [](const std::string& service) {
+        std::error_code ec;
+        return platform::QueryServiceStatus_sys(service, ec).pid;
+    };
+
+    const std::string first = InterruptedRun::CompleteAtStart(JournalFile()).summary;
+
+    EXPECT_NE(first.find("Служба " + fb4.serviceName() + " не запустилась на порту " + portOld_ +
+                         ": службы серверов Firebird возвращены в прежнее состояние\r\n"),
+              std::string::npos)
+        << first;
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb3.kitDir() + "/firebird.conf")), portOld_);
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf")), portNew_);
+    EXPECT_EQ(T_Service::ServiceByName(fb3.serviceName()).StartType, oldType_);
+    EXPECT_TRUE(WaitListening(std::stoi(portOld_), true));
+    const std::optional<RunJournalData> journal = RunJournal::Load(JournalFile());
+    ASSERT_TRUE(journal.has_value());
+    EXPECT_TRUE(journal->Has(RunJournal::kSwapFailed));
+    const int serving = pid(fb3.serviceName());
+    ASSERT_GT(serving, 0);
+
+    const std::string second = InterruptedRun::CompleteAtStart(JournalFile()).summary;
+
+    EXPECT_EQ(pid(fb3.serviceName()), serving);
+    EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf")), portNew_);
+    EXPECT_NE(second.find("Перевод службы " + fb4.serviceName() + " на порт " + portOld_ + " уже не удался ("),
+              std::string::npos)
+        << second;
+    EXPECT_NE(second.find("еще не завершена: программа продолжит ее при следующем запуске"), std::string::npos)
+        << second;
+    EXPECT_TRUE(fs::exists(JournalFile()));
+}
+
 // The files are partly there but not the database (moved by hand), and the
 // server that must serve it cannot start: the journal is set aside, and its
 // summary says what to do by hand, not to start the program again.
