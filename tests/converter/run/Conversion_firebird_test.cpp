@@ -542,7 +542,7 @@ TEST_F(ConversionTest, ARaisingLoadOfTheNewDatabaseInPlaceEndsTheFinalStepAllThe
     EXPECT_FALSE(fs::exists(Sibling("_")));
     EXPECT_EQ(c.SummaryToStr(), "\r\n" + std::string(86, '*') + "\r\n***  Summary\r\n" + std::string(86, '.') +
                                     "\r\nБАЗА ДАННЫХ НЕ РАБОТАЕТ. ТРЕБУЕТСЯ ВОССТАНОВЛЕНИЕ.\r\n" +
-                                    "Оптимизация БД (B/R) успешно завершена\r\n" +
+                                    "Оптимизация БД (B/R) завершена с ошибкой" + c.cError + "\r\n" +
                                     "Исходная БД заменена на новую и сохранена в файле " + source_ +
                                     ", ОДНАКО НЕ ПРОШЛО ТЕСТОВОЕ ПОДКЛЮЧЕНИЕ \r\n" +
                                     "Сама исходная БД сохранена в файле " + c.cFileBak + "\r\n" +
@@ -766,6 +766,23 @@ TEST_F(JournalOfTheRunTest, NothingMovesBackBeforeTheUndoIsOnDisk) {
     EXPECT_EQ(DatabasePagesDiffer(sourceBytes, ReadBytes(source_)), "");
     EXPECT_TRUE(fs::exists(Sibling("_bad")));
     EXPECT_FALSE(fs::exists(JournalFile()));
+}
+
+// A run that failed after the rename, while a program holds the renamed
+// source (attached in the gap): the final step puts the name back all the
+// same, as it only restores it.
+TEST_F(JournalOfTheRunTest, TheSourcesNameGoesBackWhoeverHoldsIt) {
+    ASSERT_NO_FATAL_FAILURE(RunToTheFinalStep());
+    TDBConvertor& c = *convertor_;
+    c.lError = true;
+    c.iStatus_id = TDBConvertor::kFailed;
+    {
+        HelperProcess holder = HelperProcess::Helper("flock", {Sibling("_")});
+        ASSERT_TRUE(holder.WaitReady());
+        c.DBWorkRevert();
+    }
+    EXPECT_EQ(DatabasePagesDiffer(sourceBytes_, ReadBytes(source_)), "");
+    EXPECT_FALSE(fs::exists(Sibling("_")));
 }
 
 // The replaced source goes to its time-stamped name only once the journal

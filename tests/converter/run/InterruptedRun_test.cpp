@@ -16,6 +16,7 @@
 #include "tests/framework/system/ServiceFixture.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/faultshim/FaultShim.h"
 
 #include <fcntl.h>
@@ -760,6 +761,24 @@ TEST_F(RecoveryRenames, ARenameTheJournalCannotRecordIsNotMade) {
     const std::optional<RunJournalData> kept = RunJournal::Load(JournalFile());
     ASSERT_TRUE(kept.has_value()); // nothing serves the database here: the journal stays
     EXPECT_EQ(journaladvice::NameNow(*kept, Data() + "base_.fdb"), Data() + "base.fdb");
+}
+
+// A program holds the renamed source (it attached after the rename): its
+// name goes back all the same, as only a name is restored, and the summary
+// says the source is back.
+TEST_F(RecoveryRenames, ANameGoesBackWhoeverHoldsTheFile) {
+    fs::create_directories(Data());
+    WriteBytes(Data() + "base_.fdb", "S");
+    WriteBytes(JournalFile(), RunJournal::ToText(KilledWithTheSourceRenamed()));
+    testsupport::HelperProcess holder = testsupport::HelperProcess::Helper("flock", {Data() + "base_.fdb"});
+    ASSERT_TRUE(holder.WaitReady());
+
+    const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
+
+    EXPECT_EQ(DataFiles(), (std::vector<std::string>{"base.fdb"}));
+    EXPECT_NE(summary.find("Исходная БД восстановлена из БД \"Переименованная\" в файл " + Data() + "base.fdb\r\n"),
+              std::string::npos)
+        << summary;
 }
 
 // Killed after it had moved the renamed source to its kept name: the next

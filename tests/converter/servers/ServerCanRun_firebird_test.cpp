@@ -9,43 +9,18 @@
 #include "tests/framework/system/MachineRootFixture.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/InstalledFbService.h"
 
-#include <arpa/inet.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <stdexcept>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
 using S = TJclServiceState;
 
 namespace {
-
-// A program that is no Firebird server listening on the port while it lives.
-class PortTaken {
-public:
-    explicit PortTaken(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int yes = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 1) != 0)
-            throw std::runtime_error("the port cannot be taken");
-    }
-    ~PortTaken() { ::close(fd_); }
-    PortTaken(const PortTaken&) = delete;
-    PortTaken& operator=(const PortTaken&) = delete;
-
-private:
-    int fd_;
-};
 
 struct ProofCase {
     const char* name;
@@ -76,9 +51,12 @@ TEST_P(ServerProof, PassesOnlyForAServerThatRunsAndAnswers) {
     CopyKit("firebird_3_client", Root() + "Tovan/Firebird");
     if (c.spoil)
         c.spoil(fb);
-    std::optional<PortTaken> taken;
-    if (std::string(c.name) == "ItsPortTaken")
-        taken.emplace(fb.port());
+    // Another program listening on its port.
+    std::optional<HelperProcess> taken;
+    if (std::string(c.name) == "ItsPortTaken") {
+        taken.emplace(HelperProcess::Helper("listen", {std::to_string(fb.port())}));
+        ASSERT_TRUE(taken->WaitReady());
+    }
     auto pid = [&] {
         std::error_code ec;
         return platform::QueryServiceStatus_sys(fb.serviceName(), ec).pid;
