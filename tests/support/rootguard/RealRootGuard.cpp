@@ -7,11 +7,13 @@
 // own, so the case that wrote is the one that fails; e2e cases run in their
 // own mount namespace but on the same file system, and see the same root.
 //
-// What changed names the writer; a registry found there before the program
-// started fails it too: a case that reads a machine rooted at "/" without
-// writing (the hive is made only when missing) shows only while there is
-// none. A program running beside it (ctest --parallel, another build tree)
-// may have been the writer; the message says so.
+// It judges what changed, not what is there: a machine left under "/" by an
+// earlier run, or by another build tree's tests on the same host, fails no
+// program that leaves it alone, and one that writes into it still fails. (A
+// case that only reads such a machine goes unseen while one is there: the
+// registry is made only when missing.) A program running beside it (ctest
+// --parallel, another build tree) may have been the writer; the message says
+// so.
 #include "converter/servers/FirebirdKit.h"
 #include "converter/servers/SystemClientFiles.h"
 #include "tests/support/FileStates.h"
@@ -50,10 +52,7 @@ FileStates Take() {
 
 class RealRootGuard : public testing::Environment {
 public:
-    void SetUp() override {
-        before_ = Take();
-        registryBefore_ = before_.contains(kRegistry);
-    }
+    void SetUp() override { before_ = Take(); }
     void TearDown() override {
         const std::string changed = StatesDiffer(before_, Take());
         if (!changed.empty())
@@ -61,17 +60,10 @@ public:
                              "program ran (something ran with TOVAN_MACHINE_ROOT unset, whose default is \"/\"; "
                              "or a program running beside this one did):\n"
                           << changed << "Find the writer, then remove what it left.";
-        else if (registryBefore_)
-            ADD_FAILURE() << "an emulated machine's registry " << kRegistry
-                          << " was under the real root \"/\" before this test program started (left by an earlier "
-                             "run, or made by a program running beside this one): a test that reads the machine "
-                             "without its own TOVAN_MACHINE_ROOT would go unseen. Remove /Tovan.";
     }
 
 private:
-    static constexpr const char* kRegistry = "/Tovan/registry";
     FileStates before_;
-    bool registryBefore_ = false;
 };
 
 [[maybe_unused]] testing::Environment* const kGuard = testing::AddGlobalTestEnvironment(new RealRootGuard);
