@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sys/mount.h>
@@ -60,7 +59,6 @@ set term ;^
 } // namespace
 
 void ConversionMachine::SetUp() {
-    ::setenv("TOVAN_MACHINE_ROOT", root_.path().c_str(), 1);
     startup_ = std::make_unique<FrameworkStartup>(root_ / "rig/e2e");
     programDir_ = root_ / "Tovan/Convertor/";
     fs::create_directories(programDir_);
@@ -85,7 +83,6 @@ void ConversionMachine::TearDown() {
     fb3_.reset();
     kits_.reset();
     startup_.reset();
-    ::unsetenv("TOVAN_MACHINE_ROOT");
 }
 
 void ConversionMachine::PlaceDatabase() {

@@ -18,6 +18,7 @@
 #include "tests/support/FbKits.h"
 #include "tests/support/InstalledFbService.h"
 #include "tests/support/KitDownloadServer.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,9 @@ public: // for the rows of table-driven tests
 
 protected:
     testsupport::TempDir root_;
+    // The machine of the test from the fixture's making to its end, members
+    // of derived fixtures included.
+    testsupport::ScopedEnv machine_{"TOVAN_MACHINE_ROOT", root_.path()};
     std::string programDir_; // <root>/Tovan/Convertor/
     std::string db_;
     std::string aliasXml_ = "Склад";

@@ -5,11 +5,13 @@
 // product's service runs again, no gbak of the dead run is left, and the
 // second start (which completes the dead run first) converts successfully.
 #include "converter/run/TDBConvertor.h"
+#include "framework/platform/ServiceManager.h"
+#include "framework/system/T_Service.h"
 #include "tests/e2e/ConversionMachine.h"
 #include "tests/support/DatabasePages.h"
 #include "tests/support/FbKits.h"
 #include "tests/support/FileBytes.h"
-#include "framework/system/T_Service.h"
+#include "tests/support/FileStates.h"
 
 #include <chrono>
 #include <csignal>
@@ -264,6 +266,15 @@ void KilledPlacedRun::Run(Meanwhile meanwhile) {
         }
         return text;
     };
+    // The process of each server, 0 for one not running.
+    auto pids = [&] {
+        std::string text;
+        for (const std::string& name : {fb3_->serviceName(), newService}) {
+            std::error_code ec;
+            text += name + ":" + std::to_string(platform::QueryServiceStatus_sys(name, ec).pid) + " ";
+        }
+        return text;
+    };
     // The kill may come while the swap's stop of the old server is under way;
     // its supervisor ends that stop on its own, no change of the next start.
     auto pending = [&] {
@@ -300,9 +311,15 @@ void KilledPlacedRun::Run(Meanwhile meanwhile) {
         break;
     }
     const std::string serversBefore = servers();
+    // Changed and put back looks the same as untouched: the servers' own
+    // processes and the database folder's files tell them apart.
+    const std::string pidsBefore = pids();
+    const FileStates filesBefore = TreeStates(folder);
 
     Start({}, false);
     EXPECT_EQ(Finish(), 3);
+    EXPECT_EQ(pids(), pidsBefore) << servers();
+    EXPECT_EQ(StatesDiffer(filesBefore, TreeStates(folder)), "");
     EXPECT_TRUE(fs::exists(JournalFile()));
     EXPECT_EQ(servers(), serversBefore);
     EXPECT_EQ(ReadBytes(registry).find("DisabledByDbconvertor"), std::string::npos);

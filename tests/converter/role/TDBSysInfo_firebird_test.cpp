@@ -6,6 +6,7 @@
 #include "tests/support/KitDownloadServer.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -68,6 +69,29 @@ TEST_F(RoleFirebirdTest, ARoleLoadsItsDatabaseAndServer) {
     EXPECT_EQ(role->Dep_id, kFixtureDepId);
     EXPECT_EQ(role->Firebird, list_->FindByFBNum(3));
     EXPECT_EQ(Log().back(), "Warning: TDBSysInfo.LoadDBSysInf: база не доступна");
+}
+
+// A role refreshed out of reach keeps no engine version or character set of
+// the database it loaded before, whichever way it is out of reach.
+TEST_F(RoleFirebirdTest, ARefreshOutOfReachKeepsNoVersionOrCharacterSet) {
+    struct Case {
+        const char* name;
+        std::function<void(TDBSysInfo&)> away;
+    };
+    const Case cases[] = {
+        {"a file that is not there", [&](TDBSysInfo& r) { r.DBFile = Root() + "db/нет такой.fdb"; }},
+        {"a port nothing serves", [](TDBSysInfo& r) { r.Port = std::to_string(FreeTcpPort()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto role = Role();
+        ASSERT_TRUE(role->Refresh());
+        ASSERT_EQ(role->FBVer + "|" + role->CharSet, "3.0.11|WIN1251");
+        c.away(*role);
+        role->Refresh();
+        EXPECT_FALSE(role->IsConnected());
+        EXPECT_EQ(role->FBVer + "|" + role->CharSet, "|");
+    }
 }
 
 TEST_F(RoleFirebirdTest, ADatabaseWithoutDepartmentDataLoadsZeros) {

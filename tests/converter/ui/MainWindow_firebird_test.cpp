@@ -49,6 +49,11 @@ protected:
         MainWindowTest::TearDown();
     }
 
+    // The source's engine version and character set as the window shows them.
+    std::string Shown() const {
+        return form_->EditDBWorkFBVer->text().toStdString() + "|" + form_->EditDBWorkCharSet->text().toStdString();
+    }
+
     std::unique_ptr<KitDownloadServer> kits_;
     std::unique_ptr<InstalledFbService> fb_;
     std::string source_;
@@ -246,17 +251,14 @@ TEST_F(MainWindowOnAServer, EnterInAFieldStartsNothing) {
 TEST_F(MainWindowOnAServer, ASourceOutOfReachShowsNoVersionAndCharacterSet) {
     TFormDBConvertor& form = Open();
     ASSERT_TRUE(rcParam->rDBWork->IsConnected()) << Memo();
-    const auto shown = [&] {
-        return form.EditDBWorkFBVer->text().toStdString() + "|" + form.EditDBWorkCharSet->text().toStdString();
-    };
-    const std::string connected = shown();
+    const std::string connected = Shown();
     EXPECT_TRUE(connected.starts_with("3.0.") && connected.ends_with("|WIN1251")) << connected;
 
     form.EditDBWorkFile->selectAll();
     TypeText(form.EditDBWorkFile, QString::fromStdString(Root() + "data/нет такой.fdb"));
     PressKey(form.EditDBWorkFile, Qt::Key_Return);
     EXPECT_FALSE(rcParam->rDBWork->IsConnected());
-    EXPECT_EQ(shown(), "|");
+    EXPECT_EQ(Shown(), "|");
     EXPECT_EQ(rcParam->rDBWork->FBVer, "");
     EXPECT_EQ(rcParam->rDBWork->CharSet, "");
 
@@ -264,15 +266,34 @@ TEST_F(MainWindowOnAServer, ASourceOutOfReachShowsNoVersionAndCharacterSet) {
     TypeText(form.EditDBWorkFile, QString::fromStdString(source_));
     PressKey(form.EditDBWorkFile, Qt::Key_Return);
     ASSERT_TRUE(rcParam->rDBWork->IsConnected()) << Memo();
-    EXPECT_EQ(shown(), connected);
+    EXPECT_EQ(Shown(), connected);
 
     // A port no service of the machine serves: the reconnection fails.
     ASSERT_NE(fb_->port(), 1111);
     form.EditDBWorkPort->selectAll();
     TypeText(form.EditDBWorkPort, "1111");
     EXPECT_FALSE(rcParam->rDBWork->IsConnected()) << Memo();
-    EXPECT_EQ(shown(), "|");
+    EXPECT_EQ(Shown(), "|");
     EXPECT_EQ(rcParam->rDBWork->FBVer, "");
+}
+
+// The window shows an engine version and a character set only for a source
+// it is connected to, whatever the role still holds: a file moved away under
+// the open window shows none when the window is drawn again (another version
+// chosen), before any reload has made the role forget them.
+TEST_F(MainWindowOnAServer, ASourceMovedAwayUnderTheWindowShowsNoVersionAndCharacterSet) {
+    TFormDBConvertor& form = Open();
+    ASSERT_TRUE(rcParam->rDBWork->IsConnected()) << Memo();
+    const size_t loads = Loads();
+    fs::rename(source_, source_ + ".away");
+
+    VersionButton(2)->click();
+    EXPECT_EQ(Loads(), loads);
+    EXPECT_FALSE(rcParam->rDBWork->IsConnected());
+    ASSERT_NE(rcParam->rDBWork->FBVer, ""); // not reloaded: the role's rule has no part in it
+    EXPECT_EQ(Shown(), "|");
+    EXPECT_EQ(form.LabelDBWorkStatus->text().toStdString(), "Нет файла базы данных");
+    fs::rename(source_ + ".away", source_);
 }
 
 // Why the source does not connect is shown in the window's status in the

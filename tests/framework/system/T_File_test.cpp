@@ -6,9 +6,9 @@
 #include "tests/framework/system/FileSizeLimit.h"
 #include "tests/framework/system/SystemFixture.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,7 +257,7 @@ TEST_F(FileOps, DeleteRemovesFilesAndLinksButNeverFolders) {
 TEST_F(FileOps, FolderDeleteRefusesRootsAndTheProgramFolderWithEverythingAboveIt) {
     const std::string machineRoot = root_ / "machine";
     fs::create_directories(machineRoot + "/Tovan");
-    ::setenv("TOVAN_MACHINE_ROOT", machineRoot.c_str(), 1);
+    const testsupport::ScopedEnv machine("TOVAN_MACHINE_ROOT", machineRoot);
     const std::string program = T_FileName::FolderSlejDel(layout_.programDir);
     const std::string refusedRoot = "Warning: T_File.FolderDelete: Удаление папки %s отклонено, так как это корневая папка.";
     const std::string refusedProgram =
@@ -283,7 +283,6 @@ TEST_F(FileOps, FolderDeleteRefusesRootsAndTheProgramFolderWithEverythingAboveIt
         EXPECT_FALSE(T_File::FolderDelete(c.folder));
         EXPECT_EQ(Messages().back(), c.line);
     }
-    ::unsetenv("TOVAN_MACHINE_ROOT");
     EXPECT_TRUE(fs::exists(machineRoot + "/Tovan"));
     EXPECT_TRUE(fs::exists(layout_.programDir));
 }
