@@ -1,9 +1,14 @@
 #include "converter/role/DatabaseServed.h"
 
 #include <algorithm>
+#include <charconv>
+#include <thread>
 
 #include "converter/role/TDBSysInfo.h"
 #include "converter/servers/AdminCredentials.h"
+#include "converter/servers/FirebirdConf.h"
+#include "converter/servers/TFirebird.h"
+#include "framework/platform/TcpListen.h"
 #include "framework/system/T_File.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/Escape.h"
@@ -13,6 +18,7 @@ namespace dbserved {
 std::string NotServed(const std::string& port, const std::string& file) {
     if (!T_File::FileExists(file))
         return "файл БД " + text::OneLine(file) + " не найден";
+    AwaitListener(port);
     // A role without a server item takes the running service on the port,
     // and the client library of its version.
     TDBSysInfo role("Проверка", "127.0.0.1", port, "", admin::kUserName, admin::plumtrees(), "", file, nullptr,
@@ -23,6 +29,22 @@ std::string NotServed(const std::string& port, const std::string& file) {
     }
     return role.ConnectError.empty() ? "подключение к БД " + text::OneLine(file) + " не выполнено"
                                      : AsPhrase(role.ConnectError);
+}
+
+void AwaitListener(const std::string& port, std::chrono::milliseconds within) {
+    int number = 0;
+    const std::string text = fbconf::PortOrDefault(port);
+    if (std::from_chars(text.data(), text.data() + text.size(), number).ec != std::errc())
+        return;
+    const auto until = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        std::error_code ec;
+        if (!platform::LocalTcpListeners_sys(number, ec).empty() || ec)
+            return;
+        if (std::chrono::steady_clock::now() >= until || TFirebird().FindByPort(port) == nullptr)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 std::string AsPhrase(const std::string& sentence) {

@@ -188,6 +188,10 @@ bool TParam::ServicesAddFrom(TDBSysInfo* rfDBSysInfo) {
 bool TParam::ServicesAdd() { return ServicesAddFrom(rDBWork.get()); }
 
 bool TParam::ServicesStart() {
+    return ServicesStart([](const std::string&) { return true; });
+}
+
+bool TParam::ServicesStart(const std::function<bool(const std::string& name)>& which) {
     for (const TDBSysInfo* role : {rDBWork.get(), rDBFix.get()})
         if (role != nullptr)
             WriteLogAsync(role->FBVer + " " + role->FBVerNum + " " + role->FirebirdDir());
@@ -199,6 +203,10 @@ bool TParam::ServicesStart() {
     for (TServiceRec& rec : StoppedServices) {
         if (rec.State == TJclServiceState::ssRunning)
             continue;
+        if (!which(rec.Name)) {
+            result = false;
+            continue;
+        }
         servicestart::Result started = servicestart::StartUntilRunning(rec.Name, options);
         if (started.Running())
             rec.State = TJclServiceState::ssRunning;

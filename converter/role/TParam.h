@@ -11,6 +11,7 @@
 #include "framework/system/TServiceRec.h"
 #include "framework/system/T_FileName.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,8 @@ public:
     // loop); True when all of them run. One that does not stays stopped for
     // a later call, and ServicesRestarted says why.
     bool ServicesStart();
+    // The same for the services that pass: those that do not stay as they are.
+    bool ServicesStart(const std::function<bool(const std::string& name)>& which);
     // "Service=<name> <state>" a line each: the state the last start left,
     // and a service gone from the list as such; lfStoppedOnly: only those
     // that do not run.

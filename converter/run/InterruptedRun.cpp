@@ -353,6 +353,7 @@ void InterruptedRun::FinishPlacing() {
     const RunJournalRun& r = data_.run;
     Info("Новая БД уже на месте исходной: " + OneLine(r.source));
     Line("Новая БД уже была на месте исходной: " + OneLine(r.source));
+    bool sourceKept = true;
     if (T_File::FileExists(r.renamed)) {
         const runrename::Outcome kept = runrename::ToKept(r.renamed, r.source, Journalled(r.renamed));
         if (Logged(kept))
@@ -362,9 +363,12 @@ void InterruptedRun::FinishPlacing() {
     } else if (const std::string kept = runfiles::WentTo(data_, r.renamed); !kept.empty()) {
         // Kept by the run's final step or by a start cut off after it.
         Line("Сама исходная БД сохранена в файле " + OneLine(kept));
+    } else {
+        sourceKept = false;
+        Warning("Исходная БД не найдена ни в файле " + OneLine(r.renamed) + ", ни под сохраненным именем");
     }
-    // The source is kept under its time-stamped name: the copy is only a copy.
-    if (T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
+    // With the source kept the copy gfix examined is only a copy.
+    if (sourceKept && T_File::FileExists(r.clone) && T_File::FileDelete(r.clone))
         Info("Удален файл " + OneLine(r.clone));
 }
 

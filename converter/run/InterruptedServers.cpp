@@ -27,12 +27,7 @@ void Warning(const std::string& text) { WriteLog("Warning: InterruptedRun.Comple
 
 // The server the journal names by its service; unnamed, the one of the version.
 TFirebirdItem* ByService(const TFirebird& list, const std::string& service, int fbNum) {
-    if (service.empty())
-        return list.FindByFBNum(fbNum);
-    for (const auto& item : list.Items)
-        if (item->ServiceName == service)
-            return item.get();
-    return nullptr;
+    return service.empty() ? list.FindByFBNum(fbNum) : list.FindByService(service);
 }
 
 std::string PortOf(const TFirebirdItem& server) { return fbconf::PortOrDefault(server.FirebirdPort); }
@@ -68,24 +63,15 @@ std::string StateText(const TFirebirdItem& server) {
                                              : " остановлена";
 }
 
-// A server as the start found it, to be put back so: disabled with this
-// program's mark too, when it had one.
-struct AsFound {
-    TFirebirdItem* server;
-    std::string port;
-    T startType;
-    bool running;
-    bool marked;
-};
-
 // Puts the servers back as they were found: first those that did not run,
 // off the port they may have taken, then those that ran, on their ports.
-void PutBackAsFound(const std::vector<AsFound>& found) {
+void PutBackAsFound(const TFirebird& list, const std::vector<InterruptedServers::AsFound>& found) {
     for (const bool running : {false, true})
-        for (const AsFound& f : found) {
-            if (f.running != running)
+        for (const InterruptedServers::AsFound& f : found) {
+            TFirebirdItem* item = list.FindByService(f.service);
+            if (f.running != running || item == nullptr)
                 continue;
-            TFirebirdItem& server = *f.server;
+            TFirebirdItem& server = *item;
             server.ServiceState = ServiceNow(server).State;
             if (!running)
                 server.ServiceStop();
@@ -140,7 +126,7 @@ InterruptedServers::Target InterruptedServers::FindTarget(const TFirebird& list)
         target.missing = (ofTheVersion ? "на порту " + OneLine(port_) + " нет службы сервера Firebird "
                                        : "нет службы сервера Firebird ") +
                          std::to_string(fbNum);
-        target.blocks = ofTheVersion;
+        target.blocks = ofTheVersion || NewTakesPort();
     }
     return target;
 }
@@ -167,10 +153,13 @@ bool InterruptedServers::OwnNewServer() const {
 bool InterruptedServers::SwapDisabled(const TFirebirdItem& server) const {
     if (ending_ != Ending::kSourceBack || !journaladvice::Placed(data_))
         return false;
+    // The swap moves it to the new port before it disables it: disabled on
+    // the old port, it was someone else.
     const RunJournalAction& place = *data_.Last(RunJournal::kPlace);
     const std::string before = place.Field("oldStartType");
     return place.Field("oldService") == server.ServiceName && !before.empty() &&
-           T_Service::ServiceStartTypeByName(before) != T::sstDisabled;
+           T_Service::ServiceStartTypeByName(before) != T::sstDisabled &&
+           PortOf(server) == fbconf::PortOrDefault(place.Field("portNew"));
 }
 
 std::string InterruptedServers::CannotStart(const Target& target) const {
@@ -206,7 +195,8 @@ std::string InterruptedServers::Unproven(const TFirebird& list, TFirebirdItem& t
     if (const RunJournalAction* failed = data_.Last(RunJournal::kSwapFailed); failed != nullptr && replaces)
         return "Перевод службы " + OneLine(failed->Field("service")) + " на порт " + OneLine(failed->Field("port")) +
                " уже не удался (" + OneLine(failed->Field("reason")) +
-               "), и службы серверов Firebird были возвращены в прежнее состояние: программа не повторяет его сама. "
+               "), и службы серверов Firebird были возвращены в прежнее состояние: программа не повторяет перевод сама, "
+               "пока сервер обслуживает БД. "
                "Устраните причину и переведите службы вручную в окне \"Настройка Firebird\".";
     if (ServiceNow(target).StartType != T::sstDisabled)
         return servercanrun::Prove(target);
@@ -220,9 +210,31 @@ std::string InterruptedServers::Unproven(const TFirebird& list, TFirebirdItem& t
             target.DisableAfterFailure();
         return why;
     }
-    // Disabled by the run's swap: its start type goes back only as the
-    // servers are settled; what can be told without starting it.
+    // Disabled by the run's swap: its start type back for the proof, and
+    // disabled again when it fails it.
+    if (SwapDisabled(target)) {
+        const T before = T_Service::ServiceStartTypeByName(data_.Last(RunJournal::kPlace)->Field("oldStartType"));
+        if (!target.ServiceStartTypeSet(before))
+            return "Тип запуска службы " + OneLine(target.Named()) + " не изменен";
+        const std::string why = servercanrun::Prove(target);
+        if (!why.empty())
+            target.ServiceStartTypeSet(T::sstDisabled);
+        return why;
+    }
     return servercanrun::Obstacle(target);
+}
+
+void InterruptedServers::NoteAsFound(const TFirebird& list) {
+    if (asFoundNoted_)
+        return;
+    asFoundNoted_ = true;
+    for (TFirebirdItem* server : {FindTarget(list).server, FindOther(list)})
+        if (server != nullptr) {
+            const TServiceRec now = ServiceNow(*server);
+            if (now.Found())
+                asFound_.push_back({server->ServiceName, PortOf(*server), now.StartType, now.State == S::ssRunning,
+                                    now.StartType == T::sstDisabled && server->FailedRunMark().has_value()});
+        }
 }
 
 std::string InterruptedServers::Blocked(Next next) {
@@ -232,6 +244,8 @@ std::string InterruptedServers::Blocked(Next next) {
         Warning(head + kListUnread);
         return head + kListUnread + "\r\n" + journaladvice::ServersOfEitherEnding(data_);
     }
+    // Before the proof changes anything.
+    NoteAsFound(list);
     const Target target = FindTarget(list);
     std::string why = CannotStart(target);
     if (why.empty() && target.server != nullptr && !Serves(*target.server, port_))
@@ -256,15 +270,8 @@ std::string InterruptedServers::Settle(RunJournal& journal) {
     TFirebird list;
     const Target target = FindTarget(list);
     TFirebirdItem* other = FindOther(list);
-    std::vector<AsFound> found;
-    for (TFirebirdItem* server : {target.server, other})
-        if (server != nullptr) {
-            const TServiceRec now = ServiceNow(*server);
-            if (now.Found())
-                found.push_back({server, PortOf(*server), now.StartType, now.State == S::ssRunning,
-                                 now.StartType == T::sstDisabled && server->FailedRunMark().has_value()});
-        }
-    const bool servedBefore = std::any_of(found.begin(), found.end(),
+    NoteAsFound(list);
+    const bool servedBefore = std::any_of(asFound_.begin(), asFound_.end(),
                                           [&](const AsFound& f) { return f.running && f.port == port_; });
 
     bool targetStarted = false;
@@ -288,14 +295,13 @@ std::string InterruptedServers::Settle(RunJournal& journal) {
         // No later start swaps them again on its own while a server serves.
         journal.Record(RunJournal::kSwapFailed,
                        {{"service", target.server->ServiceName}, {"port", port_}, {"reason", reason}});
-        if (servedBefore) {
-            Warning("Служба " + OneLine(target.server->ServiceName) + " не работает на порту " + OneLine(port_) +
-                    ": службы серверов Firebird возвращаются в прежнее состояние");
-            PutBackAsFound(found);
-            targetStarted = false;
-            lines = "Служба " + OneLine(target.server->ServiceName) + " не запустилась на порту " + OneLine(port_) +
-                    ": службы серверов Firebird возвращены в прежнее состояние\r\n";
-        }
+        Warning("Служба " + OneLine(target.server->ServiceName) + " не работает на порту " + OneLine(port_) +
+                ": службы серверов Firebird возвращаются в прежнее состояние");
+        const TFirebird now;
+        PutBackAsFound(now, asFound_);
+        targetStarted = false;
+        lines = "Служба " + OneLine(target.server->ServiceName) + " не запустилась на порту " + OneLine(port_) +
+                ": службы серверов Firebird возвращены в прежнее состояние\r\n";
     }
     // What the servers are now, whatever was asked of them.
     if (NewTakesPort()) {

@@ -20,6 +20,7 @@
 //     back to how they were found: a start never leaves the database served
 //     by fewer servers than it found.
 #include "converter/run/RunJournal.h"
+#include "framework/system/TServiceRec.h"
 
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     enum class Ending { kNewInPlace, kSourceBack };
 
     InterruptedServers(const RunJournalData& data, Ending ending);
+    // The journal's data outlives the object: no temporary.
+    InterruptedServers(RunJournalData&& data, Ending ending) = delete;
 
     // What the administrator is told to do once the servers can be settled:
     // start the program again (the journal stays), or finish the run by hand
@@ -58,7 +61,21 @@ public:
     // one, as the journal names them or as the machine has them.
     static std::vector<std::string> RunServers(const RunJournalData& data);
 
+    // A server of the run as the start found it, to be put back so: disabled
+    // with this program's mark too, when it had one.
+    struct AsFound {
+        std::string service;
+        std::string port;
+        TJclServiceStartType startType;
+        bool running;
+        bool marked;
+    };
+
 private:
+    // The run's servers as the start finds them, before the proof or the
+    // swap change anything; noted once.
+    void NoteAsFound(const TFirebird& list);
+
     // The target as the machine has it: the server, or why there is none,
     // and whether the servers wait for it (the journal names it, or servers
     // of its version are there, none on the port).
@@ -94,4 +111,6 @@ private:
     const RunJournalData& data_;
     Ending ending_;
     std::string port_; // the database's port
+    std::vector<AsFound> asFound_;
+    bool asFoundNoted_ = false;
 };

@@ -18,14 +18,21 @@ std::string Quoted(const std::string& file) {
 } // namespace
 
 std::string NameNow(const RunJournalData& data, const std::string& file) {
-    std::string now = file;
+    // A rename is recorded before it is tried: one recorded again from the
+    // same name (its first name was taken meanwhile, or it failed) stands
+    // for the one made.
+    std::string now = file, was = file;
     for (const RunJournalAction& a : data.actions) {
         if (a.action != RunJournal::kRename || a.Field("to").empty())
             continue;
-        if (a.Field("from") == now)
+        if (a.Field("from") == now) {
+            was = now;
             now = a.Field("to");
-        else if (a.Field("to") == file)
-            now = file; // a file of an earlier run left the name first, this run's came
+        } else if (a.Field("from") == was && was != now) {
+            now = a.Field("to");
+        } else if (a.Field("to") == file) {
+            now = was = file; // a file of an earlier run left the name first, this run's came
+        }
     }
     return now;
 }

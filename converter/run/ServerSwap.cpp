@@ -2,6 +2,7 @@
 
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/TFirebirdItem.h"
+#include "framework/system/T_Service.h"
 
 namespace serverswap {
 
@@ -15,6 +16,10 @@ bool On(const TFirebirdItem& server, const std::string& port) {
 
 void MoveServers(TFirebirdItem* oldServer, TFirebirdItem* newServer, const std::string& portOld,
                  const std::string& portNew) {
+    // The service manager's word, not a snapshot taken before the run.
+    for (TFirebirdItem* server : {oldServer, newServer})
+        if (server != nullptr)
+            server->ServiceState = T_Service::ServiceByName(server->ServiceName).State;
     const std::string port = fbconf::PortOrDefault(portOld);
     if (newServer != nullptr && newServer->ServiceState == TJclServiceState::ssRunning && On(*newServer, port)) {
         // The new server serves the port already: it keeps running, and the

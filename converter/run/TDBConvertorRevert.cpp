@@ -13,6 +13,7 @@
 #include "converter/run/TDBConvertor.h"
 #include "converter/servers/FirebirdConf.h"
 #include "converter/servers/ServerCanRun.h"
+#include "converter/servers/TFirebird.h"
 #include "framework/db/FbDatabaseHeader.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/platform/FileOps.h"
@@ -93,8 +94,15 @@ bool TDBConvertor::DBWorkRevert() {
     const bool inPlace = T_File::FileExists(work);
     try {
         // A program of the product started while the database is not under
-        // its name would attach to whatever the server still holds open.
-        IsServicesStart = inPlace && p.ServicesStart();
+        // its name would attach to whatever the server still holds open;
+        // another Firebird server the run stopped serves databases of its own.
+        if (inPlace) {
+            IsServicesStart = p.ServicesStart();
+        } else {
+            const TFirebird servers;
+            p.ServicesStart([&](const std::string& name) { return servers.FindByService(name) != nullptr; });
+            IsServicesStart = false;
+        }
         if (!IsServicesStart) {
             t = (inPlace ? "Ошибка запуска служб: " : "Службы не запускаются, пока БД не на месте: ") +
                 p.StoppedServicesToStr(true);
@@ -138,12 +146,19 @@ bool TDBConvertor::DBWorkRevert() {
     return IsRevert && IsServicesStart && journalGone && (runFailed || completed);
 }
 
+runrename::Before TDBConvertor::Journalled(const std::string& from) {
+    return [this, from](const std::string& name) {
+        return Journal.Record(RunJournal::kRename, {{"from", from}, {"to", name}});
+    };
+}
+
 bool TDBConvertor::NewServerRuns(std::string& t) {
     // A conversion stops the server that serves the database for the new
     // one: not before the new one has shown that it runs.
-    if (IsGBakOptimize() || rFBNew == nullptr)
+    if (IsGBakOptimize())
         return true;
-    const std::string why = servercanrun::Prove(*rFBNew);
+    const std::string why = rFBNew != nullptr ? servercanrun::Prove(*rFBNew)
+                                              : "Сервер Firebird " + std::to_string(FBNumNew) + " не найден.";
     if (why.empty())
         return true;
     t = why + " Новая БД не ставится на место исходной, сервер исходной БД не останавливается";
@@ -202,6 +217,7 @@ bool TDBConvertor::PutNewInPlace(std::string& t) {
             SwapServers();
         else
             KeepServing(rFBOld);
+        dbserved::AwaitListener(p.rDBWork->Port);
         IsRevert = p.rDBWork->Refresh();
     });
     if (!IsRevert) {
@@ -237,7 +253,7 @@ void TDBConvertor::PutSourceBack(std::string& t) {
     // rename left the source where it was, and made no new database.
     if (IsSourceRenamed) {
         // The name goes back whoever holds the file: it only restores it.
-        const runrename::Outcome back = runrename::To(renamed, work, runrename::IfHeld::kRename);
+        const runrename::Outcome back = runrename::To(renamed, work, runrename::IfHeld::kRename, Journalled(renamed));
         if (back.done()) {
             t += back.text + "\r\n";
             Info(t);
@@ -253,14 +269,16 @@ void TDBConvertor::PutSourceBack(std::string& t) {
     // also when someone stopped that server meanwhile.
     KeepServing(rFBOld);
     if (IsSourceRenamed) {
-        if (const runrename::Outcome bad = runrename::To(fresh, cFileBad, runrename::IfHeld::kRefuse); bad.done())
+        if (const runrename::Outcome bad = runrename::To(fresh, cFileBad, runrename::IfHeld::kRefuse, Journalled(fresh));
+            bad.done())
             Info(bad.text);
         else
             Warning(bad.text);
     }
     if (!IsGBakOptimize())
         PutNewServerBack();
-    // Tested once every server is back as it should be.
+    // Tested once every server is back as it should be, and listens.
+    dbserved::AwaitListener(p.rDBWork->Port);
     IsRevert = p.rDBWork->Connect();
     if (!IsRevert) {
         t += "Ошибка подключения БД \"Исходная\" " + OneLine(work);

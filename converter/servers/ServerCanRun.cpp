@@ -24,14 +24,19 @@ const std::string kHead = "ServerCanRun.Prove: ";
 
 std::string Named(const TFirebirdItem& server) { return "Служба " + OneLine(server.Named()); }
 
-// The service manager's answer within the time; the last refusal in why.
+// The service manager's answer within the time; the last refusal in why. A
+// login refused is an answer too, and says so at once (loginRefused).
 bool Answers(const TFirebirdItem& server, const std::string& library, const std::string& port,
-             std::chrono::milliseconds within, std::string& why) {
+             std::chrono::milliseconds within, std::string& why, bool& loginRefused) {
     const auto until = std::chrono::steady_clock::now() + within;
     for (;;) {
         try {
             fb::AttachServiceManager(library, "127.0.0.1", port, admin::kUserName, admin::plumtrees());
             return true;
+        } catch (const EFbError& e) {
+            why = e.what();
+            if ((loginRefused = e.HasCode(isc_login)))
+                return false;
         } catch (const std::exception& e) {
             why = e.what();
         }
@@ -39,6 +44,24 @@ bool Answers(const TFirebirdItem& server, const std::string& library, const std:
         if (std::chrono::steady_clock::now() >= until ||
             T_Service::ServiceByName(server.ServiceName).State != S::ssRunning)
             return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+// Waits, within the time, until the server's own process listens on the
+// port; why not when it does not.
+std::string Listening(const TFirebirdItem& server, const std::string& port, std::chrono::milliseconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        const fbport::PortListener listener = fbport::WhoListens(port, &server);
+        if (listener.kind == fbport::PortListener::Kind::Server)
+            return {};
+        if (listener.kind != fbport::PortListener::Kind::Nobody)
+            return Named(server) + " не обслуживает свой порт " + OneLine(port) + ": " +
+                   fbport::NotTheServerText(port, listener) + ".";
+        if (std::chrono::steady_clock::now() >= until ||
+            T_Service::ServiceByName(server.ServiceName).State != S::ssRunning)
+            return Named(server) + " не слушает свой порт " + OneLine(port) + ".";
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 }
@@ -94,14 +117,21 @@ std::string Prove(TFirebirdItem& server, const Proof& proof) {
                 WriteLog("Warning: " + kHead + start.Error);
         }
     }
+    // What answers must be the server itself, never another program that
+    // took its port (one that never answers would keep the login waiting).
+    if (why.empty())
+        why = Listening(server, port, proof.answerWithin);
     if (why.empty()) {
         const std::string library = server.FBClient();
         std::string refused;
         if (library.empty() || !T_File::FileExists(library))
             why = "Нет клиентской библиотеки Firebird " + OneLine(server.FirebirdVer) + " для проверки службы " +
                   OneLine(server.Named()) + ".";
-        else if (!Answers(server, library, port, proof.answerWithin, refused))
-            why = Named(server) + (T_Service::ServiceByName(server.ServiceName).State == S::ssRunning
+        else if (bool loginRefused = false; !Answers(server, library, port, proof.answerWithin, refused, loginRefused))
+            why = Named(server) + (loginRefused ? ": сервер на порту " + OneLine(port) +
+                                                      " не принимает пароль администратора " + admin::kUserName +
+                                                      ", с которым работает программа"
+                                   : T_Service::ServiceByName(server.ServiceName).State == S::ssRunning
                                        ? " запущена, но сервер на порту " + OneLine(port) + " не отвечает"
                                        : " остановилась сразу после запуска на порту " + OneLine(port)) +
                   ": " + OneLine(refused) + ".";

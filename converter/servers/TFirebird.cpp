@@ -86,6 +86,13 @@ TFirebirdItem* TFirebird::ItemsAdd(const std::string& cfName, const std::string&
     return Items.back().get();
 }
 
+TFirebirdItem* TFirebird::FindByService(const std::string& cfServiceName) const {
+    for (const auto& item : Items)
+        if (item->ServiceName == cfServiceName)
+            return item.get();
+    return nullptr;
+}
+
 TFirebirdItem* TFirebird::FindByFBNum(int ifFBNum) const {
     TFirebirdItem* found = nullptr;
     for (const auto& item : Items)

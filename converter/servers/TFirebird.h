@@ -64,6 +64,8 @@ public:
     // The last item of the major version, in any state; null when none. An
     // item whose version does not begin with a number matches none (warned).
     TFirebirdItem* FindByFBNum(int ifFBNum) const;
+    // The item of the service; null when none is listed.
+    TFirebirdItem* FindByService(const std::string& cfServiceName) const;
     // The item's major version; -1 (warned) when its version text does not
     // begin with a number.
     static int MajorOrNone(const TFirebirdItem& item);

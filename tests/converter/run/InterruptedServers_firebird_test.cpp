@@ -267,6 +267,7 @@ TEST_P(SwapAfterThePlacing, GoesBackWithTheSourceOnly_Relabelled4) {
     const std::string portNew = std::to_string(fb4.port());
     const TJclServiceStartType startType = T_Service::ServiceByName(fb3.serviceName()).StartType;
     ASSERT_NE(startType, TJclServiceStartType::sstDisabled);
+    ProductClients(Root());
     const std::string data = Root() + "data/";
     fs::create_directories(data);
     if (c.aDatabase) {
@@ -297,7 +298,7 @@ TEST_P(SwapAfterThePlacing, GoesBackWithTheSourceOnly_Relabelled4) {
     const TServiceRec old = T_Service::ServiceByName(fb3.serviceName());
     const TServiceRec fresh = T_Service::ServiceByName(fb4.serviceName());
     if (c.swappedBack) {
-        ASSERT_EQ(old.State, TJclServiceState::ssRunning);
+        ASSERT_EQ(old.State, TJclServiceState::ssRunning) << summary;
         EXPECT_EQ(old.StartType, startType);
         EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb3.kitDir() + "/firebird.conf")), portOld);
         fb3.SetPortSeen(std::stoi(portOld));
