@@ -59,6 +59,8 @@ InterruptedRun::Completion InterruptedRun::CompleteAtStart(const std::string& jo
     try {
         data = RunJournal::Load(journalFile);
     } catch (const std::exception& e) {
+        // A library's or the system's own words go to the log only.
+        Error(e.what());
         std::string text;
         std::error_code ec;
         platform::ReadFileBytes(journalFile, text, ec);
@@ -69,7 +71,7 @@ InterruptedRun::Completion InterruptedRun::CompleteAtStart(const std::string& jo
             converter::Guarded(kHead + "Проверка сервера БД",
                                [&] { works = dbserved::NotServed(*port, found.run.source).empty(); });
         return SetAside(journalFile, found,
-                        {.why = e.what(),
+                        {.why = "Журнал выполнения " + OneLine(journalFile) + " не читается",
                          .readWhole = false,
                          .body = runfiles::WhereTheFilesAre(found.run),
                          .works = works});
@@ -125,8 +127,13 @@ InterruptedRun::Completion InterruptedRun::SetAside(const std::string& journalFi
                                                    const Aside& aside) {
     // What the journal still says, and what is left to do by hand: nothing
     // is renamed on a guess.
+    const runrename::Outcome kept = runrename::ToKept(journalFile, journalFile);
+    // A journal that cannot be read says at once where it went.
+    const std::string why = aside.why + (!aside.readWhole && kept.done() ? ": он сохранен в файле " +
+                                                                               OneLine(kept.name)
+                                                                         : std::string());
     const std::string head =
-        aside.why + "\r\n" + interrupted::RunName(found.run) + " не завершена, ее нужно завершить вручную\r\n";
+        why + "\r\n" + interrupted::RunName(found.run) + " не завершена, ее нужно завершить вручную\r\n";
     std::string lines = aside.body;
     std::string services;
     for (const std::string& name : found.Values(RunJournal::kServiceStop, "service"))
@@ -140,7 +147,7 @@ InterruptedRun::Completion InterruptedRun::SetAside(const std::string& journalFi
                                                 "службы") +
                  ": проверьте службы программ, работающих с БД, и запустите остановленные, когда БД будет на "
                  "месте\r\n";
-    if (const runrename::Outcome kept = runrename::ToKept(journalFile, journalFile); kept.done()) {
+    if (kept.done()) {
         Info(kept.text);
         lines += "Журнал сохранен в файле " + OneLine(kept.name) + "\r\n";
     } else {
@@ -161,6 +168,7 @@ bool InterruptedRun::OwnerAlive() const {
 
 InterruptedRun::Completion InterruptedRun::Complete(Placing placing) {
     const RunJournalRun& r = data_.run;
+    placing_ = placing;
     LogFound();
     // Each part goes on whatever the one before met: the services are
     // started again in any case.
@@ -282,7 +290,10 @@ InterruptedRun::Completion InterruptedRun::Report(Verdict verdict) {
     }
     Completion completion = interrupted::Summary(
         complete ? Outcome::kCompleted : Outcome::kNotYet, verdict.works,
-        complete ? interrupted::RunName(r) + " завершена при запуске программы\r\n" : interrupted::NotYetLine(r),
+        complete ? interrupted::RunName(r) + (placing_ == Placing::kNew
+                                                  ? " завершена при запуске программы: новая БД на месте исходной\r\n"
+                                                  : " отменена при запуске программы: исходная БД на месте\r\n")
+                 : interrupted::NotYetLine(r),
         lines_);
     Info(completion.summary);
     return completion;

@@ -116,6 +116,9 @@ private:
     // The same journal, for what this start does.
     RunJournal journal_;
     std::string lines_;
+    // What the completion leaves under the database's name: the headline of
+    // a complete one says which run that was (finished, or undone).
+    runfiles::Placing placing_ = runfiles::Placing::kSource;
     bool servicesStarted_ = true;
     bool servicesHeld_ = false; // services left stopped on purpose
     std::string servicesOwed_;  // the services that exist and do not run

@@ -242,7 +242,7 @@ std::string InterruptedServers::Blocked(Next next) {
     const TFirebird list;
     if (!list.ServicesRead()) {
         Warning(head + kListUnread);
-        return head + kListUnread + "\r\n" + journaladvice::ServersOfEitherEnding(data_);
+        return head + kListUnread + "\r\n" + journaladvice::ServersOfEnding(data_, NewTakesPort());
     }
     // Before the proof changes anything.
     NoteAsFound(list);
@@ -263,7 +263,7 @@ std::string InterruptedServers::Blocked(Next next) {
     else
         lines = head + "не найдена служба, которая должна обслуживать БД на порту " + OneLine(port_) + " (" + why +
                 ")" + (again ? ". Когда служба будет на месте, " + restart : "\r\n");
-    return lines + journaladvice::ServersOfEitherEnding(data_);
+    return lines + journaladvice::ServersOfEnding(data_, NewTakesPort());
 }
 
 std::string InterruptedServers::Settle(RunJournal& journal) {

@@ -94,20 +94,42 @@ std::string MissingFolder(const RunJournalData& data, const std::string& journal
     return lines + ServersOfEitherEnding(data);
 }
 
-std::string ServersOfEitherEnding(const RunJournalData& data) {
+namespace {
+
+// The swap's two services and the old port, when a conversion had placed the
+// new database; false for an optimisation or a run that did not place.
+bool SwapServices(const RunJournalData& data, std::string& oldService, std::string& newService, std::string& port) {
     const RunJournalRun& r = data.run;
     const RunJournalAction* place = data.Last(RunJournal::kPlace);
     if (r.fbNumOld == r.fbNumNew || place == nullptr || data.Has(RunJournal::kPlaceUndone))
-        return {};
+        return false;
     auto named = [](const std::string& service, int fbNum) {
         return service.empty() ? "сервера Firebird " + std::to_string(fbNum) : text::OneLine(service);
     };
-    const std::string oldService = named(place->Field("oldService"), r.fbNumOld);
-    const std::string newService = named(place->Field("newService"), r.fbNumNew);
-    const std::string port = text::OneLine(fbconf::PortOrDefault(place->Field("portOld")));
+    oldService = named(place->Field("oldService"), r.fbNumOld);
+    newService = named(place->Field("newService"), r.fbNumNew);
+    port = text::OneLine(fbconf::PortOrDefault(place->Field("portOld")));
+    return true;
+}
+
+} // namespace
+
+std::string ServersOfEitherEnding(const RunJournalData& data) {
+    std::string oldService, newService, port;
+    if (!SwapServices(data, oldService, newService, port))
+        return {};
     return "Если на месте новая БД, на порту " + port + " должна работать служба " + newService + ", а служба " +
            oldService + " быть отключена; если исходная, на порту " + port + " должна работать служба " +
            oldService + "\r\n";
+}
+
+std::string ServersOfEnding(const RunJournalData& data, bool newInPlace) {
+    std::string oldService, newService, port;
+    if (!SwapServices(data, oldService, newService, port))
+        return {};
+    return newInPlace ? "На месте новая БД: на порту " + port + " должна работать служба " + newService +
+                            ", а служба " + oldService + " быть отключена\r\n"
+                      : "На месте исходная БД: на порту " + port + " должна работать служба " + oldService + "\r\n";
 }
 
 } // namespace journaladvice

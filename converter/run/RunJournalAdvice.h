@@ -39,5 +39,7 @@ std::string MissingFolder(const RunJournalData& data, const std::string& journal
 // the old port in either ending. One line ending with CR LF; empty for an
 // optimisation or a run that did not place.
 std::string ServersOfEitherEnding(const RunJournalData& data);
+// The same for the ending known: the new database in place, or the source.
+std::string ServersOfEnding(const RunJournalData& data, bool newInPlace);
 
 } // namespace journaladvice

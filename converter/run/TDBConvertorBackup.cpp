@@ -32,6 +32,7 @@
 #include "framework/system/T_Cmd.h"
 #include "framework/system/T_File.h"
 #include "framework/system/T_FileName.h"
+#include "framework/text/Escape.h"
 #include "framework/text/TextUtils.h"
 
 #include <cstdio>
@@ -113,7 +114,7 @@ std::string FindGbak(int fbNum, const TFirebirdItem* server, const TFirebird& li
     const std::string gbak = fbkit::ToolPath(dir, "gbak");
     if (T_File::FileExists(gbak))
         return gbak;
-    msg = "Не найден файл " + gbak;
+    msg = "Не найден файл " + text::OneLine(gbak);
     LogError(msg);
     return {};
 }
@@ -144,7 +145,7 @@ bool TDBConvertor::MakeBackup() {
     const std::string restorePort = fbport::ToolPort(T_FileName::ExtractFileFolder(newGbak));
     if (const std::string why = fbport::NotTheServerText(restorePort, fbport::WhoListens(restorePort, fix.Firebird));
         !why.empty()) {
-        cMsg = why + "\r\nВосстановление БД " + fresh + " не начато";
+        cMsg = why + "\r\nВосстановление БД " + text::OneLine(fresh) + " не начато";
         LogError(cMsg);
         return false;
     }
@@ -174,7 +175,7 @@ bool TDBConvertor::MakeBackup() {
         run = T_Cmd::RunCmd(script, T_Cmd::DefaultFile(), false);
         if (!run) {
             result = false;
-            cMsg = "Ошибка выполнения командного файла " + commandText;
+            cMsg = "Ошибка выполнения командного файла " + text::OneLine(commandText);
             LogError(cMsg);
         } else {
             output = std::make_unique<CmdOutputLog>(run.TakeOutputs(), std::vector<std::string>{restoreLog},
@@ -222,26 +223,26 @@ bool TDBConvertor::MakeBackup() {
     std::string causes;
     for (const auto& [log, text] : said)
         if (const size_t at = text.find(kGbakError); at != std::string::npos)
-            causes += "\r\n" + log + "\r\n" + text::Trim(text.substr(at));
+            causes += "\r\n" + text::OneLine(log) + "\r\n" + text::Trim(text.substr(at));
     if (run) {
         const auto statuses = run.CommandStatuses();
         const std::string programs[] = {oldGbak, newGbak};
         for (size_t i = 0; i < 2; ++i) {
             const bool known = i < statuses.size() && statuses[i].has_value();
             if (!known || *statuses[i] != 0)
-                causes += "\r\nПрограмма " + programs[i] +
+                causes += "\r\nПрограмма " + text::OneLine(programs[i]) +
                           (known ? " завершилась с кодом " + Num(*statuses[i]) : " завершилась без кода возврата");
         }
     }
     if (!causes.empty()) {
         result = false;
-        const std::string text = "Ошибка создания файла базы данных " + fresh + causes;
+        const std::string text = "Ошибка создания файла базы данных " + text::OneLine(fresh) + causes;
         cMsg += (cMsg.empty() ? "" : "\r\n") + text;
         LogError(text);
     }
     if (!T_File::FileExists(fresh)) {
         result = false;
-        const std::string text = "Ошибка выполнения командного файла  Не создан файл базы данных " + fresh;
+        const std::string text = "Ошибка выполнения командного файла  Не создан файл базы данных " + text::OneLine(fresh);
         cMsg += (cMsg.empty() ? "" : "\r\n") + text;
         LogError(text);
     } else if (result) {
@@ -251,7 +252,7 @@ bool TDBConvertor::MakeBackup() {
         platform::StartWriteback(fresh, ec);
     }
     if (result)
-        cMsg = "Создан файл бэкапа " + fresh;
+        cMsg = "Создан файл бэкапа " + text::OneLine(fresh);
     WriteLog(std::string("Info: ") + kHead + "Finish");
     return result;
 }

@@ -427,7 +427,7 @@ bool TDBConvertor::DBVerify() {
     const std::string port = fbconf::PortOrDefault(fix.Port);
     if (const std::string why = fbport::NotTheServerText(port, fbport::WhoListens(port, fix.Firebird));
         !why.empty()) {
-        cMsg = why + "\r\nПодключение к БД " + fix.DBFile + " не выполняется";
+        cMsg = why + "\r\nПодключение к БД " + OneLine(fix.DBFile) + " не выполняется";
         WriteLog("Error: TDBConvertor.DBVerify: " + cMsg);
         return false;
     }

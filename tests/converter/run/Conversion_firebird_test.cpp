@@ -960,7 +960,7 @@ TEST_F(StoppedServerTest, ADisabledServerKeepsTheJournalUntilItServes) {
 
     ASSERT_TRUE(T_Service::ServiceStartTypeSet(service, TJclServiceStartType::sstAuto));
     completed = InterruptedRun::CompleteAtStart(JournalFile()).summary;
-    EXPECT_NE(completed.find("завершена при запуске программы\r\n"), std::string::npos) << completed;
+    EXPECT_NE(completed.find("отменена при запуске программы: исходная БД на месте\r\n"), std::string::npos) << completed;
     EXPECT_EQ(T_Service::ServiceByName(service).State, TJclServiceState::ssRunning);
     EXPECT_FALSE(fs::exists(JournalFile()));
 }

@@ -457,7 +457,14 @@ TEST_P(UnreadableJournal, IsSetAsideWithWhatItStillSays) {
     const std::string where =
         "Исходная БД находится в файле " + d.run.renamed + ": переименуйте его в " + d.run.source + "\r\n";
     EXPECT_EQ(summary.find(where) != std::string::npos, GetParam().namesTheFiles) << summary;
-    EXPECT_NE(summary.find("Журнал выполнения " + JournalFile() + " не читается"), std::string::npos) << summary;
+    // In the program's words, saying where the journal went; a library's
+    // words (a parse error) go to the log only.
+    EXPECT_NE(completion.headline.find("Журнал выполнения " + JournalFile() + " не читается: он сохранен в файле " +
+                                       layout_.programDir + "dbconvertor_"),
+              std::string::npos)
+        << completion.headline;
+    EXPECT_EQ(summary.find("parse_error"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("json"), std::string::npos) << summary;
     // Nothing is renamed on a guess, nothing deleted.
     EXPECT_EQ(DataFiles(), (std::vector<std::string>{"base_.fdb", "base_clone.fdb"}));
     ExpectSetAside(summary, damaged);

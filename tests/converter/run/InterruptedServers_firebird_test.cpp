@@ -433,7 +433,7 @@ TEST_P(KilledAfterThePlacing, TheServersFollowWhatTheStartFinds_Relabelled4) {
     if (c.swapped)
         fb3.SetPortSeen(std::stoi(portNew));
     const std::string head = "Прерванная операция \"Конвертация БД\" от 13.12.2026 01:02:03 ";
-    EXPECT_NE(summary.find(head + (c.done ? "завершена при запуске программы\r\n"
+    EXPECT_NE(summary.find(head + (c.done ? "завершена при запуске программы: новая БД на месте исходной\r\n"
                                           : "еще не завершена: программа продолжит ее при следующем запуске\r\n")),
               std::string::npos)
         << summary;
@@ -500,8 +500,8 @@ TEST_F(ConverterTest, AJournalThatNamesNoServerIsJudgedByTheDatabasesPort) {
 
     const std::string summary = InterruptedRun::CompleteAtStart(JournalFile()).summary;
 
-    EXPECT_NE(summary.find("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 завершена при "
-                           "запуске программы\r\n"),
+    EXPECT_NE(summary.find("Прерванная операция \"Оптимизация БД (B/R)\" от 13.12.2026 01:02:03 отменена при "
+                           "запуске программы: исходная БД на месте\r\n"),
               std::string::npos)
         << summary;
     EXPECT_EQ(summary.find("НЕ РАБОТАЕТ"), std::string::npos) << summary;
@@ -707,11 +707,17 @@ TEST_F(TwoServersTest, ANewServerThatCannotRunStopsNoServer_Relabelled4) {
                            " (нет права на выполнение)."),
               std::string::npos)
         << summary;
+    // The new database is known to be in place: only that ending's advice.
+    EXPECT_NE(summary.find("На месте новая БД: на порту " + portOld + " должна работать служба " + fb4.serviceName() +
+                           ", а служба " + fb3.serviceName() + " быть отключена\r\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("Если на месте новая БД"), std::string::npos) << summary;
     EXPECT_TRUE(ReadBytes(JournalFile()) == text);
 
     fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
     const std::string done = InterruptedRun::CompleteAtStart(JournalFile()).summary;
-    EXPECT_NE(done.find("завершена при запуске программы\r\n"), std::string::npos) << done;
+    EXPECT_NE(done.find("завершена при запуске программы: новая БД на месте исходной\r\n"), std::string::npos) << done;
     EXPECT_EQ(fbconf::ReadPort(ReadBytes(fb4.kitDir() + "/firebird.conf")), portOld);
     EXPECT_EQ(T_Service::ServiceByName(fb4.serviceName()).State, TJclServiceState::ssRunning);
     EXPECT_FALSE(fs::exists(data + "base_.fdb"));
