@@ -2,6 +2,7 @@
 
 #include "converter/role/DatabaseList.h"
 #include "converter/role/TParam.h"
+#include "converter/servers/FirebirdConf.h"
 #include "converter/run/Guarded.h"
 #include "converter/run/RunSignals.h"
 #include "framework/log/FuncsLog.h"
@@ -174,6 +175,12 @@ std::string TDBConvertor::CheckReasons(const TConvertFacts& f) {
                    " не прочитан: нельзя проверить, не работают ли через порты, которые займет конвертация, другие "
                    "БД. Исправьте список и повторите запуск. \r\n";
     reasons += sharedservers::Reason(f.sharedServers, f.fbNumNew);
+    // Its first step would move that server off the source's port.
+    if (!f.newServerServing.empty())
+        reasons += "Исходную БД уже обслуживает сервер Firebird " + std::to_string(f.fbNumNew) + " (служба " +
+                   OneLine(f.newServerServing) + ", порт " + OneLine(fbconf::PortOrDefault(f.sourcePort)) +
+                   "), хотя его версия ядра ниже: конвертация перевела бы этот сервер на другой порт, и БД осталась бы "
+                   "без сервера. Конвертация на Firebird " + std::to_string(f.fbNumNew) + " не выполняется. \r\n";
     if (!f.otherFiles.empty())
         reasons += OtherFilesReason(f.sourceFile, f.otherFiles);
     if (!f.archaicVersion.empty())
@@ -206,6 +213,10 @@ TConvertFacts TDBConvertor::PreCheckFacts() {
         // start it. One disabled by a failed run of ours is enabled by the run.
         if (newServer != nullptr && newServer->DisabledNow() && !newServer->FailedRunMark())
             facts.disabledNewServer = newServer->Named();
+        if (const TFirebirdItem* serving = servers.FindByPort(work.Port); serving != nullptr && serving == newServer) {
+            facts.newServerServing = serving->Named();
+            facts.sourcePort = work.Port;
+        }
         // The other databases of the list on the ports the conversion takes away.
         const std::string listFile = DatabaseList::FileFor(rcParam->cPathAppl());
         if (const auto list = DatabaseList::ReadAll(listFile))

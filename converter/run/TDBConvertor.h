@@ -57,6 +57,11 @@ struct TConvertFacts {
     std::string unreadList;
     // The source's files besides its primary one (secondary files, shadows).
     std::vector<TDBOtherFile> otherFiles;
+    // A conversion whose target server is the very one that serves the
+    // source on its port (a server of the target version that reports an
+    // older engine): its name and port; empty otherwise.
+    std::string newServerServing;
+    std::string sourcePort;
 };
 
 // What the summary of a run reports on a server.

@@ -101,6 +101,20 @@ TEST_P(Relabelled4, TheNewServerTakesTheOldPortAndTheOldOneIsDisabled) {
                   "Системный клиент Firebird заменен на версию 4.0.11.33637\r\n" +
                   "Все остановленные службы запущены\r\n" + kStars);
     EXPECT_TRUE(fs::exists(kept));
+
+    // The relabelled server serving it still reports a 3.0 engine: a later
+    // conversion would take the database's own server off its port first.
+    // It is refused, and nothing changes.
+    const std::vector<std::string> files = DataFiles();
+    EXPECT_EQ(Run({"FirebirdNum=4"}), 2);
+    EXPECT_NE(LogText().find("Исходную БД уже обслуживает сервер Firebird 4 (служба Firebird Server - V4vok, порт " +
+                             oldPort + ")"),
+              std::string::npos)
+        << LogText();
+    EXPECT_EQ(PortOf(Kit4()), oldPort);
+    EXPECT_EQ(Service(kNewService).State, TJclServiceState::ssRunning);
+    EXPECT_EQ(DataFiles(), files);
+    EXPECT_EQ(Inventory(Db(), SourcePort()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kit, Relabelled4, testing::Values(true, false),
