@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     ApplyDownloadServerEnvironment();
     try {
         TParamScope param(std::vector<std::string>(argv + 1, argv + argc));
-        if (param->ParamExists("/RUN"))
+        if (param->ParamExists(TParam::kRunSwitch))
             return unattended::Run(*param);
 #ifdef DBC_WITH_GUI
         // The windows' application lives inside; the parameters go after it.

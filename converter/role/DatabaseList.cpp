@@ -133,23 +133,29 @@ TDatabaseChoice DatabaseList::Read(const std::string& cfFile, std::string& alias
     pugi::xml_document doc;
     if (!Loaded(cfFile, doc, "TParam.Create"))
         return choice;
+    choice.loaded = true;
     for (pugi::xml_node node : doc.document_element().children()) {
         if (!IsBase(node))
             continue;
         const std::string nodeAlias = node.attribute("AliasBase").as_string();
+        choice.aliases.push_back(nodeAlias);
         const bool take = alias.empty() ? node.attribute("WasLast").as_int(0) == 1
                                         : text::UpperText(nodeAlias) == text::UpperText(alias);
         if (!take)
             continue;
         alias = nodeAlias;
+        choice.matched = true;
         const TDatabaseEntry entry = EntryOf(node);
         const std::string host = LocalHost(entry.host);
-        if (!PortUsable(cfFile, entry, "TParam.Create")) {
-            choice = TDatabaseChoice{};
+        const bool usable = PortUsable(cfFile, entry, "TParam.Create");
+        choice.taken = usable;
+        choice.host = usable ? host : "";
+        choice.port = usable ? entry.port : "";
+        choice.fbVer = usable ? entry.fbVer : "";
+        choice.file = usable ? entry.file : "";
+        if (!usable)
             continue;
-        }
         const std::string server = node.attribute("Server").as_string();
-        choice = TDatabaseChoice{true, host, entry.port, entry.fbVer, entry.file};
         WriteLogAsync("tovan.xml: " + std::string(node.name()) + ", " + text::OneLine(nodeAlias) + ", " +
                       text::OneLine(entry.file) + ", " + text::OneLine(server) + ", " + text::OneLine(entry.fbVer) +
                       ", " + text::OneLine(choice.file));

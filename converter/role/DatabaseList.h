@@ -12,6 +12,11 @@ struct TDatabaseChoice {
     std::string port;
     std::string fbVer; // "firebird_ver" as written; may be empty
     std::string file;
+    // What the list showed when nothing was taken: whether it was read, an
+    // entry matched (its port may have ruled it out), and every alias in it.
+    bool loaded = false;
+    bool matched = false;
+    std::vector<std::string> aliases;
 };
 
 // One database of the list, its server text split (the host as written).

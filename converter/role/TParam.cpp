@@ -1,6 +1,7 @@
 #include "converter/role/TParam.h"
 
 #include "converter/role/DatabaseList.h"
+#include "converter/role/TParamValues.h"
 #include "converter/servers/AdminCredentials.h"
 #include "converter/servers/FirewallRule.h"
 #include "framework/log/FuncsMsg.h"
@@ -35,6 +36,18 @@ int MajorOf(const std::string& version) {
     return version[0] - '0';
 }
 
+// The alias asked for names no database of the list: which alias, where it
+// was given, and the aliases there are.
+std::string MissingAliasText(const std::string& alias, const std::string& origin,
+                             const std::vector<std::string>& aliases) {
+    std::string listed;
+    for (const std::string& a : aliases)
+        listed += (listed.empty() ? "" : ", ") + ("\"" + text::OneLine(a) + "\"");
+    return "БД не выбрана: в списке баз данных tovan.xml нет БД с алиасом \"" + text::OneLine(alias) +
+           "\" (параметр AliasBase " + origin + "). " +
+           (listed.empty() ? std::string("В списке нет ни одной БД.") : "В списке есть: " + listed + ".");
+}
+
 } // namespace
 
 std::string TParam::RoleFile(const std::string& cfFile, const std::string& cfSuffix, T_FileName::Style style) {
@@ -54,13 +67,16 @@ TParam::TParam(std::vector<std::string> args, const std::string& executablePath)
              "Алиас \"Исходной\" БД в списке из tovan.xml. По умолчанию берется последняя активная БД");
     AddParam("FirebirdNum", "",
              "Версия Firebird для новой базы данных при конвертировании. По умолчанию совпадает с версией "
-             "\"Исходной\" БД");
+             "\"Исходной\" БД",
+             paramvalues::FirebirdNumRefusal);
     AddParam("CLIENT_DEP_ID", "",
              "Номер подразделения в БД PC (client_dep_params.id). Используется для отправки отчета в PC. По "
              "умолчанию отчет не отправляется.");
     AddParam("timeout", "",
              "Задержка в секундах перед выполнением основной части программы. Используется для остановки SyncRecv "
-             "перед обработкой БД. По умолчанию 0.");
+             "перед обработкой БД. По умолчанию 0.",
+             paramvalues::TimeoutRefusal);
+    WarnUnknownArguments();
 
     DBWorkHost = kLocalAddress;
     DBWorkUserName = admin::kUserName;
@@ -135,11 +151,15 @@ TParam::~TParam() {
 }
 
 void TParam::LoadDatabaseList() {
-    std::string alias = AliasBase();
+    const std::string asked = AliasBase();
+    std::string alias = asked;
     const TDatabaseChoice choice = DatabaseList::Read(DatabaseList::FileFor(cPathAppl()), alias);
     AliasBase(alias);
-    if (!choice.taken)
+    if (!choice.taken) {
+        if (!asked.empty() && choice.loaded && !choice.matched)
+            NoSourceReason = MissingAliasText(asked, OriginText(OriginByIndex(kAliasBase)), choice.aliases);
         return;
+    }
     DBWorkHost = choice.host;
     DBWorkPort = choice.port;
     DBWorkFBVerNum = choice.fbVer;
@@ -147,6 +167,21 @@ void TParam::LoadDatabaseList() {
     DBWorkPassword = admin::plumtrees();
     DBWorkCharSet.clear();
     DBWorkFile = choice.file;
+}
+
+void TParam::WarnUnknownArguments() {
+    // The window's Qt takes options of its own ("-platform offscreen").
+    if (!ParamExists(kRunSwitch))
+        return;
+    std::string known;
+    for (const R_Par& par : Params())
+        known += par.cName + ", ";
+    known += std::string("/i=<файл настроек> и ключ ") + kRunSwitch;
+    for (const std::string& arg : UnknownArguments({kRunSwitch})) {
+        ArgumentWarnings.push_back("Параметр командной строки " + text::OneLine(arg) +
+                                   " программе неизвестен и не использован (известны " + known + ")");
+        WriteLogAsync("Warning: TParam.Create: " + ArgumentWarnings.back());
+    }
 }
 
 bool TParam::CheckFirewall() {

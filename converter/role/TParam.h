@@ -63,6 +63,16 @@ public:
     };
     std::vector<TServiceRestart> ServicesRestarted;
     std::string FirebirdFirstAIDFile;
+    // Why no database of the list was taken when it is not the plain case
+    // (no alias given, none marked last active), in the program's words:
+    // the alias asked for is not in the list. Empty otherwise.
+    std::string NoSourceReason;
+    // A warning for each command-line argument an unattended run does not
+    // know (logged at start; the run's summary repeats them).
+    std::vector<std::string> ArgumentWarnings;
+
+    // The switch of an unattended run.
+    static constexpr const char* kRunSwitch = "/RUN";
 
     // The parameters by their index.
     std::string AliasBase() const { return ValueByIndex(kAliasBase); }
@@ -122,6 +132,8 @@ private:
     static constexpr int kTimeout = 3;
 
     void LoadDatabaseList();
+    // The warnings of ArgumentWarnings, logged.
+    void WarnUnknownArguments();
     const TServiceRestart* LastStart(const std::string& name) const;
     std::string GetDepGUID();
 };

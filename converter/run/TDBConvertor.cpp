@@ -145,7 +145,9 @@ std::string TDBConvertor::CheckReasons(const TConvertFacts& f) {
     } else if (!f.connected) {
         reasons += "Нет подключения к БД \"" + f.sourceCaption + "\". \r\n";
         if (f.sourceFile.empty())
-            reasons += "БД не выбрана: в списке баз данных tovan.xml нет ни заданной, ни последней активной БД. \r\n";
+            reasons += f.noSourceReason.empty()
+                           ? "БД не выбрана: в списке баз данных tovan.xml нет ни заданной, ни последней активной БД. \r\n"
+                           : f.noSourceReason + " \r\n";
         else if (!f.sourceFileExists)
             reasons += "Файл БД " + OneLine(f.sourceFile) + " не найден. \r\n";
         else if (!f.connectError.empty())
@@ -198,6 +200,7 @@ TConvertFacts TDBConvertor::PreCheckFacts() {
     facts.sourceFile = work.DBFile;
     facts.sourceFileExists = work.FileExist();
     facts.connectError = work.ConnectError;
+    facts.noSourceReason = rcParam->NoSourceReason;
     if (!Journal.IsOpen())
         Guarded("TDBConvertor.GetCanDoConvert", [&] { facts.pendingJournal = Journal.Pending(); });
     facts.admin = servers.IsMsAdmin;

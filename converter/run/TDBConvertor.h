@@ -47,6 +47,9 @@ struct TConvertFacts {
     // Why the source did not connect, in the program's words; empty when
     // nothing is known.
     std::string connectError;
+    // Why no database of the list was taken (no source file), in the
+    // program's words; empty for the plain case: none given, none last active.
+    std::string noSourceReason;
     // A journal of an interrupted run is there: what it says of the database
     // and what to do; empty when there is none.
     std::string pendingJournal;
@@ -111,6 +114,8 @@ struct TSummaryFacts {
     bool servicesStarted = false;    // the final step started every service the run stopped
     // Why each service the run stopped does not run at the end, a line each.
     std::vector<std::string> servicesNotRunning;
+    // The command-line arguments the program did not use, a warning each.
+    std::vector<std::string> argumentWarnings;
 };
 
 class CmdOutputLog;

@@ -123,6 +123,8 @@ TSummaryFacts Shown(TSummaryFacts f) {
         *value = text::OneLine(*value);
     for (std::string& why : f.servicesNotRunning)
         why = text::OneLine(why);
+    for (std::string& warning : f.argumentWarnings)
+        warning = text::OneLine(warning);
     f.newServer = Shown(f.newServer);
     f.oldServer = Shown(f.oldServer);
     return f;
@@ -180,6 +182,8 @@ std::string TDBConvertor::SummaryText(const TSummaryFacts& facts) {
     else
         out += OptimisedServerLine(f);
     out += ServicesLines(f);
+    for (const std::string& warning : f.argumentWarnings)
+        out += warning + "\r\n";
     return out + std::string(86, '*');
 }
 
@@ -235,6 +239,7 @@ std::string TDBConvertor::SummaryToStr() {
     }
     f.servicesStarted = IsServicesStart;
     f.servicesNotRunning = p.ServicesNotRunning();
+    f.argumentWarnings = p.ArgumentWarnings;
     if (CancelSignal() != 0)
         f.cancelledBy = platform::SignalName(CancelSignal());
     else

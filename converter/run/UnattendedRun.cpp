@@ -1,18 +1,40 @@
 #include "converter/run/UnattendedRun.h"
 
 #include "converter/role/TParam.h"
+#include "converter/role/TParamValues.h"
+#include "converter/run/RunSignals.h"
 #include "converter/run/TDBConvertor.h"
 #include "framework/log/FuncsLog.h"
+#include "framework/platform/TerminationSignals.h"
 #include "framework/system/T_Appl.h"
-
-#include <charconv>
-#include <thread>
+#include "framework/text/Escape.h"
 
 namespace unattended {
 
 namespace {
-// Longer would overflow the Windows build's milliseconds.
-constexpr long long kMaxDelaySeconds = 2147483;
+
+constexpr const char* kProc = "unattended.Run";
+
+// The waits before the run, each ended early by a termination signal; False
+// when one came (logged).
+bool WaitBeforeRun(const TParam& param, const Options& options) {
+    runsignals::WaitScope waits;
+    const std::chrono::seconds delay = paramvalues::Delay(param.timeout()).value_or(std::chrono::seconds(0));
+    const auto sleep = [&waits](std::chrono::milliseconds time) { return waits.Sleep(time); };
+    if (delay.count() > 0) {
+        WriteLog("Info: " + std::string(kProc) + ": Задержка перед операцией " + std::to_string(delay.count()) +
+                 " с (параметр timeout)");
+        sleep(delay);
+    }
+    if (waits.Signal() == 0)
+        T_Appl::WaitFinish(BlockingWindowTitles(), options.waitFinishMs, sleep);
+    if (waits.Signal() == 0)
+        return true;
+    WriteLog("Error: " + std::string(kProc) + ": Операция не начата: ожидание перед ней прервано сигналом " +
+             platform::SignalName(waits.Signal()));
+    return false;
+}
+
 } // namespace
 
 const std::vector<std::string>& BlockingWindowTitles() {
@@ -21,28 +43,22 @@ const std::vector<std::string>& BlockingWindowTitles() {
     return titles;
 }
 
-std::chrono::seconds StartDelay(const std::string& cfTimeout) {
-    if (cfTimeout.empty())
-        return std::chrono::seconds(0);
-    long long seconds = -1;
-    const char* end = cfTimeout.data() + cfTimeout.size();
-    const auto [ptr, ec] = std::from_chars(cfTimeout.data(), end, seconds);
-    if (ec != std::errc() || ptr != end || seconds < 0 || seconds > kMaxDelaySeconds) {
-        WriteLog("Error: TDBBackup.RunDoBackup: Ошибка при выполнении задержки: " + cfTimeout);
-        return std::chrono::seconds(0);
-    }
-    return std::chrono::seconds(seconds);
+std::string RefusalOfValues(const TParam& param) {
+    std::string text;
+    for (const R_ParRefused& r : param.RefusedValues())
+        text += "Значение \"" + text::OneLine(r.cVal) + "\" параметра " + r.cName + " (" + param.OriginText(r.origin) +
+                ") не читается: " + r.cWhy + ". \r\n";
+    return text.empty() ? text : "Операция не начата. \r\n" + text + "Исправьте значение и повторите запуск. \r\n";
 }
 
 int Run(const TParam& param, const Options& options) {
-    const std::chrono::seconds delay = StartDelay(param.timeout());
-    if (delay.count() > 0) {
-        if (options.sleep)
-            options.sleep(delay);
-        else
-            std::this_thread::sleep_for(delay);
+    // Read another way, such a value would run an operation nobody asked for.
+    if (const std::string refusal = RefusalOfValues(param); !refusal.empty()) {
+        WriteLog("Error: " + std::string(kProc) + ": " + refusal);
+        return kExitRunFailed;
     }
-    T_Appl::WaitFinish(BlockingWindowTitles(), options.waitFinishMs);
+    if (!WaitBeforeRun(param, options))
+        return kExitRunFailed;
     return TDBConvertor::RunDoDBConvert() ? kExitOk : kExitRunFailed;
 }
 

@@ -9,12 +9,15 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
 #include "framework/platform/TopWindows.h"
+#include "framework/text/Escape.h"
 
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace interactive {
 
@@ -40,21 +43,46 @@ bool WaylandAnswers() {
     return false;
 }
 
-// Qt aborts the program, without a word in its log, when the platform it
-// tries cannot start: the display is opened here first. A platform other
-// than X11 named in QT_QPA_PLATFORM (offscreen, Wayland, a list) is Qt's to
-// judge; otherwise Qt tries Wayland when it is there, else X11. The reason
-// when nothing can show a window, else empty.
+// The platforms Qt tries in turn, without their options: QT_QPA_PLATFORM
+// ("wayland;xcb", each maybe with ":options"), else Wayland when it is
+// there, then X11.
+std::vector<std::string> QtPlatforms() {
+    const std::string asked = Env("QT_QPA_PLATFORM");
+    if (asked.empty())
+        return {"wayland", "xcb"};
+    std::vector<std::string> names;
+    for (size_t from = 0;;) {
+        const size_t end = asked.find(';', from);
+        const std::string item = asked.substr(from, end == std::string::npos ? end : end - from);
+        names.push_back(item.substr(0, item.find(':')));
+        if (end == std::string::npos)
+            return names;
+        from = end + 1;
+    }
+}
+
+// Qt aborts the program, without a word in its log, when no platform it
+// tries can start: the displays are opened here first. X11 and Wayland are
+// judged here, any other platform (offscreen, ...) is Qt's to judge. The
+// reason when nothing can show a window, else empty.
 std::string NoDisplayReason() {
-    const std::string platform = Env("QT_QPA_PLATFORM");
-    if (!platform.empty() && platform.substr(0, platform.find(':')) != "xcb")
-        return {};
-    if (platform::X11DisplayAnswers() || (platform.empty() && WaylandAnswers()))
-        return {};
+    bool x11 = false;
+    for (const std::string& name : QtPlatforms()) {
+        if (name == "xcb") {
+            x11 = true;
+            if (platform::X11DisplayAnswers())
+                return {};
+        } else if (name.starts_with("wayland")) {
+            if (WaylandAnswers())
+                return {};
+        } else if (!name.empty()) {
+            return {};
+        }
+    }
     const std::string display = Env("DISPLAY");
-    if (display.empty())
+    if (!x11 || display.empty())
         return "нет дисплея для окна программы";
-    return "дисплей " + display + " (DISPLAY) не открывается, окно программы показать негде";
+    return "дисплей " + text::OneLine(display) + " (DISPLAY) не открывается, окно программы показать негде";
 }
 
 TMsgDlgType KindOf(InterruptedRun::Outcome outcome) {

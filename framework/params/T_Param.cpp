@@ -77,13 +77,20 @@ T_Param::T_Param(std::vector<std::string> args, const std::string& executablePat
     }
 }
 
-void T_Param::AddParam(const std::string& cName, const std::string& cDefault, const std::string& cDescr) {
+void T_Param::AddParam(const std::string& cName, const std::string& cDefault, const std::string& cDescr,
+                       ValueCheck check) {
     R_Par par{cName, cDefault, cDescr};
-    if (const std::string* line = FindLine(rvLstIni, cName))
+    ParExtra extra{std::move(check), ParamOrigin::Default};
+    if (const std::string* line = FindLine(rvLstIni, cName)) {
         par.cVal = LineValue(*line);
-    if (const std::string* arg = FindLine(rvLstCom, cName))
+        extra.origin = ParamOrigin::IniFile;
+    }
+    if (const std::string* arg = FindLine(rvLstCom, cName)) {
         par.cVal = LineValue(*arg);
+        extra.origin = ParamOrigin::CommandLine;
+    }
     rvLstVal.push_back(std::move(par));
+    extras_.push_back(std::move(extra));
 }
 
 std::string T_Param::ValueByName(const std::string& cfName) const { return ValueByIndex(IndexByName(cfName)); }
@@ -127,10 +134,57 @@ bool T_Param::StrToBoolean(const std::string& cfVal, const std::string& cfMask) 
     return text::UpperText(cfVal) == mask;
 }
 
+std::vector<R_ParRefused> T_Param::RefusedValues() const {
+    std::vector<R_ParRefused> refused;
+    for (size_t i = 0; i < rvLstVal.size(); ++i)
+        if (extras_[i].check)
+            if (std::string why = extras_[i].check(rvLstVal[i].cVal); !why.empty())
+                refused.push_back({rvLstVal[i].cName, rvLstVal[i].cVal, std::move(why), extras_[i].origin});
+    return refused;
+}
+
+ParamOrigin T_Param::OriginByIndex(int ifIndex) const {
+    if (ifIndex < 0 || ifIndex >= Count())
+        return ParamOrigin::Default;
+    return extras_[static_cast<size_t>(ifIndex)].origin;
+}
+
+std::string T_Param::OriginText(ParamOrigin origin) const {
+    switch (origin) {
+    case ParamOrigin::CommandLine:
+        return "в командной строке";
+    case ParamOrigin::IniFile:
+        return "в файле " + text::OneLine(T_FileName::Expand(cvFileIni));
+    case ParamOrigin::Default:
+        break;
+    }
+    return "по умолчанию";
+}
+
+std::vector<std::string> T_Param::UnknownArguments(const std::vector<std::string>& switches) const {
+    std::vector<std::string> unknown;
+    std::string name;
+    for (const std::string& arg : arguments_) {
+        bool known = arg.empty();
+        if (LineName(arg, name)) {
+            known = text::SameText(name, "/i");
+            for (const R_Par& par : rvLstVal)
+                known = known || text::SameText(name, par.cName);
+        } else {
+            for (const std::string& s : switches)
+                known = known || text::SameTextAscii(arg, s);
+        }
+        if (!known)
+            unknown.push_back(arg);
+    }
+    return unknown;
+}
+
 void T_Param::SaveToFile(const std::string& cfFileIni, text::CodePage codePage) const {
     const std::string warning = "Warning: T_Param.SaveToFile: ";
     std::string content;
-    for (const auto& par : rvLstVal) {
+    for (size_t i = 0; i < rvLstVal.size(); ++i) {
+        const R_Par& par = rvLstVal[i];
         if (!OneLineText(par.cName) || par.cName.empty() || par.cName.find('=') != std::string::npos) {
             WriteLog(warning + "Параметр " + text::EscapeControls(par.cName) + " не записан в файл " + cfFileIni +
                      ": имя параметра не может быть началом строки файла");
@@ -139,7 +193,13 @@ void T_Param::SaveToFile(const std::string& cfFileIni, text::CodePage codePage) 
         for (const std::string& line : text::SplitLines(par.cDescr))
             content += "//" + text::EscapeControls(line) + "\r\n";
         std::string value = par.cVal;
-        if (!OneLineText(value)) {
+        const ValueCheck& check = extras_[i].check;
+        // A later start would read it back as it was given: it goes in empty.
+        if (const std::string why = check ? check(value) : std::string(); !why.empty()) {
+            WriteLog(warning + "Значение параметра " + par.cName + " не записано в файл " + cfFileIni + ": " + why +
+                     ": " + text::EscapeControls(value));
+            value.clear();
+        } else if (!OneLineText(value)) {
             WriteLog(warning + "Значение параметра " + par.cName + " не записано в файл " + cfFileIni +
                      ": в нем есть перевод строки или другой управляющий символ: " + text::EscapeControls(value));
             value.clear();

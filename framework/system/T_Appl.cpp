@@ -117,7 +117,8 @@ void T_Appl::TerminateByTitle(const std::vector<std::string>& titles) {
         }
 }
 
-void T_Appl::WaitFinish(const std::vector<std::string>& titles, int ms) {
+void T_Appl::WaitFinish(const std::vector<std::string>& titles, int ms,
+                        const std::function<bool(std::chrono::milliseconds)>& sleep) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -134,7 +135,10 @@ void T_Appl::WaitFinish(const std::vector<std::string>& titles, int ms) {
             }
         if (!waiting)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms / 10));
+        if (!sleep)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms / 10));
+        else if (!sleep(std::chrono::milliseconds(ms / 10)))
+            return;
     }
 }
 

@@ -7,7 +7,9 @@
 // come from /proc and are acted on through a pidfd opened once, and pid 0, 1
 // and our own are never signalled. Executable names compare by file name
 // without a final ".exe", ignoring the case of Latin letters.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,10 @@ public:
     // Ends the program with exit code 1 when a window has one of the titles.
     static void TerminateByTitle(const std::vector<std::string>& titles);
     // Returns once no window has any of the titles, checking every ms / 10;
-    // ends the program with exit code 1 when ms have passed.
-    static void WaitFinish(const std::vector<std::string>& titles, int ms);
+    // ends the program with exit code 1 when ms have passed. sleep, when
+    // given, waits between the checks and returns False to end the wait early.
+    static void WaitFinish(const std::vector<std::string>& titles, int ms,
+                           const std::function<bool(std::chrono::milliseconds)>& sleep = {});
 
     // Asks the process to close (WM_DELETE_WINDOW to its windows; SIGTERM
     // when it has none), waits up to Timeout ms, then kills it.

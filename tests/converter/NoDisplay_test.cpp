@@ -50,5 +50,15 @@ INSTANTIATE_TEST_SUITE_P(
                     NoDisplayCase{"ADisplayNothingAnswersOn", {"DISPLAY=:199"}, kDisplayGone},
                     NoDisplayCase{"X11AskedForByName", {"DISPLAY=:199", "QT_QPA_PLATFORM=xcb"}, kDisplayGone},
                     // Qt would try Wayland, then X11, and find neither.
-                    NoDisplayCase{"AWaylandDisplayWithoutItsCompositor", {"WAYLAND_DISPLAY=wayland-9"}, kNoDisplay}),
+                    NoDisplayCase{"AWaylandDisplayWithoutItsCompositor", {"WAYLAND_DISPLAY=wayland-9"}, kNoDisplay},
+                    // Wayland asked for by name: X11 is not tried, whatever DISPLAY says.
+                    NoDisplayCase{"WaylandAskedForByName", {"DISPLAY=:199", "QT_QPA_PLATFORM=wayland"}, kNoDisplay},
+                    NoDisplayCase{"WaylandWithoutItsCompositorAskedForByName",
+                                  {"WAYLAND_DISPLAY=wayland-9", "QT_QPA_PLATFORM=wayland-egl"},
+                                  kNoDisplay},
+                    // A list: each platform in turn, X11 last.
+                    NoDisplayCase{"WaylandThenX11", {"DISPLAY=:199", "QT_QPA_PLATFORM=wayland;xcb"}, kDisplayGone},
+                    NoDisplayCase{"WaylandThenX11WithOptions",
+                                  {"WAYLAND_DISPLAY=wayland-9", "DISPLAY=:199", "QT_QPA_PLATFORM=wayland:x=1;xcb:y=2"},
+                                  kDisplayGone}),
     [](const testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });

@@ -2,8 +2,10 @@
 // each refusal says why in the program's words, so that the administrator
 // knows what to do. A database the server cannot open, one whose name the
 // command files of gfix and gbak cannot carry, one whose interrupted run
-// waits for its folder, and conversions that would leave other databases of
-// the list without a server.
+// waits for its folder, conversions that would leave other databases of the
+// list without a server; and the command line: values the program cannot
+// read, an alias not in the list, a signal while the run waits its delay,
+// and an argument the program does not know.
 #include "converter/run/RunJournal.h"
 #include "converter/run/TDBConvertor.h"
 #include "tests/e2e/ConversionMachine.h"
@@ -11,6 +13,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/InstalledFbService.h"
 
+#include <csignal>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -21,8 +24,34 @@ namespace {
 const std::string kOptimize = TDBConvertor::kOptimizeName;
 const std::string kConvert = TDBConvertor::kConvertName;
 
+// What a refused run must leave as it found: the servers' states, start
+// types and ports, the files, no server installed and no journal.
+struct MachineState {
+    TServiceRec source;
+    std::string sourcePort;
+    std::vector<std::string> files;
+    std::vector<std::string> bytes;
+};
+
 class RefusedRun : public ConversionMachine {
 protected:
+    MachineState Now(const std::vector<std::string>& files) const {
+        MachineState state{Service(fb3_->serviceName()), ConfPort(fb3_->kitDir()), DataFiles(), {}};
+        for (const std::string& file : files)
+            state.bytes.push_back(ReadBytes(file));
+        return state;
+    }
+    void ExpectUnchanged(const MachineState& before, const std::vector<std::string>& files) const {
+        const MachineState now = Now(files);
+        EXPECT_EQ(now.source.State, before.source.State);
+        EXPECT_EQ(now.source.StartType, before.source.StartType);
+        EXPECT_EQ(now.sourcePort, before.sourcePort);
+        EXPECT_EQ(now.files, before.files);
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(DatabasePagesDiffer(before.bytes[i], now.bytes[i]), "") << files[i];
+        EXPECT_FALSE(fs::exists(programDir_ + "dbconvertor.journal"));
+        EXPECT_FALSE(LoggedStart("Info: TFirebirdItem.SetPort:")) << LogText();
+    }
     // The pre-checks' text of the refused run, as the log holds it.
     std::string Refusal(const std::string& operation = kOptimize) const {
         const std::string log = LogText();
@@ -120,35 +149,7 @@ TEST_F(RefusedRun, APendingRunWhoseFolderIsAwayIsNamedWithWhatToDo) {
     EXPECT_TRUE(fs::exists(journalFile));
 }
 
-// What a refused conversion must leave as it found: the servers' states,
-// start types and ports, the files, no server installed and no journal.
-struct MachineState {
-    TServiceRec source;
-    std::string sourcePort;
-    std::vector<std::string> files;
-    std::vector<std::string> bytes;
-};
-
-class RefusedConversion : public RefusedRun {
-protected:
-    MachineState Now(const std::vector<std::string>& files) const {
-        MachineState state{Service(fb3_->serviceName()), ConfPort(fb3_->kitDir()), DataFiles(), {}};
-        for (const std::string& file : files)
-            state.bytes.push_back(ReadBytes(file));
-        return state;
-    }
-    void ExpectUnchanged(const MachineState& before, const std::vector<std::string>& files) const {
-        const MachineState now = Now(files);
-        EXPECT_EQ(now.source.State, before.source.State);
-        EXPECT_EQ(now.source.StartType, before.source.StartType);
-        EXPECT_EQ(now.sourcePort, before.sourcePort);
-        EXPECT_EQ(now.files, before.files);
-        for (size_t i = 0; i < files.size(); ++i)
-            EXPECT_EQ(DatabasePagesDiffer(before.bytes[i], now.bytes[i]), "") << files[i];
-        EXPECT_FALSE(fs::exists(programDir_ + "dbconvertor.journal"));
-        EXPECT_FALSE(LoggedStart("Info: TFirebirdItem.SetPort:")) << LogText();
-    }
-};
+using RefusedConversion = RefusedRun;
 
 // Two databases of the list on one server: a conversion of one would stop
 // and disable the server the other needs, and give its port to a server
@@ -220,6 +221,95 @@ TEST_F(RefusedConversion, TheNewServerServingAnotherDatabaseRefusesAConversion_R
     EXPECT_EQ(fresh.StartType, TJclServiceStartType::sstAuto);
     EXPECT_EQ(ConfPort(fb4.kitDir()), conf4);
     EXPECT_NO_THROW(fb4.Isql("select count(*) from rdb$database;\n", other));
+}
+
+// Values the program cannot read refuse the run before anything is touched,
+// each named with where it was given: read another way, a mistyped
+// conversion ran as an optimisation, and a mistyped delay ran at once.
+TEST_F(RefusedRun, ValuesThatCannotBeReadRefuseTheRunBeforeAnythingIsTouched) {
+    PlaceDatabase();
+    const std::string ini = programDir_ + "dbconvertor.ini";
+    const MachineState before = Now({Db()});
+    const std::string notAVersion = "не читается: версия Firebird должна начинаться с цифры (например, 3 или 4). \r\n";
+    const std::string notADelay = "не читается: задержка задается целым числом секунд от 0 до 2147483. \r\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string ini; // empty: as the earlier runs left it
+        std::string named;
+    } rows[] = {
+        {{"FirebirdNum=v4"}, "", "Значение \"v4\" параметра FirebirdNum (в командной строке) " + notAVersion},
+        {{"timeout=abc"}, "", "Значение \"abc\" параметра timeout (в командной строке) " + notADelay},
+        {{"timeout=2147484", "FirebirdNum=3"}, "",
+         "Значение \"2147484\" параметра timeout (в командной строке) " + notADelay},
+        {{}, "AliasBase=Склад\r\nFirebirdNum=v4\r\ntimeout=-1\r\n",
+         "Значение \"v4\" параметра FirebirdNum (в файле " + ini + ") " + notAVersion + "Значение \"-1\" параметра " +
+             "timeout (в файле " + ini + ") " + notADelay},
+    };
+    for (const auto& row : rows) {
+        if (!row.ini.empty())
+            WriteBytes(ini, row.ini);
+        EXPECT_EQ(Run(row.args), 2) << row.named;
+        const std::string refusal = "Error: unattended.Run: Операция не начата. \r\n" + row.named +
+                                    "Исправьте значение и повторите запуск. \r\n";
+        EXPECT_NE(LogText().find(refusal), std::string::npos) << refusal << LogText();
+        EXPECT_TRUE(StepLines().empty()) << LogText();
+        EXPECT_FALSE(LoggedStart("Info: TDBConvertor.GetCanDoConvert: ")) << LogText();
+        ExpectUnchanged(before, {Db()});
+        // The INI file written at the first start does not keep what it could not read.
+        if (&row == &rows[0]) {
+            EXPECT_NE(ReadBytes(ini).find("\r\nFirebirdNum=\r\n"), std::string::npos) << ReadBytes(ini);
+        }
+    }
+}
+
+// An alias that names no database of the list is refused naming it, and the
+// aliases the list has, though another database is marked the last active.
+TEST_F(RefusedRun, AnAliasNotInTheListIsNamedWithTheAliasesThereAre) {
+    PlaceDatabase();
+    ListAnother("Бухгалтерия", Root() + "Бухгалтерия/Главная книга.fdb", SourcePort());
+    const MachineState before = Now({Db()});
+
+    EXPECT_EQ(Run({"AliasBase=Касса"}), 2);
+
+    ExpectRefusedBeforeAnything();
+    EXPECT_EQ(Refusal(), "Нет подключения к БД \"Исходная\". \r\nБД не выбрана: в списке баз данных tovan.xml нет БД с "
+                         "алиасом \"Касса\" (параметр AliasBase в командной строке). В списке есть: \"Склад\", "
+                         "\"Бухгалтерия\". \r\n")
+        << LogText();
+    ExpectUnchanged(before, {Db()});
+}
+
+// SIGTERM while the run waits its delay ends the wait at once: the program
+// exits as refused, the run not begun, instead of being killed by it.
+TEST_F(RefusedRun, ASignalDuringTheDelayEndsTheWaitAndRefusesTheRun) {
+    PlaceDatabase();
+    const MachineState before = Now({Db()});
+    Start({"timeout=600"});
+    ASSERT_TRUE(WaitWhileRunning([&] { return Logged("Info: unattended.Run: Задержка перед операцией 600 с (параметр timeout)"); }))
+        << LogText();
+
+    ::kill(program_.pid(), SIGTERM);
+
+    EXPECT_EQ(Finish(std::chrono::seconds(30)), 2);
+    EXPECT_TRUE(Logged("Error: unattended.Run: Операция не начата: ожидание перед ней прервано сигналом SIGTERM"))
+        << LogText();
+    EXPECT_TRUE(StepLines().empty()) << LogText();
+    ExpectUnchanged(before, {Db()});
+}
+
+// An argument the program does not know changes nothing, and says so: in the
+// log and in the summary of the run, which goes on as without it.
+TEST_F(ConversionMachine, AnArgumentTheProgramDoesNotKnowIsNamedInTheLogAndTheSummary) {
+    PlaceDatabase();
+
+    EXPECT_EQ(Run({"Alias=Склад"}), 0) << LogText();
+
+    const std::string warning = "Параметр командной строки Alias=Склад программе неизвестен и не использован (известны "
+                                "AliasBase, FirebirdNum, CLIENT_DEP_ID, timeout, /i=<файл настроек> и ключ /RUN)";
+    EXPECT_TRUE(Logged("Warning: TParam.Create: " + warning)) << LogText();
+    const std::string summary = Summary();
+    EXPECT_NE(summary.find(kOptimize + " успешно завершена\r\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\r\n" + warning + "\r\n"), std::string::npos) << summary;
 }
 
 } // namespace

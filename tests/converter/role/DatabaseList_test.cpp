@@ -18,7 +18,13 @@ struct ListCase {
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 TDatabaseChoice Taken(const std::string& host, const std::string& port, const std::string& file) {
-    return {true, host, port, "3.0", file};
+    TDatabaseChoice c;
+    c.taken = true;
+    c.host = host;
+    c.port = port;
+    c.fbVer = "3.0";
+    c.file = file;
+    return c;
 }
 const TDatabaseChoice kNone{};
 

@@ -161,11 +161,88 @@ TEST_F(TParamTest, TheDepartmentIdentifierComesFromTheKeepersSettings) {
     EXPECT_TRUE(Logged("Search DepGUID (from file " + settings + "), ini guid={A1B2}"));
 }
 
-TEST_F(TParamTest, ADelayThatIsNoWholeNumberIsLoggedAndNotWaited) {
-    EXPECT_EQ(unattended::StartDelay(""), std::chrono::seconds(0));
-    EXPECT_EQ(unattended::StartDelay("5"), std::chrono::seconds(5));
-    for (const char* bad : {"abc", "-1", "2147484", "5s", " 5"})
-        EXPECT_EQ(unattended::StartDelay(bad), std::chrono::seconds(0)) << bad;
-    EXPECT_TRUE(Logged("Error: TDBBackup.RunDoBackup: Ошибка при выполнении задержки: abc"));
-    EXPECT_TRUE(Logged("Error: TDBBackup.RunDoBackup: Ошибка при выполнении задержки: 2147484"));
+// Values that cannot be read are named with where they were given; the INI
+// file written at that start does not keep them.
+TEST_F(TParamTest, ValuesThatCannotBeReadAreNamedWithWhereTheyWereGiven) {
+    WriteList(Base("main", "/d/main.fdb", "", "WasLast=\"1\""));
+    TParam& first = MakeParam({"FirebirdNum= \"v4\" ", "timeout=2147484"});
+    EXPECT_EQ(unattended::RefusalOfValues(first),
+              "Операция не начата. \r\n"
+              "Значение \"v4\" параметра FirebirdNum (в командной строке) не читается: версия Firebird должна "
+              "начинаться с цифры (например, 3 или 4). \r\n"
+              "Значение \"2147484\" параметра timeout (в командной строке) не читается: задержка задается целым "
+              "числом секунд от 0 до 2147483. \r\n"
+              "Исправьте значение и повторите запуск. \r\n");
+    const std::string ini = testsupport::ReadBytes(IniFile());
+    EXPECT_NE(ini.find("\r\nFirebirdNum=\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("\r\ntimeout=\r\n"), std::string::npos) << ini;
+
+    testsupport::WriteBytes(IniFile(), "AliasBase=main\r\nFirebirdNum=Firebird 4\r\ntimeout=abc\r\n");
+    TParam& second = MakeParam({"timeout=30"});
+    EXPECT_EQ(unattended::RefusalOfValues(second),
+              "Операция не начата. \r\n"
+              "Значение \"Firebird 4\" параметра FirebirdNum (в файле " +
+                  IniFile() +
+                  ") не читается: версия Firebird должна начинаться с цифры (например, 3 или 4). \r\n"
+                  "Исправьте значение и повторите запуск. \r\n");
+
+    EXPECT_EQ(unattended::RefusalOfValues(MakeParam({"FirebirdNum=4", "timeout=0"})), "");
+}
+
+// Arguments an unattended run does not know are each named in a warning, with
+// those it knows: a mistyped name would otherwise change nothing unseen.
+TEST_F(TParamTest, ArgumentsTheProgramDoesNotKnowAreWarnedOf) {
+    WriteList(Base("Склад", "/d/main.fdb", "", "WasLast=\"1\""));
+    TParam& p = MakeParam({"/run", "Alias=Касса", "timeout=", "/RUN=1", "Firebird\nNum=4"});
+    const std::string known =
+        " программе неизвестен и не использован (известны AliasBase, FirebirdNum, CLIENT_DEP_ID, timeout, "
+        "/i=<файл настроек> и ключ /RUN)";
+    const std::vector<std::string> expected = {"Параметр командной строки Alias=Касса" + known,
+                                               "Параметр командной строки /RUN=1" + known,
+                                               "Параметр командной строки Firebird\\nNum=4" + known};
+    EXPECT_EQ(p.ArgumentWarnings, expected);
+    std::vector<std::string> logged;
+    for (const std::string& w : expected)
+        logged.push_back("Warning: TParam.Create: " + w);
+    EXPECT_EQ(LoggedStarting("Warning: TParam.Create: Параметр командной строки "), logged);
+    EXPECT_EQ(p.DBWorkFile, "/d/main.fdb");
+    EXPECT_TRUE(MakeParam({"/RUN", "AliasBase=Склад"}).ArgumentWarnings.empty());
+    // The window's Qt takes options of its own.
+    EXPECT_TRUE(MakeParam({"-platform", "offscreen"}).ArgumentWarnings.empty());
+}
+
+// An alias that names no database of the list is named with those that do,
+// and with where it was given: the INI file keeps the alias of the first start.
+TEST_F(TParamTest, AnAliasNotInTheListIsNamedWithTheAliasesThereAre) {
+    const std::string list = Base("Склад", "/d/main.fdb", "", "WasLast=\"1\"") + Base("Склад&#10;2", "/d/two.fdb") +
+                             Base("Бухгалтерия", "/d/b.fdb", "/x");
+    struct Case {
+        const char* name;
+        std::string list;
+        std::string ini; // empty: none
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {"OnTheCommandLine", list, "", {"AliasBase=\"Касса\""},
+         "БД не выбрана: в списке баз данных tovan.xml нет БД с алиасом \"Касса\" (параметр AliasBase в командной "
+         "строке). В списке есть: \"Склад\", \"Склад\\n2\", \"Бухгалтерия\"."},
+        {"InTheIniFile", list, "AliasBase=Кас\tса\r\n", {},
+         "БД не выбрана: в списке баз данных tovan.xml нет БД с алиасом \"Кас\tса\" (параметр AliasBase в файле " +
+             IniFile() + "). В списке есть: \"Склад\", \"Склад\\n2\", \"Бухгалтерия\"."},
+        {"AnEmptyList", "", "", {"AliasBase=Касса"},
+         "БД не выбрана: в списке баз данных tovan.xml нет БД с алиасом \"Касса\" (параметр AliasBase в командной "
+         "строке). В списке нет ни одной БД."},
+        // The plain cases keep the pre-checks' own words.
+        {"TheAliasIsThereWithAPortThatIsNone", list, "", {"AliasBase=бухгалтерия"}, ""},
+        {"NoAliasNoneLastActive", Base("Склад", "/d/main.fdb"), "", {}, ""},
+        {"TheAliasIsThere", list, "", {"AliasBase=склад"}, ""},
+    };
+    for (const Case& c : cases) {
+        WriteList(c.list);
+        std::filesystem::remove(IniFile());
+        if (!c.ini.empty())
+            testsupport::WriteBytes(IniFile(), c.ini);
+        TParam& p = MakeParam(c.args);
+        EXPECT_EQ(p.NoSourceReason, c.reason) << c.name;
+    }
 }

@@ -62,6 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                   }),
                   "Нет подключения к БД \"Исходная\". \r\nБД не выбрана: в списке баз данных tovan.xml нет ни "
                   "заданной, ни последней активной БД. \r\n"},
+        // Why no database was taken, when the list says more than the plain case.
+        CheckCase{"AnAliasNotInTheList",
+                  With([](auto& f) {
+                      f.connected = false;
+                      f.sourceFile.clear();
+                      f.noSourceReason = "БД не выбрана: в списке нет БД с алиасом \"Касса\".";
+                  }),
+                  "Нет подключения к БД \"Исходная\". \r\nБД не выбрана: в списке нет БД с алиасом \"Касса\". \r\n"},
         CheckCase{"NoAdministratorRights", With([](auto& f) { f.admin = false; }), "Нет прав администратора. \r\n"},
         CheckCase{"Downgrade", With([](auto& f) { f.fbNumNew = 2; }),
                   "Конвертация базы с Firebird версии 3 на младшую версию Firebird 2 запрещена. \r\n"},

@@ -318,6 +318,13 @@ INSTANTIATE_TEST_SUITE_P(
                     kConvert + " завершена с ошибкой\r\n" +
                         "Исходная БД не перемещалась, она в файле D:\\Data\\base.fdb\r\n" + kBlockK + kNotStarted +
                         "Служба Keeper\\nВсе остановленные службы запущены\\r\\n не найдена в списке служб.\r\n"},
+        // The command-line arguments the program did not use close the report.
+        SummaryCase{"ArgumentsTheProgramDidNotUse", With(Placed(), [](TSummaryFacts& f) {
+                        f.argumentWarnings = {"Параметр командной строки Alias=Склад\n1 программе неизвестен",
+                                              "Параметр командной строки /RUNN программе неизвестен"};
+                    }),
+                    kPlacedDone + kBlockS + kStarted + "Параметр командной строки Alias=Склад\\n1 программе неизвестен\r\n" +
+                        "Параметр командной строки /RUNN программе неизвестен\r\n"},
         SummaryCase{"TheNewServerCouldNotBeInstalled", With(Facts(), [](TSummaryFacts& f) {
                         f.revert = f.workExists = true;
                         f.sourceMoved = false;

@@ -111,6 +111,68 @@ TEST_F(ParamTest, SwitchesAndIndexes) {
     EXPECT_EQ(p->ValueByName("AliasBase"), "Default");
 }
 
+// The arguments no parameter and no switch of the program takes: a mistyped
+// name would otherwise change nothing without a word.
+TEST_F(ParamTest, UnknownArgumentsAreThoseNoParameterOrSwitchTakes) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> unknown;
+    } cases[] = {
+        {{"/run", "aliasbase=Склад", "/I=x.ini", "AliasBase="}, {}},
+        {{"/RUN", "Alias=Склад"}, {"Alias=Склад"}},
+        {{"/RUN=1", "RUN", "/RUNN", "Склад", ""}, {"/RUN=1", "RUN", "/RUNN", "Склад"}},
+        {{"=Склад", "AliasBase =Склад", "/i"}, {"=Склад", "AliasBase =Склад", "/i"}},
+    };
+    for (const auto& c : cases) {
+        auto p = Make("", c.args);
+        EXPECT_EQ(p->UnknownArguments({"/RUN"}), c.unknown) << testing::PrintToString(c.args);
+        p->FreeLists(); // the process's arguments are kept
+        EXPECT_EQ(p->UnknownArguments({"/RUN"}), c.unknown) << testing::PrintToString(c.args);
+    }
+}
+
+// A value its check refuses is named with where it came from, as it stands
+// now, and never written into the INI file: a later start would read it back.
+TEST_F(ParamTest, RefusedValuesAreNamedWithTheirOriginAndWrittenEmpty) {
+    const T_Param::ValueCheck digits = [](const std::string& v) {
+        return v.find_first_not_of("0123456789") == std::string::npos ? std::string() : std::string("не число");
+    };
+    auto p = Make("A=x\r\nB=1\r\nC=y\r\n", {"C=2", "D=z"});
+    p->AddParam("A", "", "", digits);
+    p->AddParam("B", "", "", digits);
+    p->AddParam("C", "", "", digits);
+    p->AddParam("D", "", "", digits);
+    p->AddParam("E", "e", "", digits);
+    p->AddParam("F", "f", "");
+    EXPECT_EQ(p->OriginByIndex(0), ParamOrigin::Default);
+    EXPECT_EQ(p->OriginByIndex(1), ParamOrigin::IniFile);
+    EXPECT_EQ(p->OriginByIndex(3), ParamOrigin::CommandLine);
+    EXPECT_EQ(p->OriginByIndex(6), ParamOrigin::Default);
+    EXPECT_EQ(p->OriginByIndex(99), ParamOrigin::Default);
+    EXPECT_EQ(p->OriginText(ParamOrigin::IniFile), "в файле " + layout_.executable + ".ini");
+    EXPECT_EQ(p->OriginText(ParamOrigin::CommandLine), "в командной строке");
+
+    const auto refused = p->RefusedValues();
+    ASSERT_EQ(refused.size(), 3u);
+    const std::pair<const char*, ParamOrigin> expected[] = {
+        {"A", ParamOrigin::IniFile}, {"D", ParamOrigin::CommandLine}, {"E", ParamOrigin::Default}};
+    for (size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(refused[i].cName, expected[i].first);
+        EXPECT_EQ(refused[i].origin, expected[i].second) << refused[i].cName;
+        EXPECT_EQ(refused[i].cWhy, "не число") << refused[i].cName;
+    }
+    EXPECT_EQ(refused[1].cVal, "z");
+    p->SetValueByIndex(p->IndexByName("D"), "4");
+    EXPECT_EQ(p->RefusedValues().size(), 2u);
+
+    const std::string file = root_ / "out.ini";
+    p->SaveToFile(file);
+    EXPECT_EQ(ReadBytes(file), "//Псевдоним базы\r\nAliasBase=Default\r\nA=\r\nB=1\r\nC=2\r\nD=4\r\nE=\r\nF=f\r\n");
+    const auto logged = testsupport::ReadLogMessages(DayFile());
+    const std::string line = "Warning: T_Param.SaveToFile: Значение параметра A не записано в файл " + file + ": не число: x";
+    EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << line;
+}
+
 TEST(ParamStrToBoolean, Table) {
     struct Case {
         const char* value;
