@@ -35,9 +35,10 @@ int main(int argc, char** argv) {
     }
     T_Appl::SetApplicationTitle(kApplicationTitle);
     T_Appl::TerminateSecondWindow();
-    // A run that a kill or a crash cut off is completed before anything else.
-    const InterruptedRun::Completion interrupted = InterruptedRun::CompleteAtStart();
+    // A run that a kill or a crash cut off is completed before anything else,
+    // with the download server it may need for a missing client library.
     ApplyDownloadServerEnvironment();
+    const InterruptedRun::Completion interrupted = InterruptedRun::CompleteAtStart();
     try {
         TParamScope param(std::vector<std::string>(argv + 1, argv + argc));
         if (param->ParamExists(TParam::kRunSwitch))
