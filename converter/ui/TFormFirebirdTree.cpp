@@ -74,7 +74,7 @@ QString TFormFirebird::VSTGetText(const TVirtualNode& node, int column) const {
         return {};
     switch (column) {
     case 0:
-        return Q(item->DisplayName);
+        return OneLineQ(item->DisplayName);
     case 1:
         return Q(T_Service::ServiceStateToStr(item->ServiceState));
     case 2:
@@ -82,13 +82,13 @@ QString TFormFirebird::VSTGetText(const TVirtualNode& node, int column) const {
     case 3:
         return FBNumText(*item);
     case 4:
-        return Q(item->FirebirdVer);
+        return OneLineQ(item->FirebirdVer);
     case 5:
-        return Q(item->FirebirdPort);
+        return OneLineQ(item->FirebirdPort);
     case 6:
-        return Q(item->FirebirdDir);
+        return OneLineQ(item->FirebirdDir);
     case 7:
-        return Q(item->MsgError);
+        return OneLineQ(item->MsgError);
     default:
         return {};
     }

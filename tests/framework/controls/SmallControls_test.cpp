@@ -21,6 +21,26 @@ TEST(TvokLabel, CalcHeightFollowsTheWidthWhenWrapping) {
     EXPECT_EQ(label.CalcHeight(), line);
 }
 
+// A label shows its text as written: a name that looks like markup loads no
+// picture, makes no link and changes no font, whichever way the text came.
+TEST(TvokLabel, MarkupShowsAsWritten) {
+    const QString texts[] = {QStringLiteral("<img src=\"/tmp/dbc-picture.png\">"),
+                             QStringLiteral("<a href=\"http://example.invalid/\">ссылка</a>"),
+                             QStringLiteral("<b>жирный</b> <font size=\"7\">крупный</font>")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        TvokLabel given(text);
+        TvokLabel set;
+        set.setText(text);
+        for (const TvokLabel* label : {&given, &set}) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_EQ(label->text(), text);
+            // Every character of the markup takes its room.
+            EXPECT_GE(label->sizeHint().width(), QFontMetrics(label->font()).horizontalAdvance(text));
+        }
+    }
+}
+
 TEST(TvokButton, MarginPressedStateAndColour) {
     TvokButton button("Конвертация БД");
     EXPECT_EQ(button.ContentMargin(), 6);
