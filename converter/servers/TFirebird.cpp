@@ -19,6 +19,7 @@
 #include "framework/system/T_Service.h"
 #include "framework/system/T_WinInfo.h"
 #include "framework/text/Convert.h"
+#include "framework/text/Escape.h"
 #include "framework/text/TextUtils.h"
 
 namespace {
@@ -146,7 +147,7 @@ bool TFirebird::CanInstall(const std::string& cfFBNum) {
         return false;
     }
     if (t[0] < '0' || t[0] > '9') {
-        Msg = "Не корректно задана версия для установки Firebird: " + cfFBNum;
+        Msg = "Не корректно задана версия для установки Firebird: " + text::OneLine(cfFBNum);
         return false;
     }
     const int n = t[0] - '0';
@@ -159,15 +160,17 @@ bool TFirebird::CanInstall(const std::string& cfFBNum) {
     if (n == 2 && found != nullptr) {
         const std::string embedded = EmbeddedFirebirdDir();
         if (T_File::FolderExists(embedded)) {
-            Msg = "Установка не требуется. Для версии Firebird " + number + " найдена служба: " + found->DisplayName +
-                  " и найдена папка " + embedded + " с Embedded версий Firebird";
+            Msg = "Установка не требуется. Для версии Firebird " + number +
+                  " найдена служба: " + text::OneLine(found->DisplayName) + " и найдена папка " +
+                  text::OneLine(embedded) + " с Embedded версий Firebird";
             return false;
         }
         Msg = "Установка Embedded версии Firebird 2.5";
     } else if (n == 2) {
         Msg = "Установка Firebird " + number + " и службы для запуска сервера Firebird.";
     } else if (found != nullptr) {
-        Msg = "Установка не требуется. Для версии Firebird " + number + " найдена служба: " + found->DisplayName;
+        Msg = "Установка не требуется. Для версии Firebird " + number +
+              " найдена служба: " + text::OneLine(found->DisplayName);
         return false;
     }
     if (!IsMsAdmin) {

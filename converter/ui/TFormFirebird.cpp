@@ -14,6 +14,7 @@
 #include "framework/log/FuncsMsg.h"
 #include "framework/qt/ModalHooks.h"
 #include "framework/system/T_Service.h"
+#include "framework/text/Escape.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,6 +56,8 @@ void TFormFirebird::FormOpen(QWidget* owner) {
 }
 
 TFirebird& TFormFirebird::List() const { return *rcParam->rFirebirdList; }
+
+QString TFormFirebird::OneLineQ(const std::string& value) { return QString::fromStdString(text::OneLine(value)); }
 
 int TFormFirebird::ChosenFBNum() const { return rgDBBackupFBVerNum->ItemIndex() + 2; }
 

@@ -161,6 +161,9 @@ private:
     // The major version as the card and the tree show it; a version that is
     // no dotted number shows nothing (logged).
     static QString FBNumText(const TFirebirdItem& item);
+    // A value from outside (a display name, a path, a system's answer) as the
+    // window shows it: on one line, escaped as the log escapes it (text::OneLine).
+    static QString OneLineQ(const std::string& value);
 
     // TFormFirebirdCard.cpp
     void ShowCard(const TFirebirdItem& item);

@@ -15,6 +15,7 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
 #include "framework/system/T_Service.h"
+#include "framework/text/Escape.h"
 
 #include <QCoreApplication>
 #include <array>
@@ -28,8 +29,6 @@ namespace {
 constexpr auto kPoll = 100ms;
 // Services settle before the list is read again.
 constexpr auto kSettle = 5000ms;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The roles with a database file, in the order their programs are stopped.
 std::array<TDBSysInfo*, 5> FileRoles() {
@@ -117,7 +116,7 @@ void TFormFirebird::RunAction(const QString& caption, bool processFirst, std::fu
     frame_.reset();
 
     if (clientFileSet_) {
-        lbFBClientFile->setText(Q(clientFileResult_));
+        lbFBClientFile->setText(OneLineQ(clientFileResult_));
         clientFileSet_ = false;
     }
     ActFormResetExecute();
@@ -134,7 +133,7 @@ void TFormFirebird::ActRefreshExecute() {
 void TFormFirebird::ServiceAction(const QString& question, const QString& caption, const char* actionName,
                                   const std::function<bool(TFirebirdItem&)>& work) {
     TFirebirdItem* item = FocusedItem();
-    if (item == nullptr || !Confirm(question + Q(item->DisplayName) + " ?"))
+    if (item == nullptr || !Confirm(question + OneLineQ(item->DisplayName) + " ?"))
         return;
     RunAction(
         caption, true,
@@ -161,8 +160,8 @@ void TFormFirebird::ActFirebirdStartExecute() {
                           return true;
                       // The list is read again afterwards: its error column
                       // no longer holds the reason, the message does.
-                      actionError_ += "Служба " + item.Named() + " не запущена." +
-                                     (item.MsgError.empty() ? "" : "\r\n" + item.MsgError) + "\r\n";
+                      actionError_ += "Служба " + text::OneLine(item.Named()) + " не запущена." +
+                                      (item.MsgError.empty() ? "" : "\r\n" + text::OneLine(item.MsgError)) + "\r\n";
                       // A refused start changed nothing to wait for.
                       return !item.StartRefused;
                   });
@@ -197,13 +196,13 @@ void TFormFirebird::ActSetFirebirdParamExecute() {
                           // A refused port (no number, a service that would
                           // not stop, firebird.conf missing) is told afterwards.
                           if (!item.SetPort(port))
-                              actionError_ += item.MsgError + "\r\n";
+                              actionError_ += text::OneLine(item.MsgError) + "\r\n";
                           item.LoadPropety();
                       }
                       const TJclServiceStartType type = T_Service::ServiceStartTypeByName(startType);
                       if (startType != T_Service::ServiceStartTypeToStr(item.ServiceStartType)) {
                           if (!item.ServiceStartTypeSet(type))
-                              actionError_ += "Не удалось изменить тип запуска службы " + name + "\r\n";
+                              actionError_ += "Не удалось изменить тип запуска службы " + text::OneLine(name) + "\r\n";
                           // The start type is the administrator's now, a
                           // disabled one too: a failed run's mark must not
                           // have the next conversion enable it.

@@ -11,8 +11,10 @@
 #include "framework/controls/TvokEdit.h"
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokRadioGroup.h"
+#include "framework/controls/VokValue.h"
 #include "framework/system/T_Service.h"
 #include "framework/text/CaseFold.h"
+#include "framework/text/Escape.h"
 
 #include <QAction>
 
@@ -42,17 +44,18 @@ void TFormFirebird::VSTFocusChanged() {
 }
 
 void TFormFirebird::ShowCard(const TFirebirdItem& item) {
-    EditServiceName->SetVokVal(item.ServiceName);
-    EditDisplayName->SetVokVal(item.DisplayName);
-    EditFileName->SetVokVal(item.FileName);
-    EditFirebirdInstance->SetVokVal(item.FirebirdInstance);
+    EditServiceName->SetVokVal(text::OneLine(item.ServiceName));
+    EditDisplayName->SetVokVal(text::OneLine(item.DisplayName));
+    EditFileName->SetVokVal(text::OneLine(item.FileName));
+    EditFirebirdInstance->SetVokVal(text::OneLine(item.FirebirdInstance));
     ComboBoxServiceStartType->SetVokVal(T_Service::ServiceStartTypeToStr(item.ServiceStartType));
     EditServiceState->SetVokVal(T_Service::ServiceStateToStr(item.ServiceState));
-    EditFirebirdDir->SetVokVal(item.FirebirdDir);
+    EditFirebirdDir->SetVokVal(text::OneLine(item.FirebirdDir));
     EditFirebirdNum->SetVokVal(FBNumText(item).toStdString());
-    EditFirebirdVer->SetVokVal(item.FirebirdVer);
+    EditFirebirdVer->SetVokVal(text::OneLine(item.FirebirdVer));
+    // The port is compared with the item's as typed (MarkChanges).
     EditFirebirdPort->SetVokVal(item.FirebirdPort);
-    EditMsgError->SetVokVal(item.MsgError);
+    EditMsgError->SetVokVal(text::OneLine(item.MsgError));
     SetBold(ComboBoxServiceStartType, false);
     SetBold(EditFirebirdPort, false);
     ActSetFirebirdParam->setEnabled(false);
@@ -98,10 +101,10 @@ void TFormFirebird::ResetSystemClient() {
     const std::string gds = folder + fbkit::kGdsLibrary;
     const std::string clientVer = TFirebird::FBClientVers(client);
     const std::string gdsVer = TFirebird::FBClientVers(gds);
-    LabelFBClientFile->setText(Q(client));
-    LabelFBClientVer->setText(Q(clientVer));
-    LabelGDS32File->setText(Q(gds));
-    LabelGDS32Ver->setText(Q(gdsVer));
+    LabelFBClientFile->setText(OneLineQ(client));
+    LabelFBClientVer->setText(OneLineQ(clientVer));
+    LabelGDS32File->setText(OneLineQ(gds));
+    LabelGDS32Ver->setText(OneLineQ(gdsVer));
 
     const int n = ChosenFBNum();
     const char wanted = static_cast<char>('0' + n);
@@ -115,7 +118,8 @@ void TFormFirebird::ResetInstall() {
     const bool can = list.IsMsAdmin && rgDBBackupFBVerNum->ItemIndex() >= 0 &&
                      list.CanInstall(std::to_string(ChosenFBNum()));
     ActFirebirdInstall->setEnabled(can);
-    LabelStatus->setText(Q(list.Msg));
+    // The reason is the list's own text, its names already on one line.
+    LabelStatus->setText(vok::WithLineBreaks(list.Msg));
 }
 
 void TFormFirebird::ResetProductClient() {
@@ -125,8 +129,8 @@ void TFormFirebird::ResetProductClient() {
         lbFBClientFile->clear();
         lbFBClientVer->setText(QStringLiteral("Требуется установка"));
     } else {
-        lbFBClientFile->setText(Q(file));
-        lbFBClientVer->setText(QStringLiteral("Клиент версии ") + Q(TFirebird::FBClientVers(file)) +
+        lbFBClientFile->setText(OneLineQ(file));
+        lbFBClientVer->setText(QStringLiteral("Клиент версии ") + OneLineQ(TFirebird::FBClientVers(file)) +
                                QStringLiteral(" уже установлен"));
     }
 }

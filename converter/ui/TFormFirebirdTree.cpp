@@ -10,6 +10,9 @@
 #include "framework/log/FuncsLog.h"
 #include "framework/system/T_Service.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <algorithm>
 #include <exception>
@@ -29,6 +32,47 @@ constexpr int kHeaderHeight = 45;
 constexpr int kSearchTimeout = 1500;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The selected row tells whether the list has the keyboard: the skin's
+// highlight while it has, grey while it has not. A focus frame alone would
+// not do: the first column's cell lies under the fixed column, which never
+// holds the focus itself. The fixed column is told too: under a style sheet
+// a widget's palette does not pass to its children.
+class SelectionShowsFocus : public QObject {
+public:
+    static constexpr const char* kName = "SelectionShowsFocus";
+
+    explicit SelectionShowsFocus(QWidget* list) : QObject(list), list_(list) {
+        setObjectName(QString::fromLatin1(kName));
+        list->installEventFilter(this);
+        Follow();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            Follow();
+        return false;
+    }
+
+private:
+    void Follow() {
+        const bool focused = list_->hasFocus();
+        const QPalette skin = QApplication::palette(list_);
+        QPalette p = list_->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Highlight, focused ? skin.color(group, QPalette::Highlight) : kUnfocused);
+            p.setColor(group, QPalette::HighlightedText,
+                       focused ? skin.color(group, QPalette::HighlightedText) : QColor(Qt::black));
+        }
+        list_->setPalette(p);
+        for (QAbstractItemView* view : list_->findChildren<QAbstractItemView*>())
+            view->setPalette(p);
+    }
+
+    static inline const QColor kUnfocused{0xcc, 0xd4, 0xde};
+    QWidget* list_;
+};
 
 } // namespace
 
@@ -74,7 +118,7 @@ QString TFormFirebird::VSTGetText(const TVirtualNode& node, int column) const {
         return {};
     switch (column) {
     case 0:
-        return Q(item->DisplayName);
+        return OneLineQ(item->DisplayName);
     case 1:
         return Q(T_Service::ServiceStateToStr(item->ServiceState));
     case 2:
@@ -82,13 +126,13 @@ QString TFormFirebird::VSTGetText(const TVirtualNode& node, int column) const {
     case 3:
         return FBNumText(*item);
     case 4:
-        return Q(item->FirebirdVer);
+        return OneLineQ(item->FirebirdVer);
     case 5:
-        return Q(item->FirebirdPort);
+        return OneLineQ(item->FirebirdPort);
     case 6:
-        return Q(item->FirebirdDir);
+        return OneLineQ(item->FirebirdDir);
     case 7:
-        return Q(item->MsgError);
+        return OneLineQ(item->MsgError);
     default:
         return {};
     }
@@ -141,6 +185,9 @@ void TFormFirebird::SetupTree() {
     // The service's name stays in sight while the tree scrolls sideways.
     if (VST->findChild<TVirtualTreeFixedColumn*>() == nullptr)
         new TVirtualTreeFixedColumn(VST);
+    if (VST->findChild<QObject*>(QString::fromLatin1(SelectionShowsFocus::kName), Qt::FindDirectChildrenOnly) ==
+        nullptr)
+        new SelectionShowsFocus(VST);
 }
 
 void TFormFirebird::FillTree() {

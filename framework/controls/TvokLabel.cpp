@@ -2,9 +2,12 @@
 
 #include <QFontMetrics>
 
-TvokLabel::TvokLabel(QWidget* parent) : QLabel(parent) {}
+TvokLabel::TvokLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
-TvokLabel::TvokLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+TvokLabel::TvokLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
 
 int TvokLabel::CalcHeight() const {
     QString s = text();

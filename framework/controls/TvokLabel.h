@@ -1,5 +1,8 @@
 #pragma once
-// Labels of the windows: plain text and HTML text.
+// Labels of the windows: plain text and HTML text. A TvokLabel shows its text
+// as written, never as markup: the windows put names from outside in them
+// (service names, paths, a server's answer), and a name that looks like a tag
+// must not load a picture, make a link or change the font.
 #include <QLabel>
 #include <cstdint>
 

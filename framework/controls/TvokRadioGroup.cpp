@@ -15,19 +15,40 @@ TvokRadioGroup::TvokRadioGroup(QWidget* parent)
 }
 
 void TvokRadioGroup::SetItems(const QStringList& items) {
-    for (QAbstractButton* b : buttons_->buttons()) {
+    // The buttons wait for the new items unchecked, out of the group and
+    // hidden; an exclusive group keeps one checked unless it is lifted.
+    buttons_->setExclusive(false);
+    for (QAbstractButton* b : made_) {
+        b->setChecked(false);
         buttons_->removeButton(b);
-        delete b;
+        b->hide();
     }
+    buttons_->setExclusive(true);
     items_ = items;
     for (int i = 0; i < items_.size(); ++i) {
-        auto* b = new QRadioButton(items_[i], this);
+        if (i == made_.size()) {
+            made_.append(new QRadioButton(this));
+            layout_->addWidget(made_.back());
+        }
+        QAbstractButton* b = made_[i];
+        b->setText(items_[i]);
         buttons_->addButton(b, i);
-        layout_->addWidget(b);
+        b->show();
     }
     itemIndex_ = std::min(itemIndex_, static_cast<int>(items_.size()) - 1);
     if (itemIndex_ >= 0)
         buttons_->button(itemIndex_)->setChecked(true);
+    KeepTabStopOnChoice();
+}
+
+void TvokRadioGroup::KeepTabStopOnChoice() {
+    const int stop = std::max(itemIndex_, 0);
+    for (int i = 0; i < items_.size(); ++i) {
+        QAbstractButton* b = made_[i];
+        const Qt::FocusPolicy policy = b->focusPolicy();
+        b->setFocusPolicy(i == stop ? static_cast<Qt::FocusPolicy>(policy | Qt::TabFocus)
+                                    : static_cast<Qt::FocusPolicy>(policy & ~Qt::TabFocus));
+    }
 }
 
 void TvokRadioGroup::SetItemIndex(int index) {
@@ -44,6 +65,7 @@ void TvokRadioGroup::SetItemIndex(int index) {
     } else {
         buttons_->button(index)->setChecked(true);
     }
+    KeepTabStopOnChoice();
     emit OnChange();
 }
 

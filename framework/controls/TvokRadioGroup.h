@@ -1,11 +1,17 @@
 #pragma once
 // Group of radio buttons of the value protocol: the value is the chosen item's
 // index, Null while none is chosen.
+//
+// The keyboard enters the group as it enters a group of Windows: Tab lands on
+// the chosen item (the first while none is chosen), the arrows move within.
+// An item's button once made is kept for the items set later: a new widget
+// joins the end of its window's tab order, and the group keeps its place.
 #include "framework/text/Variant.h"
 
 #include <QGroupBox>
 #include <QStringList>
 
+class QAbstractButton;
 class QButtonGroup;
 class QVBoxLayout;
 class T_DataFld;
@@ -36,9 +42,13 @@ signals:
 private:
     void ButtonClicked(int id);
     void Click();
+    // Only the chosen item's button is a Tab stop.
+    void KeepTabStopOnChoice();
 
     QStringList items_;
     int itemIndex_ = -1;
+    // The buttons of the items, in order; those beyond the items are hidden.
+    QList<QAbstractButton*> made_;
     QButtonGroup* buttons_;
     QVBoxLayout* layout_;
 };

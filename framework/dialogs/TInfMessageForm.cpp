@@ -10,14 +10,21 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QLabel>
-#include <QTextDocument>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
 // The buttons keep their distance to the bottom edge (221 - 152 at design).
 constexpr int kButtonsFromBottom = 69;
+// The window's height besides its text (FormLayout), and what a window
+// manager may add around it (title bar, borders).
+constexpr int kBelowText = 72;
+constexpr int kFrameReserve = 48;
 
 TvokButton* MakeButton(QWidget* parent, const QString& text, int x, int width, infmsg::ButtonPicture picture) {
     TvokButton* b = infmsg::MakeButton(parent, text, QSize(width, 57), picture);
@@ -25,12 +32,14 @@ TvokButton* MakeButton(QWidget* parent, const QString& text, int x, int width, i
     return b;
 }
 
-// The label is an HTML label: a text that is no HTML shows as written.
-QString AsHtml(const std::string& text) {
-    const QString plain = vok::WithLineBreaks(text);
-    QString html = Qt::mightBeRichText(plain) ? plain : plain.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return html;
+// Where a UTF-8 text may be cut: before each of its characters, and at its end.
+std::vector<size_t> CharacterStarts(const std::string& text) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    starts.push_back(text.size());
+    return starts;
 }
 
 } // namespace
@@ -65,7 +74,7 @@ TInfMessageForm::TInfMessageForm(QWidget* parent) : QDialog(parent) {
     AutoCloseTimer->setInterval(3000);
     connect(AutoCloseTimer, &QTimer::timeout, this, &TInfMessageForm::AutoCloseTimerTimer);
 
-    Label1 = new TvokHTMLLabel(this);
+    Label1 = new TvokLabel(this);
     Label1->move(113, 14);
     Label1->setFixedWidth(kLabelWidth);
     Label1->setAlignment(Qt::AlignCenter);
@@ -96,8 +105,53 @@ void TInfMessageForm::SetText(const std::string& Value) {
     FText = Value;
     bool cut = false;
     FShown = CutText(Value, cut);
-    btCopyText->setVisible(cut);
-    Label1->setText(AsHtml(FShown));
+    // Ten lines may still wrap into more rows than the screen can show.
+    const int maxHeight = MaxTextHeight();
+    if (TextHeight(vok::WithLineBreaks(FShown)) > maxHeight) {
+        CutToFit(maxHeight);
+        cut = true;
+    }
+    Label1->setText(vok::WithLineBreaks(FShown));
+    btCopyText->setVisible(cut || Overflows());
+}
+
+int TInfMessageForm::TextHeight(const QString& text) {
+    Label1->setText(text);
+    return Label1->heightForWidth(Label1->width());
+}
+
+int TInfMessageForm::MaxTextHeight() {
+    const int row = TextHeight(QStringLiteral("Ж"));
+    const QScreen* shown = screen();
+    if (shown == nullptr)
+        return row;
+    const int room =
+        shown->availableGeometry().height() - kFrameReserve - (Label1->y() + btOk->height() + kBelowText);
+    return std::max(row, room);
+}
+
+bool TInfMessageForm::Overflows() const {
+    const int width = Label1->width();
+    const QRect bounds(0, 0, width, 1 << 20);
+    return QFontMetrics(Label1->font()).boundingRect(bounds, Qt::TextWordWrap, Label1->text()).width() > width;
+}
+
+void TInfMessageForm::CutToFit(int maxHeight) {
+    const std::vector<size_t> starts = CharacterStarts(FShown);
+    const auto fits = [&](size_t end) {
+        return TextHeight(vok::WithLineBreaks(FShown.substr(0, end) + "...")) <= maxHeight;
+    };
+    // The longest beginning that fits with "..." after it.
+    size_t lo = 0;
+    size_t hi = starts.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (fits(starts[mid]))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    FShown = FShown.substr(0, starts[lo]) + "...";
 }
 
 void TInfMessageForm::SetColor(uint32_t Value) { infmsg::SetTextColour(Label1, Value); }
@@ -114,7 +168,7 @@ void TInfMessageForm::FormLayout() {
     Label1->setFixedHeight(Label1->heightForWidth(Label1->width()));
     if (btCancel->isHidden())
         btOk->move(Label1->x() + (Label1->width() - btOk->width()) / 2, btOk->y());
-    const int height = Label1->y() + Label1->height() + btOk->height() + 72;
+    const int height = Label1->y() + Label1->height() + btOk->height() + kBelowText;
     setFixedSize(kClientWidth, height);
     for (TvokButton* b : {btOk, btCancel, btCopyText})
         b->move(b->x(), height - kButtonsFromBottom);

@@ -3,6 +3,10 @@
 // message kind, "Ок", and for a longer text a button that copies the whole
 // text to the clipboard. Made for one message by ShowInfMessage, shown
 // modally and freed. Main thread only.
+//
+// The text is plain, never markup: messages carry names from outside. However
+// its lines wrap, the window keeps to the screen: a text that would need more
+// is cut with "..." and left to the copy button.
 #include "framework/log/FuncsMsg.h"
 
 #include <QDialog>
@@ -12,8 +16,8 @@
 class QLabel;
 class QTimer;
 class TvokButton;
+class TvokLabel;
 class TvokSkinProvider;
-class TvokHTMLLabel;
 
 class TInfMessageForm : public QDialog {
     Q_OBJECT
@@ -33,9 +37,10 @@ public:
     TvokSkinProvider* sSkinProvider;
     // Closes the window after 3 s once switched on; nothing here switches it on.
     QTimer* AutoCloseTimer;
-    TvokHTMLLabel* Label1;
+    TvokLabel* Label1;
 
-    // Keeps the whole text and shows it up to the tenth CR LF, then "...".
+    // Keeps the whole text and shows it up to the tenth CR LF, then "...";
+    // cut sooner, at a character, where the screen has no room for its rows.
     void SetText(const std::string& Value);
     void SetColor(uint32_t Value);
     void SetDlgType(TMsgDlgType Value);
@@ -58,6 +63,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The height the label needs for the text at its width.
+    int TextHeight(const QString& text);
+    // The text's room on the window's screen; one row at least.
+    int MaxTextHeight();
+    // Whether a line of the shown text is wider than the label (a long word
+    // or path, which word wrap does not break).
+    bool Overflows() const;
+    // Shortens the shown text at a character until it fits, with "...".
+    void CutToFit(int maxHeight);
+
     std::string FText;
     std::string FShown;
     int FPicture = 2;

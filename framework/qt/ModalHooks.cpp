@@ -29,6 +29,9 @@ QMessageBox::StandardButton ModalHooks::Ask(QWidget* parent, const Question& que
     if (questionAnswerer())
         return questionAnswerer()(question);
     QMessageBox box(question.icon, question.title, question.text, question.buttons, parent);
+    // A question names what it acts on (a service's display name, a path):
+    // its text is shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     if (question.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(question.defaultButton);
     return static_cast<QMessageBox::StandardButton>(Exec(box));

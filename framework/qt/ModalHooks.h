@@ -16,7 +16,7 @@ public:
     struct Question {
         QMessageBox::Icon icon;
         QString title;
-        QString text;
+        QString text; // plain text, shown as written
         QMessageBox::StandardButtons buttons;
         // The answer Enter gives; NoButton leaves it to Qt.
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;

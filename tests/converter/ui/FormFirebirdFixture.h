@@ -66,9 +66,11 @@ protected:
     }
 
     // A server folder with the executable's version and a firebird.conf
-    // (one folder up for bin/), registered as the instance's service.
+    // (one folder up for bin/), registered as the instance's service
+    // ("Firebird Server - <instance>" unless displayName says otherwise).
     void Register(const std::string& instance, const std::string& rel, const std::string& version,
-                  const std::string& port, TJclServiceStartType startType = TJclServiceStartType::sstAuto) {
+                  const std::string& port, TJclServiceStartType startType = TJclServiceStartType::sstAuto,
+                  const std::string& displayName = "") {
         const std::string dir = this->Root() + rel;
         std::filesystem::create_directories(dir);
         testsupport::WriteBytes(dir + "firebird", "");
@@ -76,8 +78,9 @@ protected:
         const std::string conf = rel.ends_with("bin/") ? dir + "../firebird.conf" : dir + "firebird.conf";
         testsupport::WriteBytes(conf, port.empty() ? "#RemoteServicePort = 3050\r\n"
                                                    : "RemoteServicePort = " + port + "\r\n");
-        ASSERT_TRUE(T_Service::ServiceInstall("FirebirdServer" + instance, "Firebird Server - " + instance, "",
-                                              "LocalSystem", "\"" + dir + "firebird\" -s " + instance));
+        ASSERT_TRUE(T_Service::ServiceInstall("FirebirdServer" + instance,
+                                              displayName.empty() ? "Firebird Server - " + instance : displayName,
+                                              "", "LocalSystem", "\"" + dir + "firebird\" -s " + instance));
         ASSERT_TRUE(T_Service::ServiceStartTypeSet("FirebirdServer" + instance, startType));
     }
     // Three servers: the tool's 3, a foreign disabled one, the tool's 2.5 in bin/.

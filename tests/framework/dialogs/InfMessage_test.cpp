@@ -6,6 +6,7 @@
 #include "framework/controls/TvokMemo.h"
 #include "framework/controls/TvokSkinManager.h"
 #include "framework/controls/TvokSkinProvider.h"
+#include "framework/controls/VokValue.h"
 #include "framework/dialogs/InfMessageWindows.h"
 #include "framework/dialogs/TInfMessageDetailForm.h"
 #include "framework/dialogs/TInfMessageForm.h"
@@ -19,6 +20,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -105,6 +107,93 @@ TEST(InfMessageForm, OkSitsCentredUnderTheTextAndTheWindowFitsIt) {
     EXPECT_EQ(form.btOk->y() + form.btOk->height(), form.height() - 12);
     form.close();
 }
+
+// A message is plain text: what in it looks like markup (a service's name, a
+// path, a server's answer) shows as written, in both windows.
+TEST(InfMessageWindows, MarkupInTheTextShowsAsWritten) {
+    const std::string texts[] = {
+        "<img src=\"/tmp/dbc-picture.png\"> не найдена",
+        "Служба <a href=\"http://example.invalid/\">ссылка</a> не запущена.",
+        "<b>жирный</b>\r\n<font size=\"7\">крупный</font>",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        TInfMessageForm form;
+        form.SetText(text);
+        EXPECT_EQ(form.Label1->textFormat(), Qt::PlainText);
+        EXPECT_EQ(form.Label1->text(), vok::WithLineBreaks(text));
+        TInfMessageDetailForm detail;
+        detail.SetText(text);
+        EXPECT_EQ(detail.lbInfo->textFormat(), Qt::PlainText);
+        EXPECT_EQ(detail.lbInfo->text(), vok::WithLineBreaks(text));
+    }
+}
+
+namespace {
+
+std::string Words(int count) {
+    std::string s;
+    for (int i = 1; i <= count; ++i)
+        s += "слово" + std::to_string(i) + " ";
+    return s;
+}
+
+// Lines of many words each, CR LF between them.
+std::string WordLines(int lines, int words) {
+    std::string s;
+    for (int i = 0; i < lines; ++i)
+        s += (i > 0 ? "\r\n" : "") + Words(words);
+    return s;
+}
+
+struct LongCase {
+    const char* name;
+    std::string text;
+    bool cut; // shortened to fit, with "..."
+};
+
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
+
+class LongMessage : public testing::TestWithParam<LongCase> {};
+
+} // namespace
+
+// However its lines wrap, the window keeps to the screen with "Ок" in it;
+// what does not show is left to the copy button.
+TEST_P(LongMessage, TheWindowKeepsToTheScreenAndLeavesTheRestToTheCopyButton) {
+    const std::string& text = GetParam().text;
+    TInfMessageForm form;
+    form.SetText(text);
+    form.show();
+
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_LE(form.frameGeometry().height(), screen.height());
+    EXPECT_TRUE(form.btOk->isVisible());
+    EXPECT_TRUE(form.rect().contains(form.btOk->geometry()));
+    EXPECT_LE(form.Label1->y() + form.Label1->height(), form.btOk->y());
+    EXPECT_FALSE(form.btCopyText->isHidden());
+    EXPECT_EQ(form.Text(), text);
+    const std::string& shown = form.ShownText();
+    if (GetParam().cut) {
+        ASSERT_TRUE(shown.ends_with("...")) << shown;
+        EXPECT_TRUE(text.starts_with(shown.substr(0, shown.size() - 3))) << shown;
+        EXPECT_TRUE(QString::fromStdString(shown).isValidUtf16()); // cut at a character
+    } else {
+        EXPECT_EQ(shown, text);
+    }
+    EXPECT_EQ(form.Label1->text(), vok::WithLineBreaks(shown));
+    form.btCopyText->click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text);
+    form.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongMessage,
+    testing::Values(LongCase{"OneLongLine", Words(400), true},
+                    LongCase{"TenWrappedLines", WordLines(10, 60), true},
+                    // A word wider than the text wraps nowhere: shown whole, cut at the side.
+                    LongCase{"ALongPath", "Не найден файл /opt/" + std::string(300, 'a') + "/firebird.conf", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Both windows take the message skin when built: the skin draws the frame,
 // and they fade in exactly when the Windows is not old (this test machine,

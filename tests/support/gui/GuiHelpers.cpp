@@ -1,5 +1,6 @@
 #include "tests/support/gui/GuiHelpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -36,6 +37,34 @@ void TypeText(QWidget* fallback, const QString& text) {
         const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
         PressKey(fallback, key, modifiers, QString(c));
     }
+}
+
+std::vector<std::string> TabStops(QWidget* first, const std::vector<NamedWidget>& names, bool backwards) {
+    const auto name = [&](const QWidget* w) -> std::string {
+        for (const NamedWidget& n : names)
+            if (n.widget == w)
+                return n.name;
+        if (w == nullptr)
+            return "(nothing)";
+        std::string unnamed = w->metaObject()->className();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            unnamed += " \"" + button->text().toStdString() + "\"";
+        return unnamed;
+    };
+    QWidget* window = first->window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return {"(the window is not active)"};
+    first->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    std::vector<std::string> stops{name(QApplication::focusWidget())};
+    for (int i = 0; i < 64; ++i) {
+        PressKey(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                 backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        if (QApplication::focusWidget() == first)
+            break;
+        stops.push_back(name(QApplication::focusWidget()));
+    }
+    return stops;
 }
 
 namespace {

@@ -23,6 +23,17 @@ void PressKey(QWidget* fallback, Qt::Key key, Qt::KeyboardModifiers modifiers = 
               const QString& text = QString());
 // Types each character as its own key (QTest's own typing handles Latin-1 only).
 void TypeText(QWidget* fallback, const QString& text);
+
+// A widget as a test's table of widgets names it.
+struct NamedWidget {
+    std::string name;
+    QWidget* widget;
+};
+// The names of the widgets Tab (or Shift+Tab) gives the focus to, from first
+// (included) until the focus comes back to it, at most 64; a widget the
+// table does not name is called by its class and text. The window is made
+// active first: only an active window's widgets take the keyboard.
+std::vector<std::string> TabStops(QWidget* first, const std::vector<NamedWidget>& names, bool backwards = false);
 // Makes every modal question a test did not answer a failure (main does it
 // once; a test that answered questions puts the guard back).
 void InstallModalGuards();
