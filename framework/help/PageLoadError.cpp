@@ -6,7 +6,7 @@
 namespace {
 
 // The page's server in the cases the texts need: "сервер docs.ru:80", or just
-// "сервер" for a page without one.
+// "сервер" for an address that names none ("about:blank", "file:///...").
 struct Server {
     std::string name; // " docs.ru", after a word that concerns the name (its address, its certificate)
     std::string nominative;
@@ -16,7 +16,7 @@ struct Server {
 };
 
 Server ServerOf(const TUrlParts& url) {
-    if (url.Host.empty())
+    if (url.Protocol.empty() || url.Host.empty())
         return {"", "сервер", "серверу", "сервера", "сервером"};
     const std::string host = text::OneLine(url.Host);
     const bool v6 = host.find(':') != std::string::npos;
