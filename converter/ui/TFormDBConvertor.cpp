@@ -18,6 +18,7 @@
 #include "framework/system/T_FileName.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <chrono>
 #include <exception>
@@ -50,6 +51,13 @@ TFormDBConvertor::TFormDBConvertor(QWidget* parent) : QDialog(parent), frameHost
 }
 
 TFormDBConvertor::~TFormDBConvertor() {
+    // QDialog's destructor hides the window after this one has run, and what
+    // that sets off (the focus leaving a typed file name: "editing finished")
+    // would reach these handlers on what is only a QDialog by then. The
+    // window's controls and actions are all its children: their connections
+    // to it end here, before anything of it goes.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     // The converter's worker reaches this window until it ends.
     if (rDBConvertor)
         ActFormFreeExecute();
@@ -116,6 +124,9 @@ void TFormDBConvertor::reject() {
         WriteLog("Warning: TFormDBConvertor.FormClose: окно не закрыто, идет выполнение операции");
         return;
     }
+    // The focus leaves the file field as the window hides: a name typed and
+    // not confirmed goes with the window, it is not loaded on the way out.
+    const QScopedValueRollback closing(closing_, true);
     QDialog::reject();
 }
 
@@ -184,7 +195,7 @@ void TFormDBConvertor::EditDBWorkFileChange() {
 }
 
 void TFormDBConvertor::EditDBWorkFileEditingFinished() {
-    if (!EditDBWorkFile->isModified())
+    if (closing_ || !EditDBWorkFile->isModified())
         return;
     EditDBWorkFile->setModified(false);
     TakeDBWorkFile();

@@ -138,4 +138,6 @@ private:
     TLoadingFrameHost frameHost_;
     // A termination signal cancelled the run: the window closes once it ended.
     bool closeAfterRun_ = false;
+    // The window hides to close.
+    bool closing_ = false;
 };

@@ -5,6 +5,7 @@
 #include "framework/controls/TvokLabel.h"
 #include "framework/controls/TvokPanel.h"
 #include "framework/dialogs/WindowOwner.h"
+#include "framework/help/PageLoadError.h"
 #include "framework/log/FuncsLog.h"
 #include "framework/log/FuncsMsg.h"
 #include "framework/system/T_Cmd.h"
@@ -165,9 +166,11 @@ void TFormHelp::wbOnLoadError(int errorCode, const std::string& errorText, const
     if (errorCode == TVokChromium::kErrAborted)
         return;
     rChromium->iError = errorCode;
-    rChromium->cError =
-        "Ошибка загрузки данных: " + errorText + " Код ошибки = " + std::to_string(errorCode);
-    WriteLog("Warning: TFormHelp.wbOnLoadError: " + failedUrl + ": " + rChromium->cError);
+    // The engine names its errors in English ("net::ERR_NAME_NOT_RESOLVED"):
+    // the user reads the reason in Russian, the log keeps the engine's name.
+    rChromium->cError = "Ошибка загрузки данных: " + help::PageLoadErrorText(errorCode, failedUrl) +
+                        ". Код ошибки = " + std::to_string(errorCode);
+    WriteLog("Warning: TFormHelp.wbOnLoadError: " + failedUrl + ": " + rChromium->cError + " (" + errorText + ")");
     ShowStatus(rChromium->cError);
     // The message window waits for the user; the engine's notification does not.
     QTimer::singleShot(0, this, [text = rChromium->cError] {

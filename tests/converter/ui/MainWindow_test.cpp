@@ -6,6 +6,8 @@
 #include "tests/support/FileBytes.h"
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 
 namespace {
@@ -148,6 +150,42 @@ TEST_F(MainWindowNoServer, AFileIsTakenWhenChosenOrWhenTypingEnds) {
         EXPECT_EQ(p.rDBWork->DBFile, taken);
         EXPECT_EQ(form.EditDBWorkFile->text().toStdString(), taken);
         EXPECT_EQ(Loads(), loads + 1);
+    }
+}
+
+// A name being typed, not yet confirmed, when the window goes: closed (as
+// "Закрыть" or the window's "X" close it) and then freed, or freed while
+// shown. The field loses its focus on the way, and its "editing finished"
+// reaches the window, or what is left of it while it is taken apart. The name
+// is not taken (the handler that takes one clears the field's mark of a
+// change), and the source is not loaded again.
+TEST_F(MainWindowNoServer, ANameBeingTypedIsNotTakenWhileTheWindowGoes) {
+    Start();
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed, then freed" : "freed while shown");
+        TFormDBConvertor& form = Open();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        TvokFilenameEdit* field = form.EditDBWorkFile;
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        field->selectAll();
+        testsupport::TypeText(field, QString::fromStdString(File("typed")));
+        ASSERT_TRUE(field->isModified());
+        const size_t loads = Loads();
+
+        int finished = 0;
+        bool taken = false;
+        QObject::connect(field, &QLineEdit::editingFinished, [&] {
+            ++finished;
+            taken = taken || !field->isModified();
+        });
+        if (closed)
+            form.ActFormClose->trigger();
+        form_.reset();
+        EXPECT_EQ(finished, 1); // the case this test is about did arise
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(Loads(), loads);
     }
 }
 

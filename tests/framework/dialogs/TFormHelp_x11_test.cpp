@@ -195,7 +195,8 @@ TEST_F(HelpWindowTest, ASecondOpeningReplacesTheListInTheSameBrowser) {
 // A page that fails says why in the status line and in a message window,
 // until a later page shows.
 TEST_F(HelpWindowTest, APageOnAnUnresolvableHostSaysWhy) {
-    const std::string error = "Ошибка загрузки данных: net::ERR_NAME_NOT_RESOLVED Код ошибки = -105";
+    const std::string error =
+        "Ошибка загрузки данных: не удалось найти адрес сервера nohost.invalid. Код ошибки = -105";
     TFormHelp::FormOpen(List({{"Нет сервера", "http://nohost.invalid/", true}, {"Первый", Url("one")}}).get());
     ASSERT_TRUE(ServeUntil([&] { return !messages_.empty(); }));
     EXPECT_EQ(messages_, std::vector<std::string>{error});
@@ -209,6 +210,50 @@ TEST_F(HelpWindowTest, APageOnAnUnresolvableHostSaysWhy) {
     EXPECT_EQ(Chromium().iError, 0);
     EXPECT_EQ(Chromium().cError, "");
     EXPECT_EQ(messages_.size(), 1u);
+}
+
+// The reason of a failed page is Russian, in the status line and in the
+// message window: a server not found, one that refuses, one whose certificate
+// fails its check. The engine's English name of the error is for the log.
+TEST_F(HelpWindowTest, ALoadErrorIsToldInRussian) {
+    std::optional<testsupport::TestHttpServer> gone(std::in_place);
+    const int port = gone->Port();
+    const std::string refused = gone->Url() + "/help";
+    gone.reset();
+    testsupport::CertProfile profile;
+    profile.commonName = "127.0.0.1";
+    profile.ipAddresses = {"127.0.0.1"};
+    const testsupport::TestCertificate selfSigned = testsupport::IssueCertificate(profile, nullptr);
+    testsupport::TestHttpServer untrusted("127.0.0.1", selfSigned, {});
+    const std::string unchecked = untrusted.Url() + "/one";
+
+    struct Case {
+        std::string url;
+        int code;
+        std::string reason;
+        std::string engine;
+    };
+    const Case cases[] = {
+        {"http://nohost.invalid/", -105, "не удалось найти адрес сервера nohost.invalid", "net::ERR_NAME_NOT_RESOLVED"},
+        {refused, -102, "сервер 127.0.0.1:" + std::to_string(port) + " отказал в подключении",
+         "net::ERR_CONNECTION_REFUSED"},
+        {unchecked, -202, "сертификат сервера 127.0.0.1 выдан неизвестным центром сертификации",
+         "net::ERR_CERT_AUTHORITY_INVALID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        messages_.clear();
+        TFormHelp::FormOpen(List({{"Справка", c.url}}).get());
+        ASSERT_TRUE(ServeUntil([&] { return !messages_.empty(); }));
+        const std::string error = "Ошибка загрузки данных: " + c.reason + ". Код ошибки = " + std::to_string(c.code);
+        EXPECT_EQ(messages_, std::vector<std::string>{error});
+        EXPECT_TRUE(StatusShown());
+        EXPECT_EQ(Status(), error);
+        EXPECT_EQ(Logged("Warning: TFormHelp.wbOnLoadError: " + c.url),
+                  std::vector<std::string>{"Warning: TFormHelp.wbOnLoadError: " + c.url + ": " + error + " (" +
+                                           c.engine + ")"});
+    }
+    EXPECT_EQ(untrusted.Hits("/one"), 0);
 }
 
 // The resolver rules reach the engine whole, blanks and all: the name they
@@ -297,8 +342,8 @@ TEST_F(HelpWindowTest, APageThatFailedLoadsWhenAskedForAgain) {
     const auto list = List({{"Справка", url}});
     TFormHelp::FormOpen(list.get());
     ASSERT_TRUE(ServeUntil([&] { return !messages_.empty(); }));
-    EXPECT_EQ(messages_, std::vector<std::string>{
-                             "Ошибка загрузки данных: net::ERR_CONNECTION_REFUSED Код ошибки = -102"});
+    EXPECT_EQ(messages_, std::vector<std::string>{"Ошибка загрузки данных: сервер 127.0.0.1:" + std::to_string(port) +
+                                                  " отказал в подключении. Код ошибки = -102"});
     EXPECT_FALSE(Chromium().IsShowing(url));
 
     site.emplace("127.0.0.1", port);
@@ -407,7 +452,7 @@ TEST_P(HelpWindowMessageTest, OkClosesTheMessageWindowOfALoadError) {
     EXPECT_EQ(QApplication::activeModalWidget(), &main);
     user.stop();
 
-    EXPECT_EQ(shown, "Ошибка загрузки данных: net::ERR_UNSAFE_PORT Код ошибки = -312");
+    EXPECT_EQ(shown, "Ошибка загрузки данных: браузер не открывает страницы на порту 9. Код ошибки = -312");
     EXPECT_EQ(owner, &Form());
     // The help window still belongs to the window it was asked from.
     EXPECT_EQ(Form().windowHandle()->transientParent(), main.windowHandle());
