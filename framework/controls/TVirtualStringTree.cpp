@@ -1,5 +1,7 @@
 #include "framework/controls/TVirtualStringTree.h"
 
+#include "framework/controls/TVirtualTreeFixedColumn.h"
+
 #include <QHeaderView>
 
 TVirtualStringTree::TVirtualStringTree(QWidget* parent)
@@ -12,7 +14,12 @@ TVirtualStringTree::TVirtualStringTree(QWidget* parent)
     header()->setStretchLastSection(false);
 }
 
-TVirtualStringTree::~TVirtualStringTree() = default;
+TVirtualStringTree::~TVirtualStringTree() {
+    // A frozen first column follows the tree through event filters on it:
+    // it goes while the tree is still whole, not when the base classes'
+    // destructors hide what is left of it.
+    qDeleteAll(findChildren<TVirtualTreeFixedColumn*>(Qt::FindDirectChildrenOnly));
+}
 
 QString TVirtualStringTree::GetText(const TVirtualNode* node, int column) const {
     if (OnGetText)
