@@ -1,9 +1,5 @@
 #include "converter/role/DatabaseServed.h"
 
-#include <algorithm>
-#include <charconv>
-#include <thread>
-
 #include "converter/role/TDBSysInfo.h"
 #include "converter/servers/AdminCredentials.h"
 #include "converter/servers/FirebirdConf.h"
@@ -12,6 +8,10 @@
 #include "framework/system/T_File.h"
 #include "framework/text/CaseFold.h"
 #include "framework/text/Escape.h"
+
+#include <algorithm>
+#include <charconv>
+#include <thread>
 
 namespace dbserved {
 
@@ -34,14 +34,12 @@ std::string NotServed(const std::string& port, const std::string& file) {
 void AwaitListener(const std::string& port, std::chrono::milliseconds within) {
     int number = 0;
     const std::string text = fbconf::PortOrDefault(port);
-    if (std::from_chars(text.data(), text.data() + text.size(), number).ec != std::errc())
+    if (std::from_chars(text.data(), text.data() + text.size(), number).ec != std::errc() ||
+        TFirebird().FindByPort(port) == nullptr)
         return;
-    const auto until = std::chrono::steady_clock::now() + within;
-    for (;;) {
+    for (const auto until = std::chrono::steady_clock::now() + within; std::chrono::steady_clock::now() < until;) {
         std::error_code ec;
         if (!platform::LocalTcpListeners_sys(number, ec).empty() || ec)
-            return;
-        if (std::chrono::steady_clock::now() >= until || TFirebird().FindByPort(port) == nullptr)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }

@@ -12,9 +12,9 @@ namespace dbserved {
 // connection through it was made (and closed again).
 std::string NotServed(const std::string& port, const std::string& file);
 
-// A server just started runs before it listens: waits, up to the time, until
-// something listens on the port while a Firebird service of the machine runs
-// there.
+// A server just started runs before it listens: when a Firebird service of
+// the machine runs on the port, waits, up to the time, until something
+// listens there.
 void AwaitListener(const std::string& port, std::chrono::milliseconds within = std::chrono::seconds(15));
 
 // A sentence of the program's (a role's ConnectError) as such a phrase: its

@@ -30,17 +30,6 @@ std::string IniValue(const std::string& content, const std::string& section, con
     return {};
 }
 
-// The program of a service's command line: its first argument, quoted or up
-// to the first blank.
-std::string ProgramOf(const std::string& commandLine) {
-    const std::string s = text::Trim(commandLine);
-    if (s.starts_with("\"")) {
-        const auto close = s.find('"', 1);
-        return close == std::string::npos ? s.substr(1) : s.substr(1, close - 1);
-    }
-    return s.substr(0, s.find(' '));
-}
-
 } // namespace
 
 std::string TParam::GetDepGUID() {
@@ -53,7 +42,7 @@ std::string TParam::GetDepGUID() {
         const TServiceRec service = T_Service::ServiceByName(kKeeperService);
         if (service.Found()) {
             WriteLogAsync("Search DepGUID, service opened");
-            const std::string folder = T_FileName::ExtractFileFolder(ProgramOf(service.Proc));
+            const std::string folder = T_FileName::ExtractFileFolder(T_Service::ProgramOf(service.Proc));
             if (!folder.empty() && T_File::FileExists(folder + kSettingsFile))
                 file = folder + kSettingsFile;
         }

@@ -27,7 +27,7 @@ namespace {
 using text::OneLine;
 using runfiles::Placing;
 
-const std::string kHead = "InterruptedRun.Complete: ";
+const std::string kHead = interrupted::kLogHead;
 // A stop the dead run had asked for may still be under way, and a start
 // takes a moment: both are waited out.
 constexpr int kPendingSeconds = 30;
@@ -248,7 +248,7 @@ InterruptedRun::Completion InterruptedRun::RemoveCompleted() {
     if (!notServed.empty())
         Line("БД не обслуживается: " + notServed);
     if (!journal_.Finish()) {
-        Line(journal_.LastError() + ". Удалите журнал вручную: программа при следующем запуске только удалит его");
+        Line(journaladvice::NotRemoved(journal_.LastError(), true));
         return interrupted::Summary(Outcome::kNotYet, notServed.empty(),
                                     interrupted::RunName(r) + " была завершена ранее, но ее журнал " +
                                         OneLine(journalFile_) + " не удален\r\n",
@@ -283,9 +283,7 @@ InterruptedRun::Completion InterruptedRun::Report(Verdict verdict) {
         const bool recorded = journal_.Record(RunJournal::kCompleted);
         if (!journal_.Finish()) {
             complete = false;
-            Line(journal_.LastError() + ". Удалите журнал вручную" +
-                 (recorded ? ": программа при следующем запуске только удалит его"
-                           : ": иначе программа при следующем запуске завершит операцию снова"));
+            Line(journaladvice::NotRemoved(journal_.LastError(), recorded));
         }
     }
     Completion completion = interrupted::Summary(
@@ -344,12 +342,6 @@ void InterruptedRun::EndGbakPair() {
     }
 }
 
-runrename::Before InterruptedRun::Journalled(const std::string& from) {
-    return [this, from](const std::string& name) {
-        return journal_.Record(RunJournal::kRename, {{"from", from}, {"to", name}});
-    };
-}
-
 bool InterruptedRun::Logged(const runrename::Outcome& renamed) {
     if (renamed.done()) {
         Info(renamed.text);
@@ -366,7 +358,8 @@ void InterruptedRun::FinishPlacing() {
     Line("Новая БД уже была на месте исходной: " + OneLine(r.source));
     bool sourceKept = true;
     if (T_File::FileExists(r.renamed)) {
-        const runrename::Outcome kept = runrename::ToKept(r.renamed, r.source, Journalled(r.renamed));
+        const runrename::Outcome kept =
+            runrename::ToKept(r.renamed, r.source, runrename::Journalled(journal_, r.renamed));
         if (Logged(kept))
             Line("Сама исходная БД сохранена в файле " + OneLine(kept.name));
         else
@@ -391,7 +384,8 @@ void InterruptedRun::PutSourceBack() {
         } else {
             // The name goes back whoever holds the file: it only restores it.
             const runrename::Outcome back =
-                runrename::To(r.renamed, r.source, runrename::IfHeld::kRename, Journalled(r.renamed));
+                runrename::To(r.renamed, r.source, runrename::IfHeld::kRename,
+                              runrename::Journalled(journal_, r.renamed));
             Line(Logged(back) ? "Исходная БД восстановлена из БД \"Переименованная\" в файл " + OneLine(r.source)
                               : "Исходная БД осталась в файле " + OneLine(r.renamed));
         }
@@ -405,7 +399,8 @@ void InterruptedRun::PutSourceBack() {
         }
     }
     if (T_File::FileExists(r.fresh)) {
-        const runrename::Outcome bad = runrename::ToFree(r.fresh, r.bad, Journalled(r.fresh));
+        const runrename::Outcome bad =
+            runrename::ToFree(r.fresh, r.bad, runrename::Journalled(journal_, r.fresh));
         Line(Logged(bad) ? "Сама новая БД сохранена в файле " + OneLine(bad.name) + " для дальнейшего исследования"
                          : "Сама новая БД осталась в файле " + OneLine(r.fresh));
     } else if (const std::string bad = runfiles::WentTo(data_, r.fresh); !bad.empty()) {

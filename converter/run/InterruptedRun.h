@@ -104,8 +104,6 @@ private:
     // database kept aside.
     void PutSourceBack();
     void StartServices(Servers servers);
-    // The journal records the rename from the file before it is made.
-    runrename::Before Journalled(const std::string& from);
     // The rename's text logged (an error when it was refused); a refusal
     // also goes to the summary.
     bool Logged(const runrename::Outcome& renamed);

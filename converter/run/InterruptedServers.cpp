@@ -1,6 +1,7 @@
 #include "converter/run/InterruptedServers.h"
 
 #include "converter/role/DatabaseServed.h"
+#include "converter/run/InterruptedSummary.h"
 #include "converter/run/RunJournalAdvice.h"
 #include "converter/run/ServerSwap.h"
 #include "converter/servers/FirebirdConf.h"
@@ -23,7 +24,7 @@ using text::OneLine;
 using S = TJclServiceState;
 using T = TJclServiceStartType;
 
-void Warning(const std::string& text) { WriteLog("Warning: InterruptedRun.Complete: " + text); }
+void Warning(const std::string& text) { WriteLog(std::string("Warning: ") + interrupted::kLogHead + text); }
 
 // The server the journal names by its service; unnamed, the one of the version.
 TFirebirdItem* ByService(const TFirebird& list, const std::string& service, int fbNum) {
@@ -65,7 +66,8 @@ std::string StateText(const TFirebirdItem& server) {
 
 // Puts the servers back as they were found: first those that did not run,
 // off the port they may have taken, then those that ran, on their ports.
-void PutBackAsFound(const TFirebird& list, const std::vector<InterruptedServers::AsFound>& found) {
+// The services that are not as found afterwards, by name.
+std::string PutBackAsFound(const TFirebird& list, const std::vector<InterruptedServers::AsFound>& found) {
     for (const bool running : {false, true})
         for (const InterruptedServers::AsFound& f : found) {
             TFirebirdItem* item = list.FindByService(f.service);
@@ -86,6 +88,15 @@ void PutBackAsFound(const TFirebird& list, const std::vector<InterruptedServers:
             if (running)
                 server.ServiceStart();
         }
+    std::string notBack;
+    for (const InterruptedServers::AsFound& f : found) {
+        const TFirebirdItem* server = list.FindByService(f.service);
+        const TServiceRec now = T_Service::ServiceByName(f.service);
+        if (server == nullptr || PortOf(*server) != f.port || now.StartType != f.startType ||
+            (now.State == S::ssRunning) != f.running)
+            notBack += (notBack.empty() ? "" : ", ") + OneLine(f.service);
+    }
+    return notBack;
 }
 
 } // namespace
@@ -298,10 +309,12 @@ std::string InterruptedServers::Settle(RunJournal& journal) {
         Warning("Служба " + OneLine(target.server->ServiceName) + " не работает на порту " + OneLine(port_) +
                 ": службы серверов Firebird возвращаются в прежнее состояние");
         const TFirebird now;
-        PutBackAsFound(now, asFound_);
+        const std::string notBack = PutBackAsFound(now, asFound_);
         targetStarted = false;
         lines = "Служба " + OneLine(target.server->ServiceName) + " не запустилась на порту " + OneLine(port_) +
-                ": службы серверов Firebird возвращены в прежнее состояние\r\n";
+                (notBack.empty() ? ": службы серверов Firebird возвращены в прежнее состояние\r\n"
+                                 : ": службы серверов Firebird возвращаются в прежнее состояние, но не вернулись: " +
+                                       notBack + "\r\n");
     }
     // What the servers are now, whatever was asked of them.
     if (NewTakesPort()) {

@@ -8,6 +8,9 @@
 
 namespace interrupted {
 
+// The head of the log lines of a start that completes an interrupted run.
+inline constexpr const char* kLogHead = "InterruptedRun.Complete: ";
+
 // How a start ended with the journal it found.
 enum class Outcome {
     kNone,      // no journal, or its program still runs

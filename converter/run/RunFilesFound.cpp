@@ -1,5 +1,6 @@
 #include "converter/run/RunFilesFound.h"
 
+#include "converter/run/InterruptedSummary.h"
 #include "converter/run/RunJournalAdvice.h"
 #include "framework/db/FbDatabaseHeader.h"
 #include "framework/log/FuncsLog.h"
@@ -18,7 +19,7 @@ namespace {
 
 using text::OneLine;
 
-const std::string kHead = "InterruptedRun.Complete: ";
+const std::string kHead = interrupted::kLogHead;
 
 // Why the file under the source's name cannot be told for the new database or the source.
 std::string UndecidedText(const std::string& source, const std::string& reason) {

@@ -37,6 +37,12 @@ std::string NameNow(const RunJournalData& data, const std::string& file) {
     return now;
 }
 
+std::string NotRemoved(const std::string& why, bool markedComplete) {
+    return why + ". Удалите журнал вручную" +
+           (markedComplete ? ": программа при следующем запуске только удалит его"
+                           : ": иначе программа при следующем запуске завершит операцию снова");
+}
+
 bool Placed(const RunJournalData& data) {
     return data.Has(RunJournal::kPlace) && !data.Has(RunJournal::kPlaceUndone);
 }

@@ -10,6 +10,11 @@
 
 namespace journaladvice {
 
+// A journal that cannot be removed (why: RunJournal::LastError), and what
+// the next start does with it: only removes it when it was marked complete,
+// else completes the run again.
+std::string NotRemoved(const std::string& why, bool markedComplete);
+
 // The run had put the new database under the source's name (and did not
 // take that back).
 bool Placed(const RunJournalData& data);

@@ -1,6 +1,7 @@
 #include "converter/run/RunRename.h"
 
 #include "converter/run/KeptFile.h"
+#include "converter/run/RunJournal.h"
 #include "framework/platform/FileOps.h"
 #include "framework/platform/FileShare.h"
 #include "framework/system/T_File.h"
@@ -26,6 +27,12 @@ Outcome Refused(const std::string& from, const std::string& to, const std::strin
 const char* const kNotRecorded = "переименование не записано в журнал выполнения";
 
 } // namespace
+
+Before Journalled(RunJournal& journal, const std::string& from) {
+    return [&journal, from](const std::string& name) {
+        return journal.Record(RunJournal::kRename, {{"from", from}, {"to", name}});
+    };
+}
 
 Outcome To(const std::string& from, const std::string& to, IfHeld ifHeld, const Before& before) {
     std::error_code ec;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+class RunJournal;
+
 namespace runrename {
 
 enum class IfHeld { kRefuse, kRename };
@@ -25,6 +27,9 @@ struct Outcome {
     std::string text;
     bool done() const { return !name.empty(); }
 };
+
+// The journal records a rename from the file to each name before it is tried.
+Before Journalled(RunJournal& journal, const std::string& from);
 
 // Renames from to the name.
 Outcome To(const std::string& from, const std::string& to, IfHeld ifHeld, const Before& before = {});

@@ -13,7 +13,6 @@
 #include "converter/role/RunControl.h"
 #include "converter/role/TDBSysInfo.h"
 #include "converter/run/RunJournal.h"
-#include "converter/run/RunRename.h"
 #include "converter/run/SharedServers.h"
 #include "converter/servers/TFirebirdItem.h"
 #include "framework/steps/TLoadFormClass.h"
@@ -282,8 +281,6 @@ private:
     // before the server that serves the database is stopped for it; False
     // with the reason in text.
     bool NewServerRuns(std::string& text);
-    // The journal records a rename from the file before it is made.
-    runrename::Before Journalled(const std::string& from);
     // The journal learns that the new database goes in place; False with the
     // reason in text when it could not (the source then goes back).
     bool RecordPlace(std::string& text);

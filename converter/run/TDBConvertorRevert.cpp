@@ -8,6 +8,7 @@
 #include "converter/role/TParam.h"
 #include "converter/run/Guarded.h"
 #include "converter/run/KeptFile.h"
+#include "converter/run/RunJournalAdvice.h"
 #include "converter/run/RunRename.h"
 #include "converter/run/ServerSwap.h"
 #include "converter/run/TDBConvertor.h"
@@ -131,9 +132,7 @@ bool TDBConvertor::DBWorkRevert() {
         const bool marked = Journal.Record(RunJournal::kCompleted);
         journalGone = Journal.Finish();
         if (!journalGone) {
-            t = Journal.LastError() + ". Удалите журнал вручную" +
-                (marked ? ": программа при следующем запуске только удалит его"
-                        : ": иначе программа при следующем запуске завершит операцию снова");
+            t = journaladvice::NotRemoved(Journal.LastError(), marked);
             Error(t);
             cError += "\r\n" + t;
         }
@@ -144,12 +143,6 @@ bool TDBConvertor::DBWorkRevert() {
         cError += "\r\n" + t;
     }
     return IsRevert && IsServicesStart && journalGone && (runFailed || completed);
-}
-
-runrename::Before TDBConvertor::Journalled(const std::string& from) {
-    return [this, from](const std::string& name) {
-        return Journal.Record(RunJournal::kRename, {{"from", from}, {"to", name}});
-    };
 }
 
 bool TDBConvertor::NewServerRuns(std::string& t) {
@@ -253,7 +246,8 @@ void TDBConvertor::PutSourceBack(std::string& t) {
     // rename left the source where it was, and made no new database.
     if (IsSourceRenamed) {
         // The name goes back whoever holds the file: it only restores it.
-        const runrename::Outcome back = runrename::To(renamed, work, runrename::IfHeld::kRename, Journalled(renamed));
+        const runrename::Outcome back = runrename::To(renamed, work, runrename::IfHeld::kRename,
+                                                        runrename::Journalled(Journal, renamed));
         if (back.done()) {
             t += back.text + "\r\n";
             Info(t);
@@ -269,7 +263,8 @@ void TDBConvertor::PutSourceBack(std::string& t) {
     // also when someone stopped that server meanwhile.
     KeepServing(rFBOld);
     if (IsSourceRenamed) {
-        if (const runrename::Outcome bad = runrename::To(fresh, cFileBad, runrename::IfHeld::kRefuse, Journalled(fresh));
+        if (const runrename::Outcome bad = runrename::To(fresh, cFileBad, runrename::IfHeld::kRefuse,
+                                                       runrename::Journalled(Journal, fresh));
             bad.done())
             Info(bad.text);
         else

@@ -36,21 +36,11 @@ TServiceRec Settled(const std::string& name, int seconds) {
     return now;
 }
 
-// The program of a command line: its first word, or the quoted text it begins with.
-std::string ProgramOf(const std::string& commandLine) {
-    const std::string line = text::Trim(commandLine);
-    if (line.starts_with('"')) {
-        const auto end = line.find('"', 1);
-        return line.substr(1, end == std::string::npos ? std::string::npos : end - 1);
-    }
-    return line.substr(0, line.find(' '));
-}
-
 std::string GoneText(const std::string& service) { return "Служба " + service + " не найдена в списке служб."; }
 
 // The program's words for a start the manager refused for good.
 std::string RefusalText(const TServiceRec& rec, const std::string& service, const Options& options) {
-    const std::string program = text::OneLine(options.program.empty() ? ProgramOf(rec.Proc) : options.program);
+    const std::string program = text::OneLine(options.program.empty() ? T_Service::ProgramOf(rec.Proc) : options.program);
     if (T_Service::Paused(rec))
         return "Служба " + service + " приостановлена и не может быть запущена. Возобновите ее работу в " +
                "диспетчере служб или остановите ее.";

@@ -40,6 +40,8 @@ TLoadingFrame::TLoadingFrame(QWidget* parent, bool single)
     row->setContentsMargins(15, 6, 9, 6);
     sArcPreloader1->setFixedSize(57, 59);
     row->addWidget(sArcPreloader1);
+    // A caption is shown as written, never as markup.
+    pCaption->setTextFormat(Qt::PlainText);
     pCaption->setAlignment(Qt::AlignCenter);
     pCaption->setWordWrap(true);
     row->addWidget(pCaption, 1);

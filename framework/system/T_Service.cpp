@@ -8,6 +8,7 @@
 #include "framework/system/T_Appl.h"
 #include "framework/system/T_RegWin.h"
 #include "framework/text/CaseFold.h"
+#include "framework/text/TextUtils.h"
 
 #include <array>
 #include <chrono>
@@ -192,6 +193,15 @@ TServiceRec Request(const RequestKind& kind, const std::string& cfName, int ifTi
 }
 
 } // namespace
+
+std::string T_Service::ProgramOf(const std::string& cfCommandLine) {
+    const std::string line = text::Trim(cfCommandLine);
+    if (line.starts_with('"')) {
+        const auto close = line.find('"', 1);
+        return close == std::string::npos ? line.substr(1) : line.substr(1, close - 1);
+    }
+    return line.substr(0, line.find(' '));
+}
 
 TServiceRec T_Service::ServiceByName(const std::string& cfName) {
     TServiceRec rec;

@@ -29,6 +29,9 @@ public:
     static constexpr int kAncestorLevels = 4;
     // The first service whose command line contains cfAppl.
     static TServiceRec ServiceByAppl(const std::string& cfAppl);
+    // The program of a service's command line: the text between its leading
+    // quotes, or up to its first blank.
+    static std::string ProgramOf(const std::string& cfCommandLine);
 
     // A stop or start the manager refuses for good (see Refusal) returns at
     // once, without the wait.

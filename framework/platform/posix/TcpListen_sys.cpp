@@ -1,13 +1,14 @@
 #include "framework/platform/TcpListen.h"
 
 #include "framework/platform/UniqueFd.h"
+#include "framework/platform/posix/ProcDescriptors.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <netinet/in.h>
@@ -101,50 +102,23 @@ void ListeningInodes(const std::string& table, int port, std::vector<uint64_t>& 
     }
 }
 
-bool Numeric(const char* name) {
-    if (*name == '\0')
-        return false;
-    for (; *name != '\0'; ++name)
-        if (*name < '0' || *name > '9')
-            return false;
-    return true;
-}
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-std::string FdFolder(int pid) { return "/proc/" + std::to_string(pid) + "/fd/"; }
-
 // The processes that hold each socket, from their open files ("socket:[N]").
 // A process that ends meanwhile, or whose files may not be looked into, holds none.
 void AddHolders(std::vector<TcpListener>& listeners) {
     std::map<std::string, TcpListener*> byLink;
     for (TcpListener& l : listeners)
         byLink["socket:[" + std::to_string(l.inode) + "]"] = &l;
-    const DirHandle proc(::opendir("/proc"));
-    if (!proc)
-        return;
-    while (const dirent* p = ::readdir(proc.get())) {
-        if (!Numeric(p->d_name))
-            continue;
-        const int pid = std::atoi(p->d_name);
-        const std::string fdDir = FdFolder(pid);
-        const DirHandle fds(::opendir(fdDir.c_str()));
-        if (!fds)
-            continue;
-        while (const dirent* f = ::readdir(fds.get())) {
-            char target[64];
-            const ssize_t n = ::readlink((fdDir + f->d_name).c_str(), target, sizeof target);
-            if (n <= 0 || static_cast<size_t>(n) >= sizeof target)
-                continue;
-            const auto it = byLink.find(std::string(target, static_cast<size_t>(n)));
-            // A process with the socket under two descriptors holds it once.
-            if (it != byLink.end() && (it->second->pids.empty() || it->second->pids.back() != pid))
-                it->second->pids.push_back(pid);
-        }
-    }
+    ForEachOpenDescriptor([&](int pid, int fdFolder, const char* name) {
+        char target[64];
+        const ssize_t n = ::readlinkat(fdFolder, name, target, sizeof target);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof target)
+            return true;
+        const auto it = byLink.find(std::string(target, static_cast<size_t>(n)));
+        // A process with the socket under two descriptors holds it once.
+        if (it != byLink.end() && (it->second->pids.empty() || it->second->pids.back() != pid))
+            it->second->pids.push_back(pid);
+        return true;
+    });
 }
 
 } // namespace
@@ -176,7 +150,14 @@ std::vector<TcpListener> LocalTcpListeners_sys(int port, std::error_code& ec) {
 }
 
 bool CanSeeOpenFiles_sys(int pid) {
-    return pid > 0 && DirHandle(::opendir(FdFolder(pid).c_str())) != nullptr;
+    if (pid <= 0)
+        return false;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 } // namespace platform
